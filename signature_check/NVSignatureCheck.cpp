@@ -16,11 +16,11 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/path.hpp>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Conversion.h"
-#include "CoreLibs/GeneralSharedComponentsLib/Exceptions.h"
-#include "CoreLibs/LoggerLib/Logger"
-#include "signature_check/CommandLine"
-#include "signature_check/SignatureCheckCommandBase"
+#include "Conversion.h"
+#include "Exceptions.h"
+#include "Logger"
+#include "CommandLine"
+#include "SignatureCheckCommandBase"
 
 namespace
 {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The logger interface, the record object and the console implementation.
-// Include "CoreLibs/LoggerLib/Logger" rather than this header.
+// Include "Logger" rather than this header.
 
 #include <cstdint>
 #include <exception>
@@ -18,7 +18,7 @@
 #include <boost/log/utility/value_ref.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "CoreLibs/LoggerLib/LoggerTypes.h"
+#include "LoggerTypes.h"
 
 namespace nvs
 {

@@ -1,6 +1,6 @@
-#include "CoreLibs/LoggerLib/LogCheckSignatureResult.h"
+#include "LogCheckSignatureResult.h"
 
-#include "signature_check/CheckSignatureResult"
+#include "CheckSignatureResult"
 
 namespace nvs
 {

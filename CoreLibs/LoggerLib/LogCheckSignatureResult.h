@@ -1,11 +1,11 @@
 #pragma once
 
-// The log line of a file's check result. Include "CoreLibs/LoggerLib/Logger".
+// The log line of a file's check result. Include "Logger".
 
 #include <string>
 
-#include "CoreLibs/GeneralSharedComponentsLib/SharedConstants.h"
-#include "CoreLibs/LoggerLib/FlexibleLogger.h"
+#include "SharedConstants.h"
+#include "FlexibleLogger.h"
 
 namespace nvs
 {

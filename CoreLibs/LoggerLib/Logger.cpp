@@ -1,4 +1,4 @@
-#include "CoreLibs/LoggerLib/Logger"
+#include "Logger"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,8 +17,8 @@
 #include <boost/log/utility/setup/console.hpp>
 #include <boost/phoenix/bind/bind_function.hpp>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Conversion.h"
-#include "CoreLibs/LoggerLib/LoggerDateTime.h"
+#include "Conversion.h"
+#include "LoggerDateTime.h"
 
 namespace logging = boost::log;
 namespace sinks = boost::log::sinks;

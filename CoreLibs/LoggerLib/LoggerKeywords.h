@@ -9,7 +9,7 @@
 #include <boost/log/attributes/current_thread_id.hpp>
 #include <boost/log/expressions/keyword.hpp>
 
-#include "CoreLibs/LoggerLib/LoggerTypes.h"
+#include "LoggerTypes.h"
 
 namespace nvs
 {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <vector>
 
-#include "component/crypto/alg/cryptoc/cryptoc.h"
+#include "cryptoc.h"
 
 namespace {
 

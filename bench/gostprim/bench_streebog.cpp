@@ -4,7 +4,7 @@
 // when Streebog-256 through the component is below 0.95 of libgcrypt.
 //
 //   bench_streebog [MiB]
-#include "component/crypto/gostprim/gostprim.h"
+#include "gostprim.h"
 
 #include <gcrypt.h>
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "component/crypto/common/base64/base64.h"
+#include "base64.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "component/crypto/asn1/der/bytestring/include/bytestring.h"
-#include "component/crypto/asn1/der/signed_data_parser/include/read_utils.h"
+#include "bytestring.h"
+#include "read_utils.h"
 
 namespace {
 

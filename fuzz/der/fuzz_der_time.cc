@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "component/crypto/asn1/der/bytestring/include/der_time.h"
+#include "der_time.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // reads at every offset.
 #pragma once
 
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #include <algorithm>
 #include <cstdint>

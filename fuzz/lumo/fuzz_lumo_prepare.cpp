@@ -11,9 +11,9 @@
 // registry of its kind is replaced by a fresh one.  Bit 1 hands the
 // registries over through a chunked read callback; bit 2 pins the first file
 // to an entry index; bit 3 selects GOST 2001.
-#include "component/crypto/lumo/source/lumo_chain.h"
-#include "tools/v1fixture/v1fixture.h"
-#include "fuzz/lumo/chunked_source.h"
+#include "lumo_chain.h"
+#include "v1fixture.h"
+#include "chunked_source.h"
 
 #include <gcrypt.h>
 

@@ -3,8 +3,8 @@
 // associations from a key registry's keys, the hash-entry lookup, and
 // embedded-signature checks with the keys a tree holds.  First input byte:
 // chunk size - 1 for the callback reads; the rest is the blob.
-#include "component/crypto/lumo/source/lumo_chain.h"
-#include "fuzz/lumo/chunked_source.h"
+#include "lumo_chain.h"
+#include "chunked_source.h"
 
 #include <algorithm>
 #include <cstdint>

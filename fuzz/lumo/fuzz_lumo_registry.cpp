@@ -1,8 +1,8 @@
 // Registry blobs from outside: the reader over a whole buffer and through a
 // read callback with a chunk size taken from the first input byte, for both
 // generations.  Anything read is written back and must read again.
-#include "component/crypto/lumo/source/lumo_internal.h"
-#include "fuzz/lumo/chunked_source.h"
+#include "lumo_internal.h"
+#include "chunked_source.h"
 
 #include <algorithm>
 #include <cstdint>

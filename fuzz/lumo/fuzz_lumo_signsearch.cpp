@@ -1,8 +1,8 @@
 // Objects with appended text signatures from outside: the one-pass search
 // over a whole buffer and through a read callback (chunk size from the first
 // input byte), and the decoding of whatever signature text it finds.
-#include "component/crypto/lumo/source/lumo_internal.h"
-#include "fuzz/lumo/chunked_source.h"
+#include "lumo_internal.h"
+#include "chunked_source.h"
 
 #include <algorithm>
 #include <cstdint>

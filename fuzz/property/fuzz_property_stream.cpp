@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "component/instrumental/property/property.h"
+#include "property.h"
 
 namespace {
 

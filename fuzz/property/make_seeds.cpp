@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
-#include "component/instrumental/property/property.h"
+#include "property.h"
 static std::string g_dir;
 
 static void save(const char* name, HDATA t, bool nocheck) {

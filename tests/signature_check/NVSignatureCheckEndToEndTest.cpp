@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/ProgramSandbox.h"
+#include "ProgramSandbox.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "tests/support/ProgramSandbox.h"
+#include "ProgramSandbox.h"
 
 #include <fcntl.h>
 #include <poll.h>

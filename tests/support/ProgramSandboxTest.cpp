@@ -6,7 +6,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "tests/support/ProgramSandbox.h"
+#include "ProgramSandbox.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
-#include "tools/testsigner/test_signer.h"
+#include "test_signer.h"
 
-#include "component/crypto/gostprim/gostprim.h"
-#include "component/crypto/gostprim/internal/gostprim_internal.h"
+#include "gostprim.h"
+#include "gostprim_internal.h"
 
 #include <gcrypt.h>
 

@@ -10,7 +10,7 @@
 //   nvs_v1fixture sign-files <2001|2012> <anchors-dir> <demo-dir> <out.reg> <file>...
 //       A hash registry of the files (content hash chained with the mixed
 //       file name), signed by the demo operable key.
-#include "tools/v1fixture/v1fixture.h"
+#include "v1fixture.h"
 
 #include <gcrypt.h>
 

@@ -1,5 +1,5 @@
 // Test-only maker of V1 hierarchies; see v1fixture.h.
-#include "tools/v1fixture/v1fixture.h"
+#include "v1fixture.h"
 
 #include <gcrypt.h>
 

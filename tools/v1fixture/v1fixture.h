@@ -9,8 +9,8 @@
 #ifndef NVS_TOOLS_V1FIXTURE_V1FIXTURE_H
 #define NVS_TOOLS_V1FIXTURE_V1FIXTURE_H
 
-#include "component/crypto/lumo/lumo.h"
-#include "tools/testsigner/test_signer.h"
+#include "lumo.h"
+#include "test_signer.h"
 
 #include <cstdint>
 #include <string>

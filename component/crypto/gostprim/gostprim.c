@@ -1,5 +1,5 @@
-#include "component/crypto/gostprim/gostprim.h"
-#include "component/crypto/gostprim/internal/gostprim_internal.h"
+#include "gostprim.h"
+#include "gostprim_internal.h"
 
 #include <gcrypt.h>
 #include <pthread.h>

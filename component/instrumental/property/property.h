@@ -2,9 +2,9 @@
 #ifndef NVS_PROPERTY_PROPERTY_H
 #define NVS_PROPERTY_PROPERTY_H
 
-#include "component/instrumental/property/include/property/tpx_types.h"
-#include "component/instrumental/property/include/property/tpx_data.h"
-#include "component/instrumental/property/include/property/tpx_prop.h"
-#include "component/instrumental/property/include/property/tpx_serialize.h"
+#include "tpx_types.h"
+#include "tpx_data.h"
+#include "tpx_prop.h"
+#include "tpx_serialize.h"
 
 #endif /* NVS_PROPERTY_PROPERTY_H */

@@ -10,8 +10,8 @@
 
 #include <boost/archive/iterators/dataflow_exception.hpp>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Conversion.h"
-#include "CoreLibs/GeneralSharedComponentsLib/PathMasks.h"
+#include "Conversion.h"
+#include "PathMasks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

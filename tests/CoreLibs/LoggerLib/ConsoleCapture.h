@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Conversion.h"
-#include "CoreLibs/LoggerLib/Logger"
+#include "Conversion.h"
+#include "Logger"
 
 namespace logger_test
 {

@@ -1,4 +1,4 @@
-#include "CoreLibs/LoggerLib/Logger"
+#include "Logger"
 
 // With sanitizers, GCC 12 reports maybe-uninitialized members deep inside
 // std::regex's automaton; the warning is a known false positive there.
@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Conversion.h"
-#include "signature_check/CheckSignatureResult"
-#include "tests/CoreLibs/LoggerLib/ConsoleCapture.h"
+#include "Conversion.h"
+#include "CheckSignatureResult"
+#include "ConsoleCapture.h"
 
 namespace
 {

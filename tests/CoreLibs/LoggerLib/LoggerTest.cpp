@@ -1,4 +1,4 @@
-#include "CoreLibs/LoggerLib/Logger"
+#include "Logger"
 
 // With sanitizers, GCC 12 reports maybe-uninitialized members deep inside
 // std::regex's automaton; the warning is a known false positive there.
@@ -21,9 +21,9 @@
 #include <boost/log/utility/setup/console.hpp>
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Conversion.h"
-#include "CoreLibs/LoggerLib/LoggerDateTime.h"
-#include "tests/CoreLibs/LoggerLib/ConsoleCapture.h"
+#include "Conversion.h"
+#include "LoggerDateTime.h"
+#include "ConsoleCapture.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 // The test-only signer: the published examples reproduced exactly, the two
 // byte orders, and signatures that libgcrypt's own verification accepts on
 // every curve.
-#include "tools/testsigner/test_signer.h"
+#include "test_signer.h"
 
-#include "component/crypto/gostprim/gostprim.h"
-#include "tests/support/GostR3410Examples.h"
+#include "gostprim.h"
+#include "GostR3410Examples.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>

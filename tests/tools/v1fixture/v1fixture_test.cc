@@ -1,6 +1,6 @@
 // The V1 fixture library and tool: what they write is what the key-registry
 // library accepts, and the demo hierarchy matches the embedded anchors.
-#include "tests/component/crypto/lumo/chain/chain_util.h"
+#include "chain_util.h"
 
 #include <cstdlib>
 #include <filesystem>

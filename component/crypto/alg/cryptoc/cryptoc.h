@@ -5,10 +5,10 @@
 #ifndef NVS_CRYPTOC_H
 #define NVS_CRYPTOC_H
 
-#include "component/crypto/alg/cryptoc/include/cryptoc_base.h"
-#include "component/crypto/alg/cryptoc/include/gost28147.h"
-#include "component/crypto/alg/cryptoc/include/lmath.h"
-#include "component/crypto/alg/cryptoc/include/lr34_10_2001.h"
-#include "component/crypto/alg/cryptoc/include/r34_11_1994.h"
+#include "cryptoc_base.h"
+#include "gost28147.h"
+#include "lmath.h"
+#include "lr34_10_2001.h"
+#include "r34_11_1994.h"
 
 #endif /* NVS_CRYPTOC_H */

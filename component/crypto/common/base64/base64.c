@@ -1,4 +1,4 @@
-#include "component/crypto/common/base64/base64.h"
+#include "base64.h"
 
 #include <limits.h>
 

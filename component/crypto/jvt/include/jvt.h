@@ -21,7 +21,7 @@
 
 #include <stdint.h>
 
-#include "component/crypto/nstdc/include/nstdc.h"
+#include "nstdc.h"
 
 #ifdef __cplusplus
 extern "C" {

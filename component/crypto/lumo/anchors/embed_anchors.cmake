@@ -2,7 +2,7 @@
 # public master key registry files of a trust-anchor directory.
 #   cmake -DANCHORS_DIR=<dir> -DOUTPUT=<file.c> -P embed_anchors.cmake
 set(body "/* Generated from the trust anchors in ${ANCHORS_DIR}. Do not edit. */\n")
-string(APPEND body "#include \"component/crypto/lumo/source/lumo_internal.h\"\n\n")
+string(APPEND body "#include \"lumo_internal.h\"\n\n")
 foreach(pair "gost2001MasterKey;gost2001-master-key.reg" "gost2012MasterKey;gost2012-master-key.reg")
   list(GET pair 0 symbol)
   list(GET pair 1 file)

@@ -15,8 +15,8 @@
 //                                  into anything
 //
 // Usage: nvs_lumo_make_anchors <source.c> <dir>
-#include "component/crypto/lumo/source/lumo_internal.h"
-#include "tools/testsigner/test_signer.h"
+#include "lumo_internal.h"
+#include "test_signer.h"
 
 #include <gcrypt.h>
 
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     std::ofstream out(argv[1], std::ios::trunc);
     out << "/* Generated at build time by nvs_lumo_make_anchors: demo master key\n"
            " * registries (public keys only). Do not edit. */\n"
-           "#include \"component/crypto/lumo/source/lumo_internal.h\"\n\n";
+           "#include \"lumo_internal.h\"\n\n";
     WriteArray(out, "gost2001MasterKey", generations[0].blob);
     WriteArray(out, "gost2012MasterKey", generations[1].blob);
     out.close();

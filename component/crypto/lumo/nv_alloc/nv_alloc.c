@@ -1,4 +1,4 @@
-#include "component/crypto/lumo/nv_alloc/nv_alloc.h"
+#include "nv_alloc.h"
 
 #include <stdlib.h>
 

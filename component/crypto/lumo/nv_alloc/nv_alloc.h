@@ -2,7 +2,7 @@
 #ifndef NVS_LUMO_NV_ALLOC_H
 #define NVS_LUMO_NV_ALLOC_H
 
-#include "component/crypto/lumo/lumo.h"
+#include "lumo.h"
 
 #ifdef __cplusplus
 extern "C" {

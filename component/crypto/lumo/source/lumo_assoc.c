@@ -8,7 +8,7 @@
  * node carries the same kinds of parameters as properties.  Values are read
  * only in the form their pid's type declares, so a property of an
  * unexpected type never has its value taken for another. */
-#include "component/crypto/lumo/source/lumo_chain.h"
+#include "lumo_chain.h"
 
 #include <string.h>
 

@@ -8,7 +8,7 @@
 #ifndef NVS_LUMO_CHAIN_H
 #define NVS_LUMO_CHAIN_H
 
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #ifdef __cplusplus
 extern "C" {

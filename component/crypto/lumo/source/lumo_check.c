@@ -7,7 +7,7 @@
  * The check works on a working set of copies of the list's objects; a copy
  * leaves the set when its object is vouched for, so what remains at the end
  * is exactly what failed, and only those objects keep a status. */
-#include "component/crypto/lumo/source/lumo_chain.h"
+#include "lumo_chain.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
 /* Library frame: initialisation, result names, instances and their traits. */
-#include "component/crypto/lumo/source/lumo_internal.h"
-#include "component/crypto/lumo/nv_alloc/nv_alloc.h"
-#include "component/crypto/lumo/source/swmanager/swmanager.h"
+#include "lumo_internal.h"
+#include "nv_alloc.h"
+#include "swmanager.h"
 
 #include <string.h>
 

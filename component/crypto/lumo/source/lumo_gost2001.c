@@ -1,7 +1,7 @@
 /* GOST 2001 generation: traits, primitives set-up, GOST R 34.11-94 hashing
  * context and GOST R 34.10-2001 signature check over the cryptoc primitives. */
-#include "component/crypto/lumo/source/lumo_internal.h"
-#include "component/crypto/alg/cryptoc/cryptoc.h"
+#include "lumo_internal.h"
+#include "cryptoc.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
 /* GOST 2012 generation: traits, Streebog hashing context and GOST R
  * 34.10-2012 signature check over the GOST 2012 primitives component. */
-#include "component/crypto/lumo/source/lumo_internal.h"
-#include "component/crypto/gostprim/gostprim.h"
+#include "lumo_internal.h"
+#include "gostprim.h"
 
 #include <string.h>
 

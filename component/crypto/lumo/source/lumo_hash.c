@@ -1,6 +1,6 @@
 /* Object hashing: whole objects through a buffer or a read callback, and the
  * chaining of hashing properties into an object's hash. */
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #include <string.h>
 

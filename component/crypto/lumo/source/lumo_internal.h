@@ -2,8 +2,8 @@
 #ifndef NVS_LUMO_INTERNAL_H
 #define NVS_LUMO_INTERNAL_H
 
-#include "component/crypto/lumo/lumo.h"
-#include "component/instrumental/property/property.h"
+#include "lumo.h"
+#include "property.h"
 
 #include <stdint.h>
 

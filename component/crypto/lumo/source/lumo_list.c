@@ -1,6 +1,6 @@
 /* Parameter lists: the objects, registries and parameters a caller hands to
  * the library, with per-object statuses and properties. */
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #include <string.h>
 

@@ -1,6 +1,6 @@
 /* Single-object signature checks: one list object's embedded text signature
  * against a tree of keys, and a whole list of objects against one tree. */
-#include "component/crypto/lumo/source/lumo_chain.h"
+#include "lumo_chain.h"
 
 #include <string.h>
 

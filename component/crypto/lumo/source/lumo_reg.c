@@ -6,8 +6,8 @@
  *   8  4  "NVsw"            } written and checked by the raw-data
  *  12  2  wrapper id (0; 3) } wrapper of the stream-wrapper manager
  *  14  .. serialized property tree */
-#include "component/crypto/lumo/source/lumo_internal.h"
-#include "component/crypto/lumo/source/swmanager/swmanager.h"
+#include "lumo_internal.h"
+#include "swmanager.h"
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
  * signatures that need no prepared registry set.  Nothing here trusts a
  * blob: these calls list or extend what a caller hands in, and verifying a
  * registry stays the business of the registry-set preparation. */
-#include "component/crypto/lumo/source/lumo_chain.h"
+#include "lumo_chain.h"
 
 #include <string.h>
 

@@ -6,7 +6,7 @@
  * One call works on a deep copy of the caller's list (the working copy);
  * registry nodes move from it to a processed set as they are dealt with, and
  * the caller's list receives their statuses at the end. */
-#include "component/crypto/lumo/source/lumo_chain.h"
+#include "lumo_chain.h"
 
 #include <string.h>
 

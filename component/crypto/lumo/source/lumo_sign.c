@@ -1,5 +1,5 @@
 /* Appending a ready text signature to an object. */
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #include <string.h>
 

@@ -7,7 +7,7 @@
  * snapshot of the running hash is taken (the hash of everything before it)
  * and the signature itself is then fed as data, so that a later signature
  * covers an earlier one. */
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #include <string.h>
 

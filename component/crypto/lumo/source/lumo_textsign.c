@@ -6,7 +6,7 @@
  * 2012 payload: version (1 or 2), descriptor, [count C (LE16), C descriptors];
  * descriptor: curve byte, signature (64 or 128 bytes), and in version 2 a
  * LE16 length L with L bytes of extra data. */
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #include <string.h>
 

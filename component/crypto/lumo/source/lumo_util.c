@@ -1,6 +1,6 @@
 /* Shared services of the library: fresh ids, object test, property helpers,
  * registry-root flags, parameter copies and secure zeroing. */
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #include <string.h>
 

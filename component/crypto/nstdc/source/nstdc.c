@@ -1,4 +1,4 @@
-#include "component/crypto/nstdc/include/nstdc.h"
+#include "nstdc.h"
 
 #include <stdlib.h>
 

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/CalculateHashesForAllFiles"
-#include "CoreLibs/GeneralSharedComponentsLib/FileOperations"
+#include "CalculateHashesForAllFiles"
+#include "FileOperations"
 #include "FilesTestSupport.h"
 
 using files_test::TempDir;

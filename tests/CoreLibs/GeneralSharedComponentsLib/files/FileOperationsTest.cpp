@@ -10,11 +10,11 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Exceptions.h"
-#include "CoreLibs/GeneralSharedComponentsLib/FileOperations"
-#include "CoreLibs/GeneralSharedComponentsLib/IFileReader"
+#include "Exceptions.h"
+#include "FileOperations"
+#include "IFileReader"
 #include "FilesTestSupport.h"
-#include "tests/support/MessageOf.h"
+#include "MessageOf.h"
 
 namespace fs = boost::filesystem;
 using files_test::TempDir;

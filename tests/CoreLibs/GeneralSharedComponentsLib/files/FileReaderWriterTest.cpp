@@ -11,10 +11,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/FileReader"
-#include "CoreLibs/GeneralSharedComponentsLib/FileWriter"
+#include "FileReader"
+#include "FileWriter"
 #include "FilesTestSupport.h"
-#include "tests/support/MessageOf.h"
+#include "MessageOf.h"
 
 namespace fs = boost::filesystem;
 using files_test::TempDir;

@@ -11,7 +11,7 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "CoreLibs/LoggerLib/Logger"
+#include "Logger"
 
 namespace files_test
 {

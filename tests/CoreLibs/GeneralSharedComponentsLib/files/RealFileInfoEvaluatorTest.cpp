@@ -8,10 +8,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Exceptions.h"
-#include "CoreLibs/GeneralSharedComponentsLib/RealFileInfoEvaluator"
+#include "Exceptions.h"
+#include "RealFileInfoEvaluator"
 #include "FilesTestSupport.h"
-#include "tests/support/MessageOf.h"
+#include "MessageOf.h"
 
 namespace fs = boost::filesystem;
 using files_test::TempDir;

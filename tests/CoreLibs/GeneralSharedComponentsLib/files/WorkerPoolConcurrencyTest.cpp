@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/CalculateHashesForAllFiles"
-#include "CoreLibs/GeneralSharedComponentsLib/MultiThreadedObjectsHandler"
+#include "CalculateHashesForAllFiles"
+#include "MultiThreadedObjectsHandler"
 #include "FilesTestSupport.h"
 
 using files_test::TempDir;

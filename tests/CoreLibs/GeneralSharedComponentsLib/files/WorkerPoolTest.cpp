@@ -7,10 +7,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "CoreLibs/GeneralSharedComponentsLib/Exceptions.h"
-#include "CoreLibs/GeneralSharedComponentsLib/MultiThreadedObjectsHandler"
+#include "Exceptions.h"
+#include "MultiThreadedObjectsHandler"
 #include "FilesTestSupport.h"
-#include "signature_check/CheckSignatureResult"
+#include "CheckSignatureResult"
 
 namespace fs = boost::filesystem;
 using files_test::TempDir;

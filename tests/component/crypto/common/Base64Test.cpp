@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "component/crypto/common/base64/base64.h"
+#include "base64.h"
 
 namespace {
 

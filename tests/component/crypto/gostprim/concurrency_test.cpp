@@ -1,8 +1,8 @@
 // The component sets libgcrypt up once, on whichever thread calls first;
 // threads that start together each with their own contexts must all get
 // correct results. Run under ThreadSanitizer with `scripts/test.sh tsan`.
-#include "component/crypto/gostprim/gostprim.h"
-#include "tests/component/crypto/gostprim/gostprim_test_util.h"
+#include "gostprim.h"
+#include "gostprim_test_util.h"
 
 #include <gtest/gtest.h>
 

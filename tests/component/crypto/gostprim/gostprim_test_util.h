@@ -3,7 +3,7 @@
 #ifndef NVS_TESTS_GOSTPRIM_TEST_UTIL_H
 #define NVS_TESTS_GOSTPRIM_TEST_UTIL_H
 
-#include "component/crypto/gostprim/gostprim.h"
+#include "gostprim.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // on every curve. They pin the component's byte order: the key is taken as
 // the certificate's key octets, the signature value reversed, the digest as
 // Streebog returns it or as given to pkeyutl.
-#include "component/crypto/gostprim/gostprim.h"
-#include "tests/component/crypto/gostprim/gostprim_test_util.h"
+#include "gostprim.h"
+#include "gostprim_test_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A program that does link the test signer (and libgcrypt's own signing
 // call): the symbol check must find both in it.
-#include "tools/testsigner/test_signer.h"
+#include "test_signer.h"
 
 #include <gcrypt.h>
 

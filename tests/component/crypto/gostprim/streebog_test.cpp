@@ -1,8 +1,8 @@
 // Streebog (GOST R 34.11-2012) through the component: the published examples,
 // the context protocol, and agreement with libgcrypt called directly.
-#include "component/crypto/gostprim/gostprim.h"
-#include "component/crypto/gostprim/internal/gostprim_internal.h"
-#include "tests/component/crypto/gostprim/gostprim_test_util.h"
+#include "gostprim.h"
+#include "gostprim_internal.h"
+#include "gostprim_test_util.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // GOST R 34.10-2012 verification through the component: the published
 // examples, signatures of the test signer on every curve with their bad
 // twins, the range ends of r and s, and the context protocol.
-#include "component/crypto/gostprim/gostprim.h"
-#include "component/crypto/gostprim/internal/gostprim_internal.h"
-#include "tests/component/crypto/gostprim/gostprim_test_util.h"
-#include "tests/support/GostR3410Examples.h"
-#include "tools/testsigner/test_signer.h"
+#include "gostprim.h"
+#include "gostprim_internal.h"
+#include "gostprim_test_util.h"
+#include "GostR3410Examples.h"
+#include "test_signer.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Library frame: the initialisation counter and the result-code table.
 #include <gtest/gtest.h>
 
-#include "component/crypto/jvt/include/jvt.h"
+#include "jvt.h"
 
 namespace {
 

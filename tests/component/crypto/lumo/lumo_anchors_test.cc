@@ -1,9 +1,9 @@
 // The demo trust anchors of this build tree: the embedded master keys are the
 // public halves of the private scalars the generator left in the build tree,
 // so a signature made with those scalars verifies against the embedded keys.
-#include "tests/component/crypto/lumo/lumo_test_util.h"
+#include "lumo_test_util.h"
 
-#include "tools/testsigner/test_signer.h"
+#include "test_signer.h"
 
 #include <fstream>
 

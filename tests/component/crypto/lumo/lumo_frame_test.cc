@@ -1,5 +1,5 @@
 // Library frame: result names, instances, traits and master keys.
-#include "tests/component/crypto/lumo/lumo_test_util.h"
+#include "lumo_test_util.h"
 
 namespace lumo_test {
 namespace {

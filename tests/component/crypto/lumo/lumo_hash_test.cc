@@ -2,9 +2,9 @@
 // GOST 2001 hashing context.  References: libgcrypt's Streebog-256 and GOST
 // R 34.11-94 (test parameter set), and the cryptoc primitives called
 // directly with an explicit start vector.
-#include "tests/component/crypto/lumo/lumo_test_util.h"
+#include "lumo_test_util.h"
 
-#include "component/crypto/alg/cryptoc/cryptoc.h"
+#include "cryptoc.h"
 
 namespace lumo_test {
 namespace {

@@ -1,5 +1,5 @@
 // Parameter lists, list objects and the fresh-id generator.
-#include "tests/component/crypto/lumo/lumo_test_util.h"
+#include "lumo_test_util.h"
 
 namespace lumo_test {
 namespace {

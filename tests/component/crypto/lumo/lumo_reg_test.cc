@@ -1,8 +1,8 @@
 // Registry blobs: the writer against the byte layout the formats imply, the
 // reader's refusals, and hash registries.
-#include "tests/component/crypto/lumo/lumo_test_util.h"
+#include "lumo_test_util.h"
 
-#include "component/crypto/lumo/source/swmanager/swmanager.h"
+#include "swmanager.h"
 
 #include <cstdlib>
 

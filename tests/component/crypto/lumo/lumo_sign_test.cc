@@ -1,9 +1,9 @@
 // Signatures end to end: a raw signature from the test-only signer is turned
 // into text, appended with the library's appending call, found again, turned
 // back into raw form and checked by the traits' check routine.
-#include "tests/component/crypto/lumo/lumo_test_util.h"
+#include "lumo_test_util.h"
 
-#include "tools/testsigner/test_signer.h"
+#include "test_signer.h"
 
 namespace lumo_test {
 namespace {

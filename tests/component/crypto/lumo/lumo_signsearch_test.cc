@@ -1,7 +1,7 @@
 // The one-pass search for the last text signature: the stream form must
 // agree with the whole-buffer form, and both with an independent hash of the
 // bytes before the signature.
-#include "tests/component/crypto/lumo/lumo_test_util.h"
+#include "lumo_test_util.h"
 
 namespace lumo_test {
 namespace {

@@ -2,7 +2,7 @@
 #ifndef NVS_TESTS_LUMO_TEST_UTIL_H
 #define NVS_TESTS_LUMO_TEST_UTIL_H
 
-#include "component/crypto/lumo/source/lumo_internal.h"
+#include "lumo_internal.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Text signature formats of both generations and the 6-bit text form.
-#include "tests/component/crypto/lumo/lumo_test_util.h"
+#include "lumo_test_util.h"
 
 namespace lumo_test {
 namespace {

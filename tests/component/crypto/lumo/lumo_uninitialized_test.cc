@@ -1,6 +1,6 @@
 // The library before LUMO_Initialize_Library: its own program, since
 // initialisation lasts for the rest of the process.
-#include "component/crypto/lumo/lumo.h"
+#include "lumo.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "component/crypto/nstdc/include/nstdc.h"
+#include "nstdc.h"
 
 TEST(Nstdc, AllocZeroIsNull)
 {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "tests/component/instrumental/property/property_test_util.h"
+#include "property_test_util.h"
 
 namespace proptest {
 namespace {

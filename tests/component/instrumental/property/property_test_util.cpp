@@ -1,4 +1,4 @@
-#include "tests/component/instrumental/property/property_test_util.h"
+#include "property_test_util.h"
 
 #include <sstream>
 

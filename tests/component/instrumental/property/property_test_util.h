@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "component/instrumental/property/property.h"
+#include "property.h"
 
 namespace proptest {
 

@@ -1,7 +1,7 @@
 // Property tree: library hooks, nodes, chains, paths and structure.
 #include <vector>
 
-#include "tests/component/instrumental/property/property_test_util.h"
+#include "property_test_util.h"
 
 namespace proptest {
 namespace {

@@ -1,7 +1,7 @@
 // Property values and arrays.
 #include <cstring>
 
-#include "tests/component/instrumental/property/property_test_util.h"
+#include "property_test_util.h"
 
 namespace proptest {
 namespace {

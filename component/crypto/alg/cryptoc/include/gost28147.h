@@ -7,7 +7,7 @@
 #ifndef NVS_CRYPTOC_GOST28147_H
 #define NVS_CRYPTOC_GOST28147_H
 
-#include "component/crypto/alg/cryptoc/include/cryptoc_base.h"
+#include "cryptoc_base.h"
 
 #ifdef __cplusplus
 extern "C" {

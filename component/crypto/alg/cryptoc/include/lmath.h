@@ -8,7 +8,7 @@
 #ifndef NVS_CRYPTOC_LMATH_H
 #define NVS_CRYPTOC_LMATH_H
 
-#include "component/crypto/alg/cryptoc/include/cryptoc_base.h"
+#include "cryptoc_base.h"
 
 #ifdef __cplusplus
 extern "C" {

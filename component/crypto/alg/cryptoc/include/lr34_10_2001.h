@@ -11,8 +11,8 @@
 #ifndef NVS_CRYPTOC_LR34_10_2001_H
 #define NVS_CRYPTOC_LR34_10_2001_H
 
-#include "component/crypto/alg/cryptoc/include/cryptoc_base.h"
-#include "component/crypto/alg/cryptoc/include/lmath.h"
+#include "cryptoc_base.h"
+#include "lmath.h"
 
 #ifdef __cplusplus
 extern "C" {

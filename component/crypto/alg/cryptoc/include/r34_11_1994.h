@@ -13,8 +13,8 @@
 #ifndef NVS_CRYPTOC_R34_11_1994_H
 #define NVS_CRYPTOC_R34_11_1994_H
 
-#include "component/crypto/alg/cryptoc/include/cryptoc_base.h"
-#include "component/crypto/alg/cryptoc/include/gost28147.h"
+#include "cryptoc_base.h"
+#include "gost28147.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,4 +1,4 @@
-#include "component/crypto/alg/cryptoc/include/cryptoc_base.h"
+#include "cryptoc_base.h"
 
 #include <string.h>
 

@@ -1,8 +1,8 @@
-#include "component/crypto/alg/cryptoc/include/gost28147.h"
+#include "gost28147.h"
 
 #include <string.h>
 
-#include "component/crypto/alg/cryptoc/source/gost28147_internal.h"
+#include "gost28147_internal.h"
 
 /* GOST R 34.11-94 test parameter set, S-box 8 first, S-box 1 last. */
 const uint8_t CrypC_R34_11_1994_TestPerms[8][16] = {

@@ -1,4 +1,4 @@
-#include "component/crypto/alg/cryptoc/include/lmath.h"
+#include "lmath.h"
 
 #include <string.h>
 

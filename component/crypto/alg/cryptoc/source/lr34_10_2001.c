@@ -1,4 +1,4 @@
-#include "component/crypto/alg/cryptoc/include/lr34_10_2001.h"
+#include "lr34_10_2001.h"
 
 #include <string.h>
 

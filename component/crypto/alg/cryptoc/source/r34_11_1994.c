@@ -1,8 +1,8 @@
-#include "component/crypto/alg/cryptoc/include/r34_11_1994.h"
+#include "r34_11_1994.h"
 
 #include <string.h>
 
-#include "component/crypto/alg/cryptoc/source/gost28147_internal.h"
+#include "gost28147_internal.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,7 +108,7 @@ static inline void hash_step(const uint32_t* K, uint64_t h[4], const uint64_t m[
   memcpy(M, m, 32);
   memcpy(H, h, 32);
   {
-#include "component/crypto/alg/cryptoc/source/r34_11_1994_mix.inc"
+#include "r34_11_1994_mix.inc"
   }
   memcpy(h, Y, 32);
 }

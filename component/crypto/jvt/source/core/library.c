@@ -1,4 +1,4 @@
-#include "component/crypto/jvt/include/jvt.h"
+#include "jvt.h"
 
 /* The only process-wide state of the library. */
 static NstdcAtomicCounter g_initializationAmount = 0;

@@ -1,5 +1,5 @@
 /* Stream-wrapper manager and its raw-data wrapper. */
-#include "component/crypto/lumo/source/swmanager/swmanager.h"
+#include "swmanager.h"
 
 #include <string.h>
 

@@ -8,7 +8,7 @@
 #ifndef NVS_LUMO_SWMANAGER_H
 #define NVS_LUMO_SWMANAGER_H
 
-#include "component/instrumental/property/property.h"
+#include "property.h"
 
 #include <stdint.h>
 

@@ -18,7 +18,7 @@
 #ifndef NVS_PROPERTY_TPX_DATA_H
 #define NVS_PROPERTY_TPX_DATA_H
 
-#include "component/instrumental/property/include/property/tpx_types.h"
+#include "tpx_types.h"
 
 #ifdef __cplusplus
 extern "C" {

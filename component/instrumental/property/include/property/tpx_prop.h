@@ -13,7 +13,7 @@
 #ifndef NVS_PROPERTY_TPX_PROP_H
 #define NVS_PROPERTY_TPX_PROP_H
 
-#include "component/instrumental/property/include/property/tpx_types.h"
+#include "tpx_types.h"
 
 #ifdef __cplusplus
 extern "C" {

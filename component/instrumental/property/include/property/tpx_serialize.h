@@ -21,7 +21,7 @@
 #ifndef NVS_PROPERTY_TPX_SERIALIZE_H
 #define NVS_PROPERTY_TPX_SERIALIZE_H
 
-#include "component/instrumental/property/include/property/tpx_types.h"
+#include "tpx_types.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,5 +1,5 @@
 /* CRC-32 register update used by the serialized stream's check words. */
-#include "component/instrumental/property/include/property/tpx_serialize.h"
+#include "tpx_serialize.h"
 
 /* Reflected table of the polynomial 0xEDB88320. */
 const TPX_dword crc32tab[256] = {

@@ -1,7 +1,7 @@
 /* Property tree: library hooks, nodes, chains, paths and structure. */
 #include <string.h>
 
-#include "component/instrumental/property/source/property/tpx_internal.h"
+#include "tpx_internal.h"
 
 nv_alloc_func_ptr_t allocator = NULL;
 nv_free_func_ptr_t liberator = NULL;

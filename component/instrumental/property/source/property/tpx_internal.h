@@ -5,8 +5,8 @@
 #include <stddef.h>
 #include <string.h>
 
-#include "component/instrumental/property/include/property/tpx_data.h"
-#include "component/instrumental/property/include/property/tpx_prop.h"
+#include "tpx_data.h"
+#include "tpx_prop.h"
 
 #define PID31(pid) ((TPX_dword)(pid) & TPX_PID_MASK)
 /* 0 and TPX_PID_NODE_VALUE (with or without bit 31) name a node's own value. */

@@ -2,7 +2,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "component/instrumental/property/source/property/tpx_internal.h"
+#include "tpx_internal.h"
 
 int tpx_type_valid(TPX_dword type) {
   return (type >= tpxt_nothing && type <= tpxt_size_t) || (type >= tpxt_str && type <= tpxt_bin);

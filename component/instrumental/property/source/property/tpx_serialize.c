@@ -2,8 +2,8 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "component/instrumental/property/include/property/tpx_serialize.h"
-#include "component/instrumental/property/source/property/tpx_internal.h"
+#include "tpx_serialize.h"
+#include "tpx_internal.h"
 
 #define CRC_START 0xFFFFFFFFu
 #define HEADER_SIZE 10u

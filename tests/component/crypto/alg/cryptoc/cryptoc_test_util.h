@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "component/crypto/alg/cryptoc/cryptoc.h"
+#include "cryptoc.h"
 
 namespace cryptoc_test {
 

@@ -3,7 +3,7 @@
 // nibble-by-nibble textbook round written here.
 #include <gtest/gtest.h>
 
-#include "tests/component/crypto/alg/cryptoc/cryptoc_test_util.h"
+#include "cryptoc_test_util.h"
 
 namespace cryptoc_test {
 namespace {

@@ -3,7 +3,7 @@
 // moduli of other lengths.
 #include <gtest/gtest.h>
 
-#include "tests/component/crypto/alg/cryptoc/cryptoc_test_util.h"
+#include "cryptoc_test_util.h"
 
 namespace cryptoc_test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "tests/component/crypto/alg/cryptoc/cryptoc_test_util.h"
+#include "cryptoc_test_util.h"
 
 namespace cryptoc_test {
 namespace {

@@ -4,7 +4,7 @@
 // oracle for non-empty messages.
 #include <gtest/gtest.h>
 
-#include "tests/component/crypto/alg/cryptoc/cryptoc_test_util.h"
+#include "cryptoc_test_util.h"
 
 namespace cryptoc_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "component/crypto/asn1/der/bytestring/include/bytestring.h"
-#include "tests/component/crypto/asn1/der/DerTestUtil.h"
+#include "bytestring.h"
+#include "DerTestUtil.h"
 
 using namespace dertest;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "component/crypto/asn1/der/bytestring/include/bytestring.h"
+#include "bytestring.h"
 
 namespace dertest {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "component/crypto/asn1/der/bytestring/include/der_time.h"
-#include "tests/component/crypto/asn1/der/DerTestUtil.h"
+#include "der_time.h"
+#include "DerTestUtil.h"
 
 using namespace dertest;
 

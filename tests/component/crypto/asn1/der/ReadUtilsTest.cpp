@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "component/crypto/asn1/der/signed_data_parser/include/read_utils.h"
-#include "tests/component/crypto/asn1/der/DerTestUtil.h"
+#include "read_utils.h"
+#include "DerTestUtil.h"
 
 using namespace dertest;
 

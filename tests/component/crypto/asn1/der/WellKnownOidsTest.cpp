@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "component/crypto/asn1/der/signed_data_parser/include/read_utils.h"
-#include "component/crypto/asn1/der/signed_data_parser/include/well_known_oids.h"
-#include "tests/component/crypto/asn1/der/DerTestUtil.h"
+#include "read_utils.h"
+#include "well_known_oids.h"
+#include "DerTestUtil.h"
 
 using namespace dertest;
 

@@ -5,9 +5,9 @@
 #ifndef NVS_TESTS_LUMO_CHAIN_CHAIN_UTIL_H
 #define NVS_TESTS_LUMO_CHAIN_CHAIN_UTIL_H
 
-#include "tests/component/crypto/lumo/lumo_test_util.h"
-#include "component/crypto/lumo/source/lumo_chain.h"
-#include "tools/v1fixture/v1fixture.h"
+#include "lumo_test_util.h"
+#include "lumo_chain.h"
+#include "v1fixture.h"
 
 #include <string>
 #include <vector>

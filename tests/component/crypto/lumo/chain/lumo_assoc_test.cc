@@ -1,5 +1,5 @@
 // Parameter matching and object-type associations.
-#include "tests/component/crypto/lumo/chain/chain_util.h"
+#include "chain_util.h"
 
 namespace chain_test {
 namespace {

@@ -2,7 +2,7 @@
 // the library embeds are prepared and files checked against them the way the
 // check command does it; every way of breaking the chain fails, and the
 // error walk names exactly the files that failed.
-#include "tests/component/crypto/lumo/chain/chain_util.h"
+#include "chain_util.h"
 
 #include <functional>
 

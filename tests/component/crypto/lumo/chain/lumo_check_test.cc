@@ -1,6 +1,6 @@
 // Checking objects against a prepared set: pinned entries, embedded
 // signatures, statuses and signed-by, and the early failures.
-#include "tests/component/crypto/lumo/chain/chain_util.h"
+#include "chain_util.h"
 
 namespace chain_test {
 namespace {

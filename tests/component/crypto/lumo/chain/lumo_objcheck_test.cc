@@ -1,6 +1,6 @@
 // Single-object signature checks: an embedded text signature against a tree
 // of keys, and lists of objects.
-#include "tests/component/crypto/lumo/chain/chain_util.h"
+#include "chain_util.h"
 
 namespace chain_test {
 namespace {

@@ -1,6 +1,6 @@
 // Registry and signature extensions: raw checks, listing hashes and keys,
 // adding keys, and the signature conversions.
-#include "tests/component/crypto/lumo/chain/chain_util.h"
+#include "chain_util.h"
 
 namespace chain_test {
 namespace {

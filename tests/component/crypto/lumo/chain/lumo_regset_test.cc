@@ -1,6 +1,6 @@
 // Registry-set preparation: what is kept, what is refused, the statuses the
 // caller's list receives, and registries read through a callback.
-#include "tests/component/crypto/lumo/chain/chain_util.h"
+#include "chain_util.h"
 
 namespace chain_test {
 namespace {

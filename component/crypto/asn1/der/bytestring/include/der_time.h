@@ -10,7 +10,7 @@
 
 #include <stdint.h>
 
-#include "component/crypto/asn1/der/bytestring/include/bytestring.h"
+#include "bytestring.h"
 
 #ifdef __cplusplus
 extern "C" {

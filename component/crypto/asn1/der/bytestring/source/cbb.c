@@ -1,8 +1,8 @@
 /* Byte-string builder: appends to a growable or fixed buffer, with nested
  * children whose length prefixes are filled in when they close. Every append
  * goes through cbb_buffer_reserve. */
-#include "component/crypto/asn1/der/bytestring/include/bytestring.h"
-#include "component/crypto/asn1/der/bytestring/include/der_time.h"
+#include "bytestring.h"
+#include "der_time.h"
 
 #include <stdlib.h>
 #include <string.h>

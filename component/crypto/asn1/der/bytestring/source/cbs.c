@@ -1,7 +1,7 @@
 /* Byte-string reader: a cursor over caller-owned bytes and the strict DER
  * element readers on top of it. Every read goes through cbs_get. */
-#include "component/crypto/asn1/der/bytestring/include/bytestring.h"
-#include "component/crypto/asn1/der/bytestring/include/der_time.h"
+#include "bytestring.h"
+#include "der_time.h"
 
 #include <string.h>
 

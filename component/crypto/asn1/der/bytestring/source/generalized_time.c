@@ -3,7 +3,7 @@
  * calendar (400-year eras of 146097 days, years starting in March so that
  * the leap day is last); 584694 is the day number of 1601-01-01 in that
  * count. */
-#include "component/crypto/asn1/der/bytestring/include/der_time.h"
+#include "der_time.h"
 
 #define TICKS_PER_SECOND UINT64_C(10000000)
 #define SECONDS_PER_DAY UINT64_C(86400)

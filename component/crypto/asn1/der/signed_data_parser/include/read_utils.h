@@ -24,8 +24,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "component/crypto/asn1/der/bytestring/include/bytestring.h"
-#include "component/crypto/asn1/der/bytestring/include/der_time.h"
+#include "bytestring.h"
+#include "der_time.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,4 +1,4 @@
-#include "component/crypto/asn1/der/signed_data_parser/include/read_utils.h"
+#include "read_utils.h"
 
 #include <string.h>
 

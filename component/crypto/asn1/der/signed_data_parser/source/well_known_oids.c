@@ -1,7 +1,7 @@
 /* The object-identifier table: static content octets, encoded by the DER
  * rules for object identifiers (ITU-T X.690 8.19), with the dotted form
  * beside each. Nothing is computed at run time. */
-#include "component/crypto/asn1/der/signed_data_parser/include/well_known_oids.h"
+#include "well_known_oids.h"
 
 #define DEFINE_OID(name, ...)                                                                                          \
     static const uint8_t kOid_##name[] = {__VA_ARGS__};                                                                \

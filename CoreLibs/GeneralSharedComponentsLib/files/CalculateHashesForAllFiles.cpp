@@ -1,0 +1,91 @@
+#include "CalculateHashesForAllFiles"
+
+#include <utility>
+
+#include "MultiThreadedObjectsHandler"
+
+namespace nvs
+{
+FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsToPerform,
+                                               const CalculateHashForFileFuncMap::value_type& function,
+                                               size_t maxParallel, bool unused, bool quiet,
+                                               const logger::IFlexibleLoggerPtr& logger)
+{
+    FilesMetric metric;
+    return calculateHashesForAllFiles(objectsToPerform, function, maxParallel, unused, quiet, logger, metric);
+}
+
+FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsToPerform,
+                                               const CalculateHashForFileFuncMap::value_type& function,
+                                               size_t maxParallel, bool unused, bool quiet,
+                                               const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric)
+{
+    if (!quiet && logger)
+    {
+        logger->write(logger::trace, logger::general) << __PRETTY_FUNCTION__ << ": " << "started.";
+    }
+
+    const DigestAlgorithm digest = function.first;
+    const CalculateHashForFileFunc& hashFunction = function.second;
+    const MultiThreadedObjectsHandler<FileNameWithHash>::Handler handler =
+        [&digest, &hashFunction, quiet, &logger](const MTObjectsHandler::CompletionHandlerArguments& arguments) {
+            const std::wstring fullPath = arguments.fileInfo.getFullFilePath();
+            const std::vector<unsigned char> hash =
+                hashFunction(fullPath, static_cast<size_t>(arguments.fileSize), quiet, logger);
+            return FileNameWithHash(fullPath, std::make_pair(digest, hash),
+                                    arguments.fileInfo.getRelativeFilePathOffset());
+        };
+
+    FileNameWithHashSeq results;
+    {
+        MultiThreadedObjectsHandler<FileNameWithHash> pool(maxParallel, logger);
+        metric = pool.PerformObjects(objectsToPerform, handler, unused, false, false);
+        results = pool.getResultsForAllTasks();
+    }
+
+    if (!quiet && logger)
+    {
+        logger->write(logger::trace, logger::general)
+            << __PRETTY_FUNCTION__ << ": Calculation of hashes finished, size of result: <" << results.size()
+            << ">";
+    }
+    return results;
+}
+
+FileNameWithHashSeq calculateHashesForAllFilesEx(const ObjectsToPerform& objectsToPerform,
+                                                 const CalculateHashForFileFuncMap& functions, size_t maxParallel,
+                                                 bool unused, bool quiet, const logger::IFlexibleLoggerPtr& logger)
+{
+    if (!quiet && logger)
+    {
+        logger->write(logger::trace, logger::general) << __PRETTY_FUNCTION__ << ": " << "started.";
+    }
+
+    const MultiThreadedObjectsHandler<FileNameWithHash>::Handler handler =
+        [&functions, quiet, &logger](const MTObjectsHandler::CompletionHandlerArguments& arguments) {
+            FileNameWithHash record(arguments.fileInfo);
+            const std::wstring fullPath = arguments.fileInfo.getFullFilePath();
+            for (const auto& function : functions)
+            {
+                record.setHash(function.first,
+                               function.second(fullPath, static_cast<size_t>(arguments.fileSize), quiet, logger));
+            }
+            return record;
+        };
+
+    FileNameWithHashSeq results;
+    {
+        MultiThreadedObjectsHandler<FileNameWithHash> pool(maxParallel, logger);
+        pool.PerformObjects(objectsToPerform, handler, unused, false, false);
+        results = pool.getResultsForAllTasks();
+    }
+
+    if (!quiet && logger)
+    {
+        logger->write(logger::trace, logger::general)
+            << __PRETTY_FUNCTION__ << ": Calculation of hashes finished, size of result: <" << results.size()
+            << ">";
+    }
+    return results;
+}
+}  // namespace nvs
