@@ -1020,3 +1020,22 @@ TEST(RevocationDbPrimitives, ReadsAreBoundedAndAligned)
     EXPECT_EQ(view, nullptr);
     EXPECT_EQ(offset, 10u);
 }
+
+// The largest arrays the loader allocates; one more row or volume is refused
+// as no memory before anything is allocated.
+TEST(RevocationDbPrimitives, ArrayLimits)
+{
+    JvtRdbContainerSliceTable slices{};
+    EXPECT_EQ(JvtRdbContainerSliceTable_CreateSlicesArray(&slices, 0x10000000), jvtErrBadAlloc);
+    EXPECT_EQ(slices.slicesArray, nullptr);
+    JvtRdbSectionsTable sections{};
+    EXPECT_EQ(JvtRdbSectionsTable_CreateSectionsArray(&sections, 0x10000000), jvtErrBadAlloc);
+    EXPECT_EQ(sections.sectionsArray, nullptr);
+    EXPECT_EQ(JvtRdbCertificateVolume_CreateArray(0x10000000), nullptr);
+    EXPECT_EQ(JvtRdbCertificate_CreateArray(0x10000000), nullptr);
+    EXPECT_EQ(JvtRdbSignatureVolume_CreateArray(178956971), nullptr);
+    EXPECT_EQ(JvtRdbSignature_CreateArray(0x10000, 0x10000), nullptr);  // 2^32 bytes
+    EXPECT_EQ(JvtRdbSignature_CreateArray(0xFFFFFFFF, 0xFFFFFFFF), nullptr);
+    // Zero-sized requests are refused by the allocator itself.
+    EXPECT_EQ(JvtRdbSignature_CreateArray(1, 0), nullptr);
+}
