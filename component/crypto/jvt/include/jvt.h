@@ -64,6 +64,19 @@ enum
 typedef uint64_t file_pos_t;
 typedef uint64_t file_size_t;
 
+/* A point in time: 100-nanosecond intervals since 1601-01-01 00:00:00 UTC,
+ * the unit of the DER codec's der_time_t. */
+typedef uint64_t JvtDatetime;
+
+/* Hash algorithms of the library; 32 bits wide. */
+typedef enum JvtHashAlgorithmId
+{
+    jvtHashAlgorithmInvalid = 0,
+    jvtGost3411_2012_256 = 1, /* GOST R 34.11-2012, 256-bit digest */
+    jvtGost3411_2012_512 = 2, /* GOST R 34.11-2012, 512-bit digest */
+    jvtHashAlgorithmMaxId = 0xFFFFFFFF
+} JvtHashAlgorithmId;
+
 /* JvtInitializeLibrary counts one more initialisation of the library and
  * returns jvtOk. When the counter, taken as unsigned, is already above
  * 1,000,000,000 it returns jvtErrInvalidState and leaves the counter as it
