@@ -61,6 +61,14 @@ Bytes Tlv(std::uint8_t tag, const Bytes& contents)
     return out;
 }
 
+Bytes operator+(Bytes left, const Bytes& right)
+{
+    left.reserve(left.size() + right.size());
+    for (std::uint8_t b : right)
+        left.push_back(b);
+    return left;
+}
+
 // The identifier the library accepts: A0 len 04 len keyId.
 Bytes A0Identifier(const Bytes& keyId)
 {
@@ -405,6 +413,245 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
         ASSERT_NO_THROW(sd = nvs_test::ReadSignedDataContentInfo(catalog));
         ASSERT_NO_THROW(c.check(sd));
     }
+}
+
+TEST_F(CmsKit, SignerIdentifierForms)
+{
+    const kit::CertificateFields leaf = kit::ReadCertificate(s_leaf->identity.certificate);
+    const struct {
+        const char* name;
+        kit::SignerIdForm form;
+        Bytes sid;
+        std::uint64_t version;
+    } kCases[] = {
+        {"A0: the form the library accepts", kit::SignerIdForm::KeyIdA0, A0Identifier(s_leaf->keyId), 3},
+        {"80: RFC 5652's implicit tag, refused", kit::SignerIdForm::KeyId80, Tlv(0x80, s_leaf->keyId), 3},
+        {"issuer and serial number", kit::SignerIdForm::IssuerAndSerial,
+         Tlv(0x30, leaf.issuer + Tlv(0x02, leaf.serialNumber)), 1},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        kit::CatalogSpec spec = Valid();
+        spec.signedData.signers[0].signerInfo.idForm = c.form;
+        const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec));
+        EXPECT_EQ(sd.signers.at(0).sid, c.sid);
+        EXPECT_EQ(sd.signers.at(0).version, c.version);
+    }
+    // A key identifier of the description wins over the certificate's.
+    kit::CatalogSpec spec = Valid();
+    spec.signedData.signers[0].signerInfo.keyId = {1, 2, 3};
+    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec)).signers.at(0).sid,
+              A0Identifier({1, 2, 3}));
+}
+
+// The forms of one signed attribute: how many attributes of the type, how
+// many values, and whether the one value is the right one.
+TEST_F(CmsKit, SignedAttributeForms)
+{
+    const struct {
+        const char* name;
+        kit::AttributeForm form;
+        std::size_t attributes;
+        std::size_t values;  // of the first attribute
+        bool right;          // the first value is the right one
+    } kCases[] = {
+        {"right", kit::AttributeForm::Right, 1, 1, true},
+        {"missing", kit::AttributeForm::Missing, 0, 0, false},
+        {"other value", kit::AttributeForm::OtherValue, 1, 1, false},
+        {"twice", kit::AttributeForm::Twice, 2, 1, true},
+        {"two values", kit::AttributeForm::TwoValues, 1, 2, true},
+        {"wrong type", kit::AttributeForm::WrongType, 1, 1, false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        // The message digest of a content signer and the signing time of a
+        // token signer, each under the same form.
+        kit::CatalogSpec spec = Valid();
+        spec.signedData.signers[0].signerInfo.messageDigest = c.form;
+        spec.signedData.signers[0].timestamp->signer.signingTimeForm = c.form;
+        const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec));
+        const SignerInfoView& si = sd.signers.at(0);
+        const SignedDataView token = nvs_test::ReadSignedDataContentInfo(
+            si.Unsigned(Oid(kit::kOidCounterSignatureAttr)).at(0)->values.at(0));
+        const SignerInfoView& ts = token.signers.at(0);
+
+        const Bytes rightDigest = Tlv(0x04, kit::Streebog256(sd.content));
+        Bytes rightTime;
+        {
+            CBB cbb;
+            ASSERT_TRUE(CBB_init(&cbb, 16));
+            ASSERT_TRUE(CBB_add_asn1_time(&cbb, kit::kSigningTime));
+            rightTime.assign(CBB_data(&cbb), CBB_data(&cbb) + CBB_len(&cbb));
+            CBB_cleanup(&cbb);
+        }
+        const struct {
+            std::vector<const nvs_test::AttributeView*> found;
+            Bytes right;
+        } kSeen[] = {{si.Signed(Oid(kit::kOidMessageDigestAttr)), rightDigest},
+                     {ts.Signed(Oid(kit::kOidSigningTimeAttr)), rightTime}};
+        for (const auto& seen : kSeen) {
+            ASSERT_EQ(seen.found.size(), c.attributes);
+            if (c.attributes == 0)
+                continue;
+            ASSERT_EQ(seen.found[0]->values.size(), c.values);
+            EXPECT_EQ(seen.found[0]->values[0] == seen.right, c.right);
+            for (const auto* a : seen.found)
+                for (const Bytes& v : a->values)
+                    EXPECT_EQ(v == seen.right, c.right);
+        }
+        // Every form keeps the signature right over what was written.
+        EXPECT_TRUE(nvs_test::VerifiesWith(s_leaf->identity.certificate,
+                                           nvs_test::SignedAttributesDigest(si.signedAttributes, 256),
+                                           si.signature));
+    }
+}
+
+TEST_F(CmsKit, ChainOfThreeAndTheSigningTimeOfTheToken)
+{
+    const nvs_test::MiniIdentity intermediate = nvs_test::MakeMiniCert(
+        {"kit intermediate", nvs_test::MiniKey(), s_root, {0x20}, true, {kCodeSigning}, {"1.2.3"}});
+    const nvs_test::MiniIdentity leaf = nvs_test::MakeMiniCert(
+        {"kit leaf 2", nvs_test::MiniKey(), &intermediate, {0x21}, false, {kCodeSigning}, {"1.2.3.4"}});
+    kit::CatalogSpec spec =
+        kit::ValidCatalog({Digest("c.bin")}, leaf.identity,
+                          {leaf.identity.certificate, intermediate.identity.certificate},
+                          s_tsa->identity, {s_tsa->identity.certificate});
+    const der_time_t later = kit::kSigningTime + UINT64_C(864000000000);  // one day
+    spec.signedData.signers[0].timestamp->genTime = later;
+
+    const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec));
+    EXPECT_EQ(sd.certificates,
+              (std::vector<Bytes>{leaf.identity.certificate, intermediate.identity.certificate}));
+    ASSERT_EQ(sd.signers.size(), 1u);
+    // The token signer's signing time follows the token's generation time
+    // unless the description sets it.
+    ExpectTrustworthySigner(sd, sd.signers[0], leaf.identity.certificate, s_tsa->identity.certificate,
+                            later);
+    spec.signedData.signers[0].timestamp->signer.signingTime = kit::kSigningTime;
+    const SignedDataView pinned = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec));
+    ExpectTrustworthySigner(pinned, pinned.signers[0], leaf.identity.certificate,
+                            s_tsa->identity.certificate, kit::kSigningTime);
+}
+
+// The generic writer: the payload of an embedded signature container and
+// a revocation database's signature are signed data over other content.
+TEST_F(CmsKit, SignedDataOverAnyContent)
+{
+    const Bytes digest = kit::Streebog256({'f', 'i', 'l', 'e'});
+    const Bytes content =
+        kit::WriteEmbeddedContent(kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256)), digest);
+    EXPECT_EQ(content, Tlv(0x30, Tlv(0x30, Tlv(0x06, Oid(kit::kOidStreebog256))) + Tlv(0x04, digest)));
+
+    kit::SignedDataSpec spec;
+    spec.contentType = Oid(kit::kOidEmbeddedContent);
+    spec.content = content;
+    spec.certificates = {s_leaf->identity.certificate};
+    spec.signers = {kit::ValidSigner(s_leaf->identity, s_tsa->identity, {s_tsa->identity.certificate})};
+    const Bytes signedData = kit::WriteSignedData(spec);
+    const SignedDataView sd = nvs_test::ReadSignedData(signedData);
+    EXPECT_EQ(sd.contentType, Oid(kit::kOidEmbeddedContent));
+    EXPECT_EQ(sd.content, content);
+    ASSERT_EQ(sd.signers.size(), 1u);
+    ExpectTrustworthySigner(sd, sd.signers[0], s_leaf->identity.certificate,
+                            s_tsa->identity.certificate, kit::kSigningTime);
+
+    // The payload: ContentInfo { embedded payload type, [0] SET OF SignedData }
+    // in the given order.
+    const Bytes other = kit::WriteSignedData(spec);
+    const nvs_test::ContentInfoView payload =
+        nvs_test::ReadContentInfo(kit::WriteEmbeddedPayload({signedData, other}));
+    EXPECT_EQ(payload.contentType, Oid(kit::kOidEmbeddedPayload));
+    EXPECT_EQ(nvs_test::ReadElements(payload.content, CBS_ASN1_SET),
+              (std::vector<Bytes>{signedData, other}));
+
+    // Detached: no eContent, the signature still over the content's digest.
+    spec.detached = true;
+    const SignedDataView detached = nvs_test::ReadSignedData(kit::WriteSignedData(spec));
+    EXPECT_FALSE(detached.hasContent);
+    EXPECT_EQ(OnlyValue(detached.signers.at(0), kit::kOidMessageDigestAttr),
+              Tlv(0x04, kit::Streebog256(content)));
+}
+
+TEST_F(CmsKit, ReadsTheCertificateFieldsItNeeds)
+{
+    const kit::CertificateFields leaf = kit::ReadCertificate(s_leaf->identity.certificate);
+    EXPECT_EQ(leaf.subjectKeyIdentifier, s_leaf->keyId);
+    EXPECT_EQ(leaf.serialNumber, Bytes{0x11});
+    const Bytes cn{'k', 'i', 't', ' ', 'r', 'o', 'o', 't'};
+    EXPECT_EQ(leaf.issuer, Tlv(0x30, Tlv(0x31, Tlv(0x30, Tlv(0x06, {0x55, 0x04, 0x03}) + Tlv(0x0C, cn)))));
+
+    Bytes trailing = s_leaf->identity.certificate;
+    trailing.push_back(0);
+    Bytes truncated = s_leaf->identity.certificate;
+    truncated.pop_back();
+    const struct {
+        const char* name;
+        Bytes der;
+    } kRefused[] = {
+        {"empty", {}},
+        {"a byte after the certificate", trailing},
+        {"truncated", truncated},
+        {"not a certificate", Tlv(0x30, Tlv(0x02, {0x01}))},
+    };
+    for (const auto& c : kRefused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(kit::ReadCertificate(c.der), std::runtime_error);
+    }
+    // A signer whose certificate has no key identifier cannot be named by
+    // one.
+    kit::CatalogSpec spec = Valid();
+    spec.signedData.signers[0].signerInfo.signer.certificate = Tlv(0x30, Bytes{});
+    EXPECT_THROW(kit::WriteCatalog(spec), std::runtime_error);
+}
+
+// The committed sample, made by the kit and checked by OpenSSL (see
+// vectors/make_vectors.sh and its *.verify.txt): it still reads as a
+// trustworthy catalog, and OpenSSL's GOST R 34.11-2012 digest of the signer's
+// signature value is the token's message imprint.
+TEST(CmsKitSample, CommittedCatalogMeetsEveryRule)
+{
+    const auto load = [](const std::string& name) {
+        std::ifstream in(std::string(CMSKIT_VECTORS_DIR) + "/" + name, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read " + name);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const Bytes catalog = load("valid-catalog.der");
+    const Bytes leaf = load("leaf.der");
+    const Bytes tsa = load("tsa.der");
+    const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(catalog);
+    ASSERT_EQ(sd.signers.size(), 1u);
+    EXPECT_EQ(sd.certificates, std::vector<Bytes>{leaf});
+    ExpectTrustworthySigner(sd, sd.signers[0], leaf, tsa, kit::kSigningTime);
+
+    const auto mixed = [](const std::string& name) {
+        Bytes out;
+        for (char c : name) {
+            out.push_back(static_cast<std::uint8_t>(c));
+            out.push_back(0);
+        }
+        out.insert(out.end(), {0, 0});
+        return out;
+    };
+    const auto entries = nvs_test::ReadHashContainer(sd.content);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].digests, (std::vector<Bytes>{kit::CatalogDigest(load("a.txt"), mixed("a.txt")),
+                                                      kit::CatalogDigest(load("b.txt"), mixed("b.txt"))}));
+
+    const Bytes token = load("valid-catalog.token.der");
+    EXPECT_EQ(sd.signers[0].Unsigned(Oid(kit::kOidCounterSignatureAttr)).at(0)->values.at(0), token);
+    EXPECT_EQ(load("valid-catalog.signature.bin"), sd.signers[0].signature);
+    const Bytes opensslDigestText = load("valid-catalog.signature.md_gost12_256.txt");
+    const std::string hex(opensslDigestText.begin(), opensslDigestText.end());
+    EXPECT_EQ(nvs_test::ReadTstInfo(nvs_test::ReadSignedDataContentInfo(token).content).imprint,
+              nvs_test::hexBytes(hex));
+
+    // The tampered twin, which OpenSSL refuses, lists the same content under
+    // a message digest of other content.
+    const SignedDataView tampered = nvs_test::ReadSignedDataContentInfo(load("tampered-catalog.der"));
+    EXPECT_EQ(tampered.content, sd.content);
+    EXPECT_NE(OnlyValue(tampered.signers.at(0), kit::kOidMessageDigestAttr),
+              Tlv(0x04, kit::Streebog256(tampered.content)));
 }
 
 }  // namespace
