@@ -538,7 +538,9 @@ Bytes WriteSignedData(const SignedDataSpec& spec)
             WriteSignerInfo(s.signerInfo, spec.contentType, spec.content, counterSignature));
     }
     return SignedDataOf(spec.version, DigestAlgorithmSet(spec.digestAlgorithms, infos),
-                        EncapsulatedContentInfo(spec.contentType, spec.content, spec.detached),
+                        spec.encapsulatedContentInfo
+                            ? *spec.encapsulatedContentInfo
+                            : EncapsulatedContentInfo(spec.contentType, spec.content, spec.detached),
                         spec.certificates, signerInfos);
 }
 

@@ -186,6 +186,10 @@ struct SignedDataSpec {
     Bytes contentType;  // eContentType, OID content octets
     Bytes content;      // eContent octets
     bool detached = false;  // no eContent at all
+    // Written in place of the EncapsulatedContentInfo the fields above make
+    // (any bytes, for a malformed one); the signers still sign the content
+    // above.
+    std::optional<Bytes> encapsulatedContentInfo;
     // Written as the certificates [0] in this order (chain building takes
     // the first match in document order).
     std::vector<Bytes> certificates;

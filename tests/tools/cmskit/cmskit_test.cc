@@ -223,6 +223,7 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
         const char* name;
         std::function<void(kit::CatalogSpec&)> mutate;
         Check check;
+        bool malformed = false;  // a strict CMS reader refuses the catalog
     } kCases[] = {
         // Counter-signature attribute.
         {"no counter-signature", [](kit::CatalogSpec& s) { s.signedData.signers[0].noCounterSignature = true; },
@@ -394,6 +395,12 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
              EXPECT_EQ(sd.digestAlgorithms,
                        std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))});
          }},
+        {"encapsulated content with a constructed OCTET STRING",
+         [](kit::CatalogSpec& s) {
+             s.signedData.encapsulatedContentInfo =
+                 Tlv(0x30, Tlv(0x06, Oid(kit::kOidCatalogContent)) + Tlv(0xA0, Tlv(0x24, Tlv(0x04, {1}))));
+         },
+         [](const SignedDataView&) {}, true},
         {"content type of an embedded signature",
          [](kit::CatalogSpec& s) { s.signedData.contentType = Oid(kit::kOidEmbeddedContent); },
          [first](const SignedDataView& sd) {
@@ -409,6 +416,10 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
         c.mutate(spec);
         Bytes catalog;
         ASSERT_NO_THROW(catalog = kit::WriteCatalog(spec));
+        if (c.malformed) {
+            EXPECT_THROW(nvs_test::ReadSignedDataContentInfo(catalog), std::runtime_error);
+            continue;
+        }
         SignedDataView sd;
         ASSERT_NO_THROW(sd = nvs_test::ReadSignedDataContentInfo(catalog));
         ASSERT_NO_THROW(c.check(sd));
