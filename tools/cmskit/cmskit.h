@@ -145,10 +145,10 @@ struct SignerInfoSpec {
 // RFC 3161 time-stamp token over one signature value.
 struct TimestampSpec {
     // The token signer.  Its signing-time attribute is the time the library
-    // trusts the content signer at; it defaults to kSigningTime.
+    // trusts the content signer at: genTime unless the signer sets one.
     SignerInfoSpec signer;
     std::vector<Bytes> certificates;  // the token's own certificates, the TSA's chain
-    der_time_t genTime = kSigningTime;
+    der_time_t genTime = kSigningTime;  // GeneralizedTime without fraction
     Bytes policy;                 // empty: kOidTimestampPolicy
     Bytes serialNumber = {0x01};  // INTEGER contents
     std::optional<std::uint32_t> accuracySeconds;
@@ -195,8 +195,8 @@ struct SignedDataSpec {
     std::vector<Bytes> certificates;
     std::vector<SignerSpec> signers;  // written in this order
     // None: one identifier per distinct digest algorithm of the signers, in
-    // their order.  Otherwise written as given (whole AlgorithmIdentifier
-    // elements).
+    // DER's SET OF order.  Otherwise written as given, in the given order
+    // (whole AlgorithmIdentifier elements).
     std::optional<std::vector<Bytes>> digestAlgorithms;
     std::uint64_t version = 1;
     Bytes outerContentType;  // the ContentInfo's type; empty: id-signedData
