@@ -88,10 +88,12 @@ Bytes OidList(const std::vector<std::string>& oids)
 
 }  // namespace
 
-std::shared_ptr<const nvs::cmskit::SigningKey> MiniKey()
+std::shared_ptr<const nvs::cmskit::SigningKey> MiniKey(int gostCurveId)
 {
+    if (gostCurveId != 1 && gostCurveId != 100)
+        throw std::invalid_argument("mini certificate: curve 1 or 100 only");
     return std::make_shared<const nvs::cmskit::SigningKey>(
-        nvs::cmskit::SigningKey::generate("GOST2001-CryptoPro-A"));
+        nvs::cmskit::SigningKey::generate(gostCurveId));
 }
 
 MiniIdentity MakeMiniCert(const MiniCertSpec& spec)
@@ -121,13 +123,21 @@ MiniIdentity MakeMiniCert(const MiniCertSpec& spec)
         extensions.push_back(
             Extension("1.3.6.1.4.1.32473.1800.2.1", false, OidList(spec.purposes)));
 
-    const Bytes signatureAlgorithm = Tlv(CBS_ASN1_SEQUENCE, {ObjectId("1.2.643.7.1.1.3.2")});
+    const bool issuer512 = issuerKey.size() == 64;
+    const Bytes signatureAlgorithm = Tlv(
+        CBS_ASN1_SEQUENCE, {ObjectId(issuer512 ? "1.2.643.7.1.1.3.3" : "1.2.643.7.1.1.3.2")});
+    const Bytes keyAlgorithm =
+        spec.key->size() == 64
+            ? Tlv(CBS_ASN1_SEQUENCE,
+                  {ObjectId("1.2.643.7.1.1.1.2"),
+                   Tlv(CBS_ASN1_SEQUENCE, {ObjectId("1.2.643.7.1.2.1.2.1")})})
+            : Tlv(CBS_ASN1_SEQUENCE,
+                  {ObjectId("1.2.643.7.1.1.1.1"),
+                   Tlv(CBS_ASN1_SEQUENCE,
+                       {ObjectId("1.2.643.2.2.35.1"), ObjectId("1.2.643.7.1.1.2.2")})});
     const Bytes subjectPublicKeyInfo = Tlv(
         CBS_ASN1_SEQUENCE,
-        {Tlv(CBS_ASN1_SEQUENCE,
-             {ObjectId("1.2.643.7.1.1.1.1"),
-              Tlv(CBS_ASN1_SEQUENCE, {ObjectId("1.2.643.2.2.35.1"), ObjectId("1.2.643.7.1.1.2.2")})}),
-         Tlv(CBS_ASN1_BITSTRING, {Bytes{0x00}, Tlv(CBS_ASN1_OCTETSTRING, {publicKey})})});
+        {keyAlgorithm, Tlv(CBS_ASN1_BITSTRING, {Bytes{0x00}, Tlv(CBS_ASN1_OCTETSTRING, {publicKey})})});
     const Bytes tbs = Tlv(
         CBS_ASN1_SEQUENCE,
         {Tlv(CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0, {Bytes{0x02, 0x01, 0x02}}),
@@ -136,7 +146,8 @@ MiniIdentity MakeMiniCert(const MiniCertSpec& spec)
          subjectPublicKeyInfo,
          Tlv(CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 3,
              {Tlv(CBS_ASN1_SEQUENCE, extensions)})});
-    const Bytes signature = nvs::cmskit::SignDigest(issuerKey, nvs::cmskit::Streebog256(tbs));
+    const Bytes signature = nvs::cmskit::SignDigest(
+        issuerKey, issuer512 ? nvs::cmskit::Streebog512(tbs) : nvs::cmskit::Streebog256(tbs));
 
     MiniIdentity out;
     out.identity.certificate = Tlv(CBS_ASN1_SEQUENCE,

@@ -31,8 +31,9 @@ struct MiniCertSpec {
     std::vector<std::string> purposes;           // custom purposes; none: no extension
 };
 
-// A fresh key on CryptoPro A (GOST R 34.10-2012, 256 bits).
-std::shared_ptr<const nvs::cmskit::SigningKey> MiniKey();
+// A fresh key: CryptoPro A (GOST R 34.10-2012, 256 bits) or, with
+// |gostCurveId| 100, TC26 512-bit A.
+std::shared_ptr<const nvs::cmskit::SigningKey> MiniKey(int gostCurveId = 1);
 
 // Valid from 2020-01-01 to 2099-12-31.
 MiniIdentity MakeMiniCert(const MiniCertSpec& spec);

@@ -583,6 +583,38 @@ TEST_F(CmsKit, SignedDataOverAnyContent)
               Tlv(0x04, kit::Streebog256(content)));
 }
 
+// A 512-bit key signs with GOST R 34.11-2012 512 bits and names both
+// algorithms of its size; a 256-bit signer can be made to name them.
+TEST_F(CmsKit, AlgorithmsFollowTheKeySize)
+{
+    const nvs_test::MiniIdentity big = nvs_test::MakeMiniCert(
+        {"kit 512", nvs_test::MiniKey(100), s_root, {0x30}, false, {kCodeSigning}, {"1.2.3.4"}});
+    kit::SignedDataSpec spec;
+    spec.contentType = Oid(kit::kOidData);
+    spec.content = {1, 2, 3};
+    spec.signers = {kit::ValidSigner(big.identity, s_tsa->identity, {s_tsa->identity.certificate})};
+    spec.signers.push_back(spec.signers[0]);
+    spec.signers[1].signerInfo.signer = s_leaf->identity;
+    spec.signers[1].signerInfo.digestAlgorithmOid = Oid(kit::kOidStreebog512);
+    spec.signers[1].signerInfo.signatureAlgorithmOid = Oid(kit::kOidSignWithStreebog512);
+    const SignedDataView sd = nvs_test::ReadSignedData(kit::WriteSignedData(spec));
+
+    EXPECT_EQ(sd.digestAlgorithms,
+              std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))});
+    ASSERT_EQ(sd.signers.size(), 2u);
+    const SignerInfoView& si = sd.signers[0];
+    EXPECT_EQ(si.digestAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512)));
+    EXPECT_EQ(si.signatureAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidGost2012Key512)));
+    EXPECT_EQ(OnlyValue(si, kit::kOidMessageDigestAttr), Tlv(0x04, kit::Streebog512(sd.content)));
+    EXPECT_TRUE(nvs_test::VerifiesWith(big.identity.certificate,
+                                       nvs_test::SignedAttributesDigest(si.signedAttributes, 512),
+                                       si.signature));
+    // The 256-bit key signs the 512-bit digest it was told to name.
+    const SignerInfoView& named = sd.signers[1];
+    EXPECT_EQ(named.signatureAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidSignWithStreebog512)));
+    EXPECT_EQ(OnlyValue(named, kit::kOidMessageDigestAttr), Tlv(0x04, kit::Streebog512(sd.content)));
+}
+
 TEST_F(CmsKit, ReadsTheCertificateFieldsItNeeds)
 {
     const kit::CertificateFields leaf = kit::ReadCertificate(s_leaf->identity.certificate);
