@@ -244,7 +244,10 @@ void AddAttribute(std::vector<Bytes>& attributes, const char* type, AttributeFor
 
 Bytes SignerIdentifier(const SignerInfoSpec& spec)
 {
-    const CertificateFields fields = ReadCertificate(spec.signer.certificate);
+    // The certificate is read only for what the description does not give.
+    const bool needCertificate = spec.keyId.empty() || spec.idForm == SignerIdForm::IssuerAndSerial;
+    const CertificateFields fields =
+        needCertificate ? ReadCertificate(spec.signer.certificate) : CertificateFields{};
     const Bytes& keyId = !spec.keyId.empty() ? spec.keyId : fields.subjectKeyIdentifier;
     switch (spec.idForm) {
     case SignerIdForm::KeyIdA0:

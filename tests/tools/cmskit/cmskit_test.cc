@@ -640,11 +640,14 @@ TEST_F(CmsKit, ReadsTheCertificateFieldsItNeeds)
         SCOPED_TRACE(c.name);
         EXPECT_THROW(kit::ReadCertificate(c.der), std::runtime_error);
     }
-    // A signer whose certificate has no key identifier cannot be named by
-    // one.
+    // A signer whose certificate cannot be read cannot be named by it; a
+    // key identifier of the description is enough.
     kit::CatalogSpec spec = Valid();
     spec.signedData.signers[0].signerInfo.signer.certificate = Tlv(0x30, Bytes{});
     EXPECT_THROW(kit::WriteCatalog(spec), std::runtime_error);
+    spec.signedData.signers[0].signerInfo.keyId = {9};
+    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec)).signers.at(0).sid,
+              A0Identifier({9}));
 }
 
 // The committed sample, made by the kit and checked by OpenSSL (see
