@@ -4,6 +4,8 @@
  * purposes and once to collect them into an array sized exactly. */
 #include "certificate_parser.h"
 
+#include <stdint.h>
+
 #include "nstdc.h"
 
 static AsndResult OnPurpose(AsndCertificateExtensionExtendedKeyUsageVisitorInterface* visitor, CBS* keyPurposeId)
@@ -41,10 +43,13 @@ AsndResult AsndParseCertificateExtensionJvtCertificatePurposes(
     if (result != asndErrOk)
         return result;
 
-    /* The count is bounded by the input length (every OID takes at least two
-     * bytes), so the multiplication cannot overflow. An empty list asks for
-     * zero bytes, which NstdcAlloc answers with null: the certificate is
-     * refused rather than given a purposes extension that grants nothing. */
+    /* Every OID takes at least two input bytes, so no real input gets near
+     * an overflowing array size; the check keeps that true for any count. */
+    if (visitor.purposesCount > SIZE_MAX / sizeof(CBS))
+        return asndErrBadAlloc;
+    /* An empty list asks for zero bytes, which NstdcAlloc answers with null:
+     * the certificate is refused rather than given a purposes extension that
+     * grants nothing. */
     CBS* purposes = (CBS*)NstdcAlloc(visitor.purposesCount * sizeof(CBS));
     if (purposes == NULL)
         return asndErrBadAlloc;
