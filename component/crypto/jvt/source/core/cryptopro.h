@@ -1,0 +1,30 @@
+/* The library's hasher and signature check over the GOST primitives
+ * component. Internal to the library. */
+#ifndef NVS_CRYPTO_JVT_CRYPTOPRO_H
+#define NVS_CRYPTO_JVT_CRYPTOPRO_H
+
+#include "gostprim.h"
+#include "jvt_crypto.h"
+
+/* A hasher whose state is a component context in memory of its own. */
+typedef struct JvtCryptoProHasher
+{
+    JvtHasherObject base;
+    void* hashContextBuffer;
+    size_t contextBufferSize;
+    GOST_R34_11_HANDLE hashHandle;
+} JvtCryptoProHasher;
+
+/* JvtCryptoPro_CreateHasher makes a component hasher of |hashAlgorithm| (1
+ * or 2) with readyToUpdate 0; the caller decides when it is ready.
+ * jvtErrBadAlloc, jvtErrInvalidArgument for another identifier,
+ * jvtErrCryptoLib when the component refuses. */
+JvtResult JvtCryptoPro_CreateHasher(JvtHashAlgorithmId hashAlgorithm, JvtHasher** outHasher);
+
+/* JvtCryptoPro_CheckSign verifies |reversedSign| (r then s, little-endian)
+ * over |hash| with |publicKey| on the curve of |signatureAlgorithm|. */
+JvtResult JvtCryptoPro_CheckSign(JvtSignatureAlgorithmId signatureAlgorithm, const uint8_t* reversedSign,
+                                 size_t signSize, const uint8_t* hash, size_t hashSize, const uint8_t* publicKey,
+                                 size_t publicKeySize);
+
+#endif /* NVS_CRYPTO_JVT_CRYPTOPRO_H */
