@@ -60,8 +60,12 @@ std::chrono::system_clock::time_point string2TimePoint(const std::wstring& text,
     if (stream.fail())
         throw refuse();
     // mktime's error value -1 is also the second before 1970; both are refused.
+    // The clock counts nanoseconds in 64 bits: beyond 2262 its time point
+    // would overflow.
     const std::time_t seconds = std::mktime(&fields);
-    if (seconds < 0)
+    const auto latest =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::duration::max()).count();
+    if (seconds < 0 || seconds > latest)
         throw refuse();
     return std::chrono::system_clock::from_time_t(seconds);
 }

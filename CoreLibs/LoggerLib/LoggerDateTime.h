@@ -31,8 +31,8 @@ std::wstring getCurrentDate();
 // string2TimePoint reads |text| with std::get_time and |format| in the global
 // locale, as local standard time; fields the format does not set are 0. It
 // throws std::invalid_argument "Invalid date/time format. Expected format: "
-// and the format when the text does not match or the time cannot be given or
-// lies before 1970-01-01 00:00:00 UTC.
+// and the format when the text does not match or the time cannot be given,
+// lies before 1970-01-01 00:00:00 UTC or after the clock's range (2262).
 std::chrono::system_clock::time_point string2TimePoint(const std::wstring& text, const std::wstring& format);
 
 // getDateTime reads |text| with |format|. A text from which no time can be

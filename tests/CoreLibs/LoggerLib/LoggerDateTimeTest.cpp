@@ -85,6 +85,9 @@ TEST(LoggerDateTime, FormatsAndParses)
          L"throws: Invalid date/time format\\. Expected format: %H:%M:%S"},
         {"last second before 1970", [] { return textOf(string2TimePoint(L"1969-12-31 23:59:59", kIso)); },
          L"throws: Invalid date/time format\\. Expected format: %Y-%m-%d %H:%M:%S"},
+        // The clock's nanoseconds would overflow: refused, not wrapped round.
+        {"beyond the clock's range", [] { return textOf(string2TimePoint(L"4054-12-15 06:29:24", kIso)); },
+         L"throws: Invalid date/time format\\. Expected format: %Y-%m-%d %H:%M:%S"},
         {"first second of 1970", [] { return textOf(string2TimePoint(L"1970-01-01 00:00:00", kIso)); }, L"0"},
         // Facet parsing into a ptime; a failed read is not-a-date-time.
         {"parse to a ptime", [] { return textOf(getDateTime(std::wstring(L"15.12.2026 06:29:24"), kDotted)); },
