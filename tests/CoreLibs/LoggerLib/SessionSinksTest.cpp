@@ -158,6 +158,23 @@ TEST_F(SessionSinkTest, SessionIsFoundAgainById)
     EXPECT_FALSE(m_logger->findClientSessionLog(SessionParameters(L"Z", true)));
 }
 
+TEST_F(SessionSinkTest, SessionWhoseSinkWentGetsANewOne)
+{
+    fs::path directory;
+    FileSinkPtr first = openSession(L"A", directory);
+    first.reset();
+    // Someone else took every sink out of the core: the entry stays, its sink
+    // is gone.
+    closeAllSinks();
+    EXPECT_FALSE(m_logger->findClientSessionLog(SessionParameters(L"A", false)));
+
+    const FileSinkPtr second = openSession(L"A", directory);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(m_logger->findClientSessionLog(SessionParameters(L"A", false)), second);
+    writeAs(L"A", boost::none, info, L"again");
+    EXPECT_EQ(recordsIn(directory), (std::vector<Record>{{"A", "again"}}));
+}
+
 TEST_F(SessionSinkTest, AdministrativeRecordsGoToTheAdministrativeFile)
 {
     auto timePoint = noTimePoint();
