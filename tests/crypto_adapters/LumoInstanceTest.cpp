@@ -169,6 +169,18 @@ TEST_P(LumoInstanceTest, FileErrorsPassThrough)
     const std::wstring missing = (m_dir.path() / "missing.bin").wstring();
     EXPECT_THROW(m_lumo.getFileHash(missing, false, false, L""), fs::filesystem_error);
     EXPECT_THROW(m_lumo.isSignatureExists(missing), fs::filesystem_error);
+
+    // A file that opens but cannot be read (reading a process's memory at
+    // offset 0 fails): the reader's error reaches the library as a read
+    // error, which is never taken for "no signature".
+    const std::wstring unreadable = L"/proc/self/mem";
+    if (!fs::exists(unreadable))
+        GTEST_SKIP() << "no /proc here";
+    EXPECT_EQ(messageOf([&] { m_lumo.getFileHash(unreadable, false, false, L""); }),
+              "LumoLibException: LUMO_HashObjectByList failed : LUMO_ERR_CALLBACK_READ_ERROR");
+    EXPECT_EQ(messageOf([&] { m_lumo.isSignatureExists(unreadable); }),
+              "LumoLibException: LUMO_FindSignatureByBuffer failed during isSignatureExists operation : "
+              "LUMO_ERR_CALLBACK_READ_ERROR");
 }
 
 // A reader that fails on its second read.
