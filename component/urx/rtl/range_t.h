@@ -96,7 +96,8 @@ public:
     // string, a C array.
     template <class R,
               class = std::enable_if_t<!std::is_same_v<std::decay_t<R>, range_t> &&
-                                       !std::is_convertible_v<R&&, Iterator>>,
+                                       (std::is_array_v<std::remove_reference_t<R>> ||
+                                        !std::is_convertible_v<R&&, Iterator>)>,
               class = decltype(range_traits::begin(std::declval<R&>()))>
     range_t(R&& r)
         : m_begin(adl_begin(r))
