@@ -171,6 +171,9 @@ TEST(UrxStringV1, LimitsThrowAndChangeNothing)
 {
     urx::types::string8_t s("some text that lives on the heap");
     const char* block = s.c_str();
+    // Counts are not constants, so that the compiler does not look into the
+    // copies that the size checks never reach.
+    volatile size_t tooMany = urx::types::string8_t::max_size() + 1;
     const size_t capacity = s.capacity();
     try
     {
@@ -187,7 +190,7 @@ TEST(UrxStringV1, LimitsThrowAndChangeNothing)
 
     try
     {
-        urx::types::string8_t tooLong("x", urx::types::string8_t::max_size() + 1);
+        urx::types::string8_t tooLong("x", tooMany);
         FAIL() << "no exception";
     }
     catch (const std::length_error& e)
@@ -196,7 +199,7 @@ TEST(UrxStringV1, LimitsThrowAndChangeNothing)
     }
     try
     {
-        s.assign("x", urx::types::string8_t::max_size() + 1);
+        s.assign("x", tooMany);
         FAIL() << "no exception";
     }
     catch (const std::length_error& e)
