@@ -9,6 +9,7 @@
 #include "intrusive_ptr.h"
 #include "result_code.h"
 #include "urx_interfaces.h"
+#include "urx_trace_interfaces.h"
 
 namespace {
 
@@ -88,6 +89,8 @@ TEST(UrxInterfaces, IdsAreFixed)
     EXPECT_EQ(urx::ITracer::tlERR, 300u);
     EXPECT_EQ(urx::ITracer::tlDBG, 800u);
     EXPECT_EQ(urx::io_seek_method::End, 2u);
+    EXPECT_EQ(urx::trace::IPrefixTracer::IfaceId, 0xCE153B3Bu);
+    EXPECT_EQ(urx::trace::dont_ever_use_this_namespace::ITraceStateProvider::IfaceId, 0x9397B017u);
 }
 
 TEST(UrxIntrusivePtr, CopiesMovesAndResetsBalance)
