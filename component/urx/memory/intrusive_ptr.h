@@ -16,13 +16,16 @@ struct copy_ref_t
 inline constexpr copy_ref_t copy_ref{};
 
 // intrusive_ptr_add_ref / intrusive_ptr_release: AddRef or Release of the
-// object, returning its result. Other counted types bring overloads of their own.
-inline uint32_t intrusive_ptr_add_ref(IObject* p)
+// object, returning its result. Counted types that are no interfaces bring
+// overloads of their own.
+template <class T>
+inline auto intrusive_ptr_add_ref(T* p) -> decltype(p->AddRef())
 {
     return p->AddRef();
 }
 
-inline uint32_t intrusive_ptr_release(IObject* p)
+template <class T>
+inline auto intrusive_ptr_release(T* p) -> decltype(p->Release())
 {
     return p->Release();
 }
