@@ -237,6 +237,25 @@ TEST(UrxTrace, PrefixTracer)
     EXPECT_EQ(urx::detail::module_object_count(), moduleBefore);
 }
 
+TEST(UrxTrace, PrefixTracersChain)
+{
+    RecordingTracer base;
+    {
+        auto inner = urx::trace::CreatePrefixTracer(&base, urx::types::string8_t("crypt\t"));
+        auto outer = urx::trace::CreatePrefixTracer(inner.get(), urx::trace::MakeTraceDotTabPrefix("jvt\t", "io"));
+        TraceLevelTester tester;
+        ASSERT_NE(tester.ShouldTrace(outer.get(), 300), nullptr);
+        EXPECT_EQ(base.calls.back().size, 512u + 6u + 7u);
+        TraceStream2 s(tester.m_holder);
+        s << "line";
+        s.SubmitMessage();
+        EXPECT_EQ(base.lines, std::vector<std::string>{"crypt\tjvt.io\tline"});
+        EXPECT_EQ(inner->AddRef(), 3u) << "the outer tracer holds the inner one";
+        inner->Release();
+    }
+    EXPECT_EQ(base.refs, 0u);
+}
+
 // A base that provides its trace state sets the level threshold.
 class StatefulTracer : public urx::object::Ifaces<urx::ITracer, urx::trace::dont_ever_use_this_namespace::ITraceStateProvider>
 {
