@@ -86,7 +86,7 @@ public:
     {
         if (is_heap())
         {
-            URX_ASSERT(n <= heap_capacity_including_null() - 1);
+            URX_ASSERT(n <= capacity_without_null_char());
             layout().heap.size = n;
             Traits::assign(layout().heap.data[n], C());
         }
@@ -110,9 +110,10 @@ public:
         if (max_size() - s.size < i - r)
             return nullptr;
         const size_t block = block_size_to_grow(s.capacity, i - r);
-        C* fresh = Allocator::template try_allocate_object<C>(block);
-        if (fresh == nullptr)
+        C* ptr = Allocator::template try_allocate_object<C>(block);
+        if (ptr == nullptr)
             return nullptr;
+        C* fresh = ptr;
         Traits::copy(fresh, s.data, p);
         filler(fresh + p, i);
         Traits::copy(fresh + p + i, s.data + p + r, s.size - p - r);
@@ -126,15 +127,21 @@ public:
     // Growth from capacity c by n: to c + n when c is above half the limit or
     // n is at least c, else to 2c; the block (capacity with terminator) is the
     // smallest even number above that.
-    static size_t block_size_to_grow(size_t c, size_t n) noexcept
+    static size_t block_size_to_grow(size_t capacity, size_t n) noexcept
     {
-        URX_ASSERT(n <= max_size() - c);
-        const size_t target = (c > max_size() / 2 || n >= c) ? c + n : 2 * c;
-        const size_t block = (target + 2) & ~size_t(1);
-        URX_ASSERT(min_capacity() < target);
-        URX_ASSERT(target <= max_size());
-        URX_ASSERT(target < block);
-        return block;
+        URX_ASSERT(n <= max_size() - capacity);
+        const size_t target = (capacity > max_size() / 2 || n >= capacity) ? capacity + n : 2 * capacity;
+        return even_block_size(target);
+    }
+
+    // even_block_size: the smallest even block above n characters.
+    static size_t even_block_size(size_t n) noexcept
+    {
+        const size_t capacity_including_null_char = (n + 2) & ~size_t(1);
+        URX_ASSERT(min_capacity() < n);
+        URX_ASSERT(n <= max_size());
+        URX_ASSERT(n < capacity_including_null_char);
+        return capacity_including_null_char;
     }
 
     void reset_inplace() noexcept
@@ -164,15 +171,16 @@ public:
 
 private:
     size_t heap_capacity_including_null() const noexcept { return layout().heap.capacity_and_flag << 1; }
+    size_t capacity_without_null_char() const noexcept { return heap_capacity_including_null() - 1; }
 
-    void set_heap(C* data, size_t size, size_t block) noexcept
+    void set_heap(C* data, size_t size, size_t capacity_including_null_char) noexcept
     {
         URX_ASSERT(data != nullptr);
-        URX_ASSERT(size < block);
-        URX_ASSERT(urx::math::is_aligned(block, heap_capacity_alignment));
+        URX_ASSERT(size < capacity_including_null_char);
+        URX_ASSERT(urx::math::is_aligned(capacity_including_null_char, heap_capacity_alignment));
         layout().heap.data = data;
         layout().heap.size = size;
-        layout().heap.capacity_and_flag = (block >> 1) | heap_flag;
+        layout().heap.capacity_and_flag = (capacity_including_null_char >> 1) | heap_flag;
         Traits::assign(data[size], C());
     }
 

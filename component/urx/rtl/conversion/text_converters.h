@@ -59,12 +59,12 @@ struct MbCharConverter : CharConverterBase<char, 8, 0>
         return n;
     }
 
-    static size_t DecodeChar(const char* begin, const char* end, char32_t& c) noexcept
+    static size_t DecodeChar(const char* src_begin, const char* src_end, char32_t& c) noexcept
     {
-        URX_ASSERT(begin != end);
-        if (begin == end)
+        URX_ASSERT(src_begin != src_end);
+        if (src_begin == src_end)
             return 0;
-        if (*begin == '\0')
+        if (*src_begin == '\0')
         {
             c = 0;
             return 1;
@@ -72,7 +72,7 @@ struct MbCharConverter : CharConverterBase<char, 8, 0>
         std::mbstate_t state;
         std::memset(&state, 0, sizeof(state));
         wchar_t wc = 0;
-        const size_t n = std::mbrtowc(&wc, begin, static_cast<size_t>(end - begin), &state);
+        const size_t n = std::mbrtowc(&wc, src_begin, static_cast<size_t>(src_end - src_begin), &state);
         if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2))
             return 0;
         c = static_cast<char32_t>(wc);
@@ -134,13 +134,13 @@ struct Utf8CharConverter : CharConverterBase<char, 8, 0>
 
     // DecodeChar: the shortest form only, up to 0x10FFFF; surrogate values
     // pass as their own values, as the encoder writes them.
-    static size_t DecodeChar(const char* begin, const char* end, char32_t& c) noexcept
+    static size_t DecodeChar(const char* src_begin, const char* src_end, char32_t& c) noexcept
     {
-        URX_ASSERT(begin != end);
-        if (begin == end)
+        URX_ASSERT(src_begin != src_end);
+        if (src_begin == src_end)
             return 0;
-        const auto* p = reinterpret_cast<const unsigned char*>(begin);
-        const size_t avail = static_cast<size_t>(end - begin);
+        const auto* p = reinterpret_cast<const unsigned char*>(src_begin);
+        const size_t avail = static_cast<size_t>(src_end - src_begin);
         const unsigned b0 = p[0];
         size_t n = 0;
         char32_t value = 0;
@@ -260,12 +260,12 @@ struct FixedCharConverter : CharConverterBase<T, 1, 1>
         out[0] = static_cast<T>(c);
         return 1;
     }
-    static size_t DecodeChar(const T* begin, const T* end, char32_t& c) noexcept
+    static size_t DecodeChar(const T* src_begin, const T* src_end, char32_t& c) noexcept
     {
-        URX_ASSERT(begin != end);
-        if (begin == end)
+        URX_ASSERT(src_begin != src_end);
+        if (src_begin == src_end)
             return 0;
-        c = static_cast<char32_t>(*begin);
+        c = static_cast<char32_t>(*src_begin);
         return 1;
     }
     static size_t DecodeCharSize(const T* begin, const T* end) noexcept { return begin == end ? 0 : 1; }
