@@ -609,13 +609,18 @@ struct Struct : Any
     field_range members() const noexcept { return make_field_range(m_refs, m_members); }
 };
 
+// The factories are entries of the reference table, looked up only when
+// asked for: decoding reads nothing but the code.
 struct Interface : NonTrivial<intrusive_ptr<IObject>>
 {
     const void* const* m_refs;
-    const void* m_proxyFactory;
-    const void* m_stubFactory;
+    uint32_t m_proxyFactoryIndex;
+    uint32_t m_stubFactoryIndex;
     std::pair<const uint8_t*, const uint8_t*> m_methods;
     iid_t m_iid;
+
+    const void* proxy_factory() const noexcept { return m_refs != nullptr ? m_refs[m_proxyFactoryIndex] : nullptr; }
+    const void* stub_factory() const noexcept { return m_refs != nullptr ? m_refs[m_stubFactoryIndex] : nullptr; }
 };
 
 template <template <class...> class C>
@@ -703,10 +708,8 @@ inline Interface decode_interface(block_decoder& d, const void* const* refs) noe
     Interface view;
     view.m_refs = refs;
     view.m_iid = d.decode_fixed_size<uint32_t>();
-    const size_t proxy = d.decode_glyth();
-    const size_t stub = d.decode_glyth();
-    view.m_proxyFactory = refs != nullptr ? refs[proxy] : nullptr;
-    view.m_stubFactory = refs != nullptr ? refs[stub] : nullptr;
+    view.m_proxyFactoryIndex = d.decode_glyth();
+    view.m_stubFactoryIndex = d.decode_glyth();
     view.m_methods = d.decode_sized_block();
     return view;
 }
