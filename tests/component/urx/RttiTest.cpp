@@ -321,6 +321,15 @@ TEST(UrxRttiDestroy, OrderOfArraysAndStructs)
     resetRecorder();
     urx::rtti::destroy_backward(described(legacyRef.substr(2), 8, 0, g_table), values, values);
     EXPECT_TRUE(Recorder::log.empty());
+
+    // A vector destroys its elements last first, then gives its buffer back
+    // (a leak would show in the sanitizer build).
+    using tags = urx::types::vector_t<int64_t>;
+    urx::detail::make_aligned_storage_for<tags>::type storage;
+    storage.construct<tags>(std::initializer_list<int64_t>{10, 20, 30});
+    resetRecorder();
+    urx::rtti::destroy(described("\x07" + legacyRef, sizeof(tags), 0, g_table), &storage.get<tags>());
+    EXPECT_EQ(Recorder::log, (std::vector<std::string>{"destroy 30", "destroy 20", "destroy 10"}));
 }
 
 TEST(UrxRttiDestroy, TrivialValuesAndOptionals)
