@@ -1,9 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "datetime"
+#include "result_code.h"
+
+namespace {
+bool g_clockFails = false;
+} // namespace
+
+// The clock as the test program sees it: the C library's, unless a test
+// makes it fail.
+extern "C" int clock_gettime(clockid_t clock, timespec* ts) noexcept
+{
+    if (g_clockFails)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    using clock_fn = int (*)(clockid_t, timespec*);
+    static const clock_fn real = reinterpret_cast<clock_fn>(dlsym(RTLD_NEXT, "clock_gettime"));
+    return real(clock, ts);
+}
 
 namespace {
 
@@ -71,6 +95,32 @@ TEST(DateTimeTest, CurrentReadsTheClock)
     const uint64_t high = urx::posix::DateTime(urx::posix::DateTimeBase(after)).GetDateTime();
     EXPECT_LE(low, now);
     EXPECT_LE(now, high);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DateTimeTest, UnreadableClockThrows)
+{
+    g_clockFails = true;
+    try
+    {
+        urx::DateTime::Current();
+        g_clockFails = false;
+        ADD_FAILURE() << "nothing thrown";
+    }
+    catch (const urx::datetime::TimeSystemError& e)
+    {
+        g_clockFails = false;
+        EXPECT_EQ(e.ResultCode(), urx::result_code::eInvalidArgument);
+        const std::string file = e.source().file_name();
+        const std::string header = "system/datetime/posix/datetime";
+        ASSERT_GE(file.size(), header.size());
+        EXPECT_EQ(file.substr(file.size() - header.size()), header);
+        const urx::types::string16_t text = e.Text();
+        EXPECT_EQ(std::u16string(text.c_str(), text.size()), u"Cannot get system time: 0x80000046 (Invalid argument)");
+    }
 }
 
 } // namespace
