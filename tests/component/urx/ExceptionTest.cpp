@@ -5,6 +5,8 @@
 #include <typeindex>
 #include <typeinfo>
 
+#include "FakeAllocator.h"
+#include "allocators.h"
 #include "datetime"
 #include "exception_handling.h"
 #include "result_code.h"
@@ -129,6 +131,23 @@ TEST(ExceptionTest, TextsOfEveryClass)
             EXPECT_STREQ(e.what(), c.what);
         }
     }
+}
+
+// No memory for the display text gives an empty one instead of a throw.
+TEST(ExceptionTest, DisplayTextWithoutMemoryIsEmpty)
+{
+    urx_test::FakeAllocator memory;
+    {
+        urx::types::string16_t description(u"A description longer than the in-place room",
+                                           urx::abi_v1_allocator(&memory));
+        const urx::Exception e(kWhere, std::move(description));
+        EXPECT_EQ(narrow(e.DisplayText()), "A description longer than the in-place room. At src/unit.cpp(42) ");
+        memory.failAfter = 0;
+        EXPECT_TRUE(e.DisplayText().empty());
+        EXPECT_THROW(e.Text(), std::bad_alloc);
+    }
+    EXPECT_TRUE(memory.live.empty());
+    EXPECT_EQ(memory.refs, 0u);
 }
 
 TEST(ExceptionTest, SettingTheResultCodeTwiceKeepsOneProperty)
