@@ -14,6 +14,7 @@
 #include "TrapCounter.h"
 #include "file_flags.h"
 #include "posix_file.h"
+#include "posix_handle.h"
 #include "result_code.h"
 #include "urx_file.h"
 #include "urx_interfaces.h"
@@ -267,6 +268,39 @@ TEST_F(FileTest, ClosedFileOperationsFail)
     EXPECT_EQ(file.GetSize(value), eInvalidHandle);
     EXPECT_EQ(file.SetSize(1), eInvalidHandle);
     EXPECT_EQ(file.Flush(), eInvalidHandle);
+}
+
+// A descriptor that fails to close is an I/O condition: Close reports it,
+// reassignment and destruction drop it, and nothing traps.
+TEST(HandleTest, FailedCloseIsReportedNotTrapped)
+{
+    using Handle = urx::detail::Handle<urx::posix::detail::HandleTraits>;
+    constexpr int kNotOpen = 987654; // above any descriptor limit in use
+    urx_test::TrapScope traps;
+    {
+        Handle handle(kNotOpen);
+        EXPECT_TRUE(handle.IsValid());
+        EXPECT_EQ(handle.Close(), eInvalidHandle);
+        EXPECT_FALSE(handle.IsValid());
+        EXPECT_EQ(handle.Close(), sOk);
+    }
+    {
+        Handle handle(kNotOpen);
+        handle = kNotOpen + 1;
+        EXPECT_EQ(handle.GetValue(), kNotOpen + 1);
+        Handle moved(std::move(handle));
+        EXPECT_FALSE(handle.IsValid());
+        EXPECT_EQ(static_cast<int>(moved), kNotOpen + 1);
+    }
+    EXPECT_EQ(traps.count(), 0u);
+
+    const int fd = dup(0);
+    ASSERT_NE(fd, -1);
+    Handle open(fd);
+    EXPECT_EQ(open.Detach(), fd);
+    EXPECT_FALSE(open.IsValid());
+    Handle reopened(fd);
+    EXPECT_EQ(reopened.Close(), sOk);
 }
 
 TEST_F(FileTest, PathsAsUtf8)
