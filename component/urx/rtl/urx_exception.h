@@ -69,7 +69,7 @@ inline uint32_t intrusive_ptr_release(shared_object<T>* p) noexcept
 }
 
 class exception;
-result_t get_result_code(const exception& e) noexcept;
+inline result_t get_result_code(const exception& e) noexcept;
 
 class exception : public std::exception
 {
