@@ -239,6 +239,35 @@ TEST(ExceptionTest, OperatingSystemResultReadBack)
     EXPECT_EQ(urx::get_result_code(e), eFail);
 }
 
+TEST(ExceptionTest, ModuleResultReadBack)
+{
+    // An "os.module_result" holds a loader error text; an undefined symbol
+    // maps to eSymbolNotFound, any other text to a failed module load.
+    const urx::rtti::type_t textType = urx::rtti::detail::make_inline_type(
+        sizeof(urx::types::string8_t), urx::rtti::None, urx::string8_view("\x01\x07", 2));
+    struct Case
+    {
+        const char* text;
+        urx::result_t code;
+    };
+    const Case kCases[] = {
+        {"undefined symbol: JvtVerify", eSymbolNotFound},
+        {"libjvt.so: cannot open shared object file", eUnknownPlatformError},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.text);
+        urx::exception e(kWhere);
+        e.properties().add(
+            urx::string8_view("os.module_result"),
+            urx::rtti::any_t(urx::rtti::typeid_of<urx::types::string8_t>(),
+                             urx::rtti::any_storage_t(textType, urx::in_place_type<urx::types::string8_t>, c.text)),
+            0xFCD3FBDBu);
+        EXPECT_EQ(urx::get_result_code(e), c.code);
+        EXPECT_EQ(e.get_error_info<urx::posix::propinfo::module_result>()->error().view(), urx::string8_view(c.text));
+    }
+}
+
 TEST(ExceptionTest, CallStackLinesAndModuleLookup)
 {
     urx::call_stack stack;
