@@ -19,7 +19,10 @@
 #include "format_aware_reader.h"
 #include "jvt.h"
 #include "jvt_crypto.h"
-#include "jvt_records_standin.h"
+#include "jvt_flag_helpers_standin.h"
+#include "jvt_list.h"
+#include "jvt_parsed_objects.h"
+#include "jvt_verification.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -41,17 +41,17 @@ static int HasTrusted(JvtSignatureVerificationResultFlags flags)
 
 typedef JvtDefaultVerificationController DefaultController;
 
-static DefaultController* AsDefault(const JvtVerificationControllerInterface* c)
+static DefaultController* AsDefault(JvtVerificationControllerInterface* c)
 {
     return (DefaultController*)c;
 }
 
-static const JvtVerifier* DcGetVerifier(const JvtVerificationControllerInterface* c)
+static const JvtVerifier* DcGetVerifier(JvtVerificationControllerInterface* c)
 {
     return c == NULL ? NULL : c->verifier;
 }
 
-static JvtCertificateChainUsage DcGetCertificateChainUsage(const JvtVerificationControllerInterface* c)
+static JvtCertificateChainUsage DcGetCertificateChainUsage(JvtVerificationControllerInterface* c)
 {
     if (c == NULL)
         return jvtCertificateChainUsageNone;
@@ -223,7 +223,7 @@ static JvtResult DcOnCounterSignatureVerificationEnd(JvtVerificationControllerIn
     return jvtOk;
 }
 
-static int DcIsCurrentSignerInfoGood(const JvtVerificationControllerInterface* c)
+static int DcIsCurrentSignerInfoGood(JvtVerificationControllerInterface* c)
 {
     return IsGoodSet(&AsDefault(c)->currentFlags);
 }
@@ -268,7 +268,7 @@ static JvtResult DcOnSignerInfoVerificationEnd(JvtVerificationControllerInterfac
     return jvtOk;
 }
 
-static int DcIsNextSignerInfoRequired(const JvtVerificationControllerInterface* c)
+static int DcIsNextSignerInfoRequired(JvtVerificationControllerInterface* c)
 {
     if (c == NULL)
         return 0;
@@ -327,7 +327,7 @@ static JvtResult DcOnSignedDataVerificationEnd(JvtVerificationControllerInterfac
     return jvtOk;
 }
 
-static int DcIsNextSignedDataRequired(const JvtVerificationControllerInterface* c)
+static int DcIsNextSignedDataRequired(JvtVerificationControllerInterface* c)
 {
     if (c == NULL)
         return 0;
@@ -335,7 +335,7 @@ static int DcIsNextSignedDataRequired(const JvtVerificationControllerInterface* 
     return HANDLER_VTBL(h)->IsNextSignedDataRequired(h);
 }
 
-static int DcIsSignedDataVerificationRequiredForcedly(const JvtVerificationControllerInterface* c,
+static int DcIsSignedDataVerificationRequiredForcedly(JvtVerificationControllerInterface* c,
                                                       JvtSignatureVerificationResultFlags flags)
 {
     if (c == NULL)
@@ -451,12 +451,12 @@ void JvtAdvancedVerificationControllerResult_Destroy(void* result)
     NstdcFree(result);
 }
 
-static AdvancedController* AsAdvanced(const JvtVerificationControllerInterface* c)
+static AdvancedController* AsAdvanced(JvtVerificationControllerInterface* c)
 {
     return (AdvancedController*)c;
 }
 
-static JvtCertificateChainUsage AcGetCertificateChainUsage(const JvtVerificationControllerInterface* c)
+static JvtCertificateChainUsage AcGetCertificateChainUsage(JvtVerificationControllerInterface* c)
 {
     if (c == NULL)
         return jvtCertificateChainUsageNone;
@@ -640,7 +640,7 @@ static JvtResult AcOnCounterSignatureVerificationEnd(JvtVerificationControllerIn
     return jvtOk;
 }
 
-static int AcIsCurrentSignerInfoGood(const JvtVerificationControllerInterface* c)
+static int AcIsCurrentSignerInfoGood(JvtVerificationControllerInterface* c)
 {
     const AdvancedController* self = AsAdvanced(c);
     const AdvancedResult* record = self->currentResult;
@@ -701,7 +701,7 @@ static JvtResult AcOnSignerInfoVerificationEnd(JvtVerificationControllerInterfac
                      ->OnSignerInfoChecked(self->resultHandler, signerInfo, signingTime, content, timestamp, signer));
 }
 
-static int AcAlways(const JvtVerificationControllerInterface* c)
+static int AcAlways(JvtVerificationControllerInterface* c)
 {
     (void)c;
     return 1;
@@ -753,7 +753,7 @@ static JvtResult AcOnSignedDataVerificationEnd(JvtVerificationControllerInterfac
     return Clamp(HANDLER_VTBL(self->resultHandler)->OnSignedDataChecked(self->resultHandler, signedData, flags));
 }
 
-static int AcIsSignedDataVerificationRequiredForcedly(const JvtVerificationControllerInterface* c,
+static int AcIsSignedDataVerificationRequiredForcedly(JvtVerificationControllerInterface* c,
                                                       JvtSignatureVerificationResultFlags flags)
 {
     if (c == NULL)

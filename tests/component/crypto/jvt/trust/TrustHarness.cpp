@@ -202,7 +202,7 @@ JvtResult hOnVerifierCreated(JvtSignatureVerificationResultHandler*, const JvtPa
 {
     return 0;
 }
-JvtResult hOnRevocationCheckerCreated(JvtSignatureVerificationResultHandler*, const struct JvtTrustAnchor*, size_t)
+JvtResult hOnRevocationCheckerCreated(JvtSignatureVerificationResultHandler*, const JvtTrustAnchor*, size_t)
 {
     return 0;
 }
@@ -211,7 +211,7 @@ JvtResult hOnContentProcessed(JvtSignatureVerificationResultHandler*, file_size_
 {
     return 0;
 }
-JvtResult hOnHashFound(JvtSignatureVerificationResultHandler*, const struct JvtHashCatalogVerificationResult*,
+JvtResult hOnHashFound(JvtSignatureVerificationResultHandler*, const JvtHashCatalogVerificationResult*,
                        JvtSignatureVerificationResultFlags)
 {
     return 0;
@@ -281,11 +281,11 @@ JvtResult hOnFinalResult(JvtSignatureVerificationResultHandler*, int)
     return 0;
 }
 void hReset(JvtSignatureVerificationResultHandler*) {}
-JvtResult hOnRevocationDbLoad(JvtSignatureVerificationResultHandler*, const void*)
+JvtResult hOnRevocationDbLoad(JvtSignatureVerificationResultHandler*, const JvtRevocationDb*)
 {
     return 0;
 }
-JvtResult hOnFileFormat(JvtSignatureVerificationResultHandler*, int)
+JvtResult hOnFileFormat(JvtSignatureVerificationResultHandler*, JvtFileFormat)
 {
     return 0;
 }
@@ -299,7 +299,7 @@ JvtResult hOnAdditionalContent(JvtSignatureVerificationResultHandler*, const uin
 {
     return 0;
 }
-JvtResult hOnHashContainer(JvtSignatureVerificationResultHandler*, const struct JvtHashContainer*)
+JvtResult hOnHashContainer(JvtSignatureVerificationResultHandler*, const JvtHashContainer*)
 {
     return 0;
 }
