@@ -891,8 +891,9 @@ TEST(CmsHashContainerTree, ArraysGrowBySixteenthPlusEight)
                                    : PlainItem(static_cast<uint8_t>(i));
             items.insert(items.end(), item.begin(), item.end());
         }
+        const Bytes input = Set({Seq({kDigestAlgorithm, Tlv(CBS_ASN1_SET, {items})})});
         ScopedTree tree;
-        ASSERT_EQ(tree.parse(Set({Seq({kDigestAlgorithm, Tlv(CBS_ASN1_SET, {items})})})), asndErrOk);
+        ASSERT_EQ(tree.parse(input), asndErrOk);
         ASSERT_EQ(tree.list.hashContainerItemsSize, 1u);
         EXPECT_EQ(tree.visitor.hashContainerItemsCapacity, 8u);
         const AsndParsedHashContainer* container = tree.list.hashContainerItems[0];
@@ -925,9 +926,10 @@ TEST(CmsHashContainerTree, PartialTreeAfterAFailureIsReleased)
 
 TEST(CmsHashContainerTree, VisitorRules)
 {
+    const Bytes input = Set({Seq({kDigestAlgorithm, Set({})})});
     ScopedTree tree;
     // Bound to a list that is not empty: refused.
-    ASSERT_EQ(tree.parse(Set({Seq({kDigestAlgorithm, Set({})})})), asndErrOk);
+    ASSERT_EQ(tree.parse(input), asndErrOk);
     AsndHashContainerVisitor other;
     EXPECT_EQ(AsndHashContainerVisitorInit(&other, &tree.list), asndErrInvalidArgument);
     EXPECT_EQ(AsndHashContainerVisitorInit(nullptr, &tree.list), asndErrInvalidArgument);

@@ -18,7 +18,8 @@ namespace dertest {
 using Bytes = std::vector<uint8_t>;
 
 // Runs |write| on a fresh growable builder and returns what it wrote; a
-// builder failure is a broken fixture, so it throws.
+// builder failure is a broken fixture, so it throws. |write| closes any
+// child it opens.
 template <typename Writer>
 Bytes Build(Writer write)
 {
@@ -50,8 +51,10 @@ inline Bytes Tlv(unsigned tag, std::initializer_list<Bytes> parts)
 {
     const Bytes contents = Cat(parts);
     return Build([&](CBB* cbb) {
+        // The child lives in this scope, so it is closed here.
         CBB child;
-        return CBB_add_asn1(cbb, &child, tag) && CBB_add_bytes(&child, contents.data(), contents.size());
+        return CBB_add_asn1(cbb, &child, tag) && CBB_add_bytes(&child, contents.data(), contents.size())
+               && CBB_flush(cbb);
     });
 }
 
