@@ -82,7 +82,7 @@ struct Reader
 {
     JvtReaderCallback read = nullptr;
     void* context = nullptr;
-    JvtFileFormat format = static_cast<JvtFileFormat>(-1);
+    JvtFileFormat format = static_cast<JvtFileFormat>(3); // no format: "not written"
     Reader() = default;
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -404,7 +404,7 @@ TEST(FormatAwareReader, SourceErrors)
                   -42);
         EXPECT_EQ(reader.read, nullptr);
         EXPECT_EQ(reader.context, nullptr);
-        EXPECT_EQ(reader.format, static_cast<JvtFileFormat>(-1));
+        EXPECT_EQ(reader.format, static_cast<JvtFileFormat>(3));
     }
     {
         PeLayout layout;
