@@ -377,6 +377,49 @@ TEST(CmsSignedData, NullCallbacksAreSkipped)
     EXPECT_EQ(events.seen, std::vector<std::string>{"signerInfo 02 01 03"});
 }
 
+TEST(CmsSignedData, SignerInfosInBothIdentifierFormsParseThrough)
+{
+    // The signer infos the signed data hands out parse as signer infos: one
+    // identified by its A0-wrapped key identifier, one by issuer and serial.
+    const Bytes byKeyId = Seq({Int(3), Ctx(0, {Octets(kKeyId)}), kDigestAlgorithm,
+                               Ctx(0, {kContentTypeAttribute, kMessageDigestAttribute}), kSignatureAlgorithm,
+                               Octets(kSignatureValue), Ctx(1, {kTimestampAttribute})});
+    const Bytes byIssuer =
+        Seq({Int(1), Seq({kIssuer, Int(0x1234)}), kDigestAlgorithm, kSignatureAlgorithm, Octets(kSignatureValue)});
+    const Bytes certificate = Seq({Seq({Int(2), kIssuer}), kSignatureAlgorithm});
+    const Bytes input = Seq({Int(1), Set({kDigestAlgorithm}), Seq({Oid(kCatalogType), Ctx(0, {Octets(Set({}))})}),
+                             Ctx(0, {certificate}), Set({byKeyId, byIssuer})});
+    AsndSignedDataVisitorVtbl vtbl = kSignedDataRecorder;
+    vtbl.OnSignerInfo = [](AsndSignedDataVisitorInterface* v, CBS* element) {
+        Recorder<AsndSignerInfoVisitorInterface> signer{{&kSignerInfoRecorder}, &EventsOf(v)};
+        return AsndParseSignerInfo(*element, &signer.base);
+    };
+    Events events;
+    Recorder<AsndSignedDataVisitorInterface> recorder{{&vtbl}, &events};
+    ASSERT_EQ(AsndParseSignedData(View(input), &recorder.base), asndErrOk);
+    const std::string digestAlg = "digestAlgorithm " + Hx(OidContents(kGost256));
+    const std::string signatureAlg = "signatureAlgorithm " + Hx(OidContents(kSignGost256)) + " / 05 00";
+    const std::string signature = "signature " + Hx(kSignatureValue);
+    const std::vector<std::string> expected = {
+        "version 1", digestAlg, "encapsulated " + Hx(Seq({Oid(kCatalogType), Ctx(0, {Octets(Set({}))})})),
+        "certificate " + Hx(certificate),
+        // The signer infos.
+        "version 3", "keyId " + Hx(kKeyId), digestAlg,
+        "signed " + Hx(Ctx(0, {kContentTypeAttribute, kMessageDigestAttribute})), signatureAlg, signature,
+        "unsigned " + Hx(Ctx(1, {kTimestampAttribute})),
+        "version 1", "issuer " + Hx(kIssuer) + " serial 12 34", digestAlg, signatureAlg, signature};
+    EXPECT_EQ(events.seen, expected);
+
+    // With the key identifier in the primitive 80 form the whole parse fails
+    // with the signer info's code.
+    const Bytes primitive = Seq({Int(3), CtxPrim(0, kKeyId), kDigestAlgorithm, kSignatureAlgorithm,
+                                 Octets(kSignatureValue)});
+    const Bytes refused = Seq({Int(1), Set({}), Seq({Oid(kCatalogType)}), Set({byIssuer, primitive})});
+    Events again;
+    Recorder<AsndSignedDataVisitorInterface> second{{&vtbl}, &again};
+    EXPECT_EQ(AsndParseSignedData(View(refused), &second.base), asndErrInvalidFormat);
+}
+
 TEST(CmsSignedDataSet, Table)
 {
     const Bytes first = Seq({Int(1)});
