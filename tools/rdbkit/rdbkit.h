@@ -48,6 +48,7 @@ struct Hierarchy {
     Identity crlLeaf;   // digitalSignature and cRLSign
     Identity tsa;       // digitalSignature, timeStamping
     Bytes rootSerial;   // INTEGER contents of the root's serial number
+    std::string rootName;
 };
 
 struct HierarchySpec {
@@ -59,6 +60,11 @@ struct HierarchySpec {
     std::vector<std::string> codePurposes;
 };
 Hierarchy MakeHierarchy(const HierarchySpec& spec = {});
+
+// One more code-signing leaf under |h|'s root, with |purposes| (dotted) and
+// |serial| (INTEGER contents).
+Identity IssueCodeLeaf(const Hierarchy& h, const std::vector<std::string>& purposes, const Bytes& serial,
+                       const std::string& name = "NVS test code 2");
 
 // Serial number (INTEGER contents) of a DER certificate.
 Bytes SerialOf(const Bytes& certificate);
