@@ -3,22 +3,32 @@
 // The logger interface, the record object and the console implementation.
 // Include "Logger" rather than this header.
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <utility>
 
+#include <boost/filesystem/path.hpp>
 #include <boost/log/core/record.hpp>
+#include <boost/log/expressions/formatter.hpp>
 #include <boost/log/sinks/sync_frontend.hpp>
+#include <boost/log/sinks/text_file_backend.hpp>
 #include <boost/log/sinks/text_ostream_backend.hpp>
 #include <boost/log/sources/record_ostream.hpp>
 #include <boost/log/sources/severity_channel_logger.hpp>
 #include <boost/log/utility/value_ref.hpp>
+#include <boost/optional.hpp>
 #include <boost/shared_ptr.hpp>
+#include <boost/thread/thread.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "LoggerTypes.h"
+#include "SessionParameters"
 
 namespace nvs
 {
@@ -96,6 +106,18 @@ using IFlexibleLoggerPtr = std::shared_ptr<IFlexibleLogger>;
 using ConsoleSinkPtr =
     boost::shared_ptr<boost::log::sinks::synchronous_sink<boost::log::sinks::basic_text_ostream_backend<wchar_t>>>;
 
+using FileSink = boost::log::sinks::synchronous_sink<boost::log::sinks::text_file_backend>;
+// The handle of a file sink. The logging core owns every sink registered in it
+// until it is removed from the core.
+using FileSinkPtr = boost::shared_ptr<FileSink>;
+using RotationTimePoint = boost::log::sinks::file::rotation_at_time_point;
+
+// The tab-separated file line: time (with a tab and a blank after it), session
+// (36 blanks when absent), thread id, severity, connection (22 blanks when
+// absent), client host, user, sign method, action, object, each followed by a
+// tab, then the message. Shared by addFileLog and the session sinks.
+extern const boost::log::formatter s_fileLogFormatter;
+
 // FlexibleLogger is the logger over the logging core. All objects share the
 // core's configuration and the static members below; the system creates one.
 // The configuration operations take no lock: call them from one thread while
@@ -107,7 +129,9 @@ public:
     // "TimeStamp", "ProcessID", "ThreadID" and "UTCTimeStamp" (an attribute that
     // exists keeps its first value). Sets no filter and adds no sink.
     FlexibleLogger();
-    // Leaves the core's filter, handler, attributes and sinks as they are.
+    // Stops the reaper (interrupts it and waits for it: a pass sleeps at most a
+    // second), then releases the holders. Leaves the core's filter, handler,
+    // attributes and sinks as they are.
     ~FlexibleLogger() override;
 
     FlexibleLoggerRecord write(severity_level level, channel ch) override;
@@ -131,10 +155,122 @@ public:
     // Removes the console sinks from the core.
     void removeConsoleLog();
 
+    // File sinks. Each creates the directory of its path with its parents
+    // first; file names are Boost.Log patterns ("%N" the file counter, time
+    // placeholders). Errors before the first record (directories, the sink,
+    // the collector) leave as the file-system or logging library's exceptions.
+
+    // A file sink with the bracketed line "[time] [T:thread] [session][severity]
+    // message" (the message alone in only-useful mode). No rotation, no filter.
+    void setFileLog(const std::wstring& fileNamePattern);
+
+    // A file sink with the tab-separated line (the message alone in only-useful
+    // mode), rotating at |rotationSize| bytes and at |rotationTimePoint| when it
+    // is set, with a file collector in the file's directory limited to
+    // |collectorLimit| bytes (0: no limit); the file counter continues after the
+    // matching files found there. With |withOpenHandler| every new file starts
+    // with a header and |linkPath| (when not empty) is made a hard link to it.
+    FileSinkPtr addFileLog(const std::wstring& fileNamePattern, const std::wstring& linkPath,
+                           std::uint64_t rotationSize, std::unique_ptr<RotationTimePoint>& rotationTimePoint,
+                           std::uint64_t collectorLimit, bool withOpenHandler);
+
+    // A rotating log whose current file is always reachable as |linkPath|. With
+    // |splitSeverity|, records at or below it go to a side log in the
+    // subdirectory named by that severity (collector limit |sideCollectorLimit|,
+    // no header, no link) and the rest to the main log. A split severity above
+    // critical is std::invalid_argument, before anything is created.
+    void setFileLogWithRotation(const std::wstring& linkPath, const std::wstring& fileNamePattern,
+                                std::uint64_t rotationSize, std::unique_ptr<RotationTimePoint>& rotationTimePoint,
+                                boost::optional<severity_level> splitSeverity, std::uint64_t sideCollectorLimit);
+
+    // Always throws std::runtime_error "setLogStash"; the arguments mean nothing.
+    void setLogStash(const std::string&, const std::string&, const std::string&, const std::string&, int,
+                     const std::chrono::milliseconds&, const boost::optional<severity_level>&);
+
+    // The open handler of addFileLog: writes "Log file created in: " and the
+    // time, then replaces whatever is at |linkPath| (a link of an earlier file
+    // is removed, anything else renamed with ".bak" appended) by a hard link to
+    // the file just opened, saying so in the file. Failures are written into
+    // the file as "Exception: ..."; nothing leaves it. It uses no logger state,
+    // so sinks that outlive the logger may still call it.
+    static void openNewFileHandler(std::ostream& stream, const FileSinkPtr& sink, const std::wstring& linkPath);
+
+    // Administrative and client-session sinks, chosen by record attributes. The
+    // log directory is |baseDirectory| joined with the directory part of
+    // |relativePattern|, with its time placeholders replaced by the current
+    // local time; the file name part is left to the sink's own placeholders.
+
+    // A sink for records whose "Administrative" is true (and whose severity is
+    // above |lowerBound| when set), with a collector in its directory. Replaces
+    // the holder of an earlier administrative sink; that sink stays in the core.
+    void setAdministrativeLog(const std::wstring& baseDirectory, const std::wstring& relativePattern,
+                              std::uint64_t rotationSize, std::unique_ptr<RotationTimePoint>& rotationTimePoint,
+                              boost::optional<severity_level> lowerBound);
+
+    // The sink of |session|: records whose "Session" equals its id and that are
+    // not administrative (and above |lowerBound| when set). A live sink of the
+    // session is returned again. An administrative session gets an empty handle
+    // and nothing else happens; otherwise |logDirectory| receives the directory.
+    FileSinkPtr setClientSessionLog(const std::wstring& baseDirectory, const std::wstring& relativePattern,
+                                    const nvs::common::SessionParameters& session,
+                                    boost::optional<severity_level> lowerBound,
+                                    boost::filesystem::path& logDirectory);
+
+    // The live sink of |session|, or an empty handle.
+    FileSinkPtr findClientSessionLog(const nvs::common::SessionParameters& session);
+
+    // Forgets the session whose sink is |sink|, if any, and removes |sink| from
+    // the core either way.
+    void removeBackend(FileSinkPtr& sink);
+
+    // Starts the reaper: about once a second it drops the session sinks that
+    // only the core still owns and that are older than |period|. A reaper
+    // started earlier is stopped first.
+    void startReaperThread(const std::chrono::seconds& period);
+
     static ConsoleSinkPtr s_consoleInfoLogger;
     static ConsoleSinkPtr s_consoleErrorLogger;
     static severity_level s_currentSeverityLevel;
     static bool s_onlyUsefull;
+
+    // ClientSessionLogBackend watches an administrative or session sink: when
+    // it was made and which file it has open. It does not own the sink; before
+    // it goes it clears the handlers it gave the sink, so that no handler
+    // outlives it.
+    class ClientSessionLogBackend
+    {
+    public:
+        explicit ClientSessionLogBackend(const FileSinkPtr& sink);
+        ~ClientSessionLogBackend();
+        ClientSessionLogBackend(const ClientSessionLogBackend&) = delete;
+        ClientSessionLogBackend& operator=(const ClientSessionLogBackend&) = delete;
+
+        // Records the name of the file just opened. Failures are written to
+        // std::cout; nothing leaves it.
+        void openNewFileHandler(std::ostream& stream);
+        static void closeFileHandler(std::ostream& stream, std::shared_ptr<boost::filesystem::path> path);
+
+        // The sink, or an empty handle when it no longer exists.
+        FileSinkPtr sink() const;
+        // True when only the logging core owns the sink and it was made more
+        // than |period| before |now|.
+        bool mayBeReaped(const std::chrono::seconds& period, std::chrono::system_clock::time_point now) const;
+
+    private:
+        boost::weak_ptr<FileSink> m_sink;
+        std::chrono::system_clock::time_point m_creationTime;
+        std::shared_ptr<boost::filesystem::path> m_currentFilePath;
+    };
+
+private:
+    void reaperThreadFunc();
+    void stopReaperThread();
+
+    std::map<nvs::common::SessionParameters, std::unique_ptr<ClientSessionLogBackend>> m_clientSessionLogs;
+    std::unique_ptr<ClientSessionLogBackend> m_administrativeLog;
+    std::recursive_mutex m_sessionLogsMutex; // guards m_clientSessionLogs
+    std::chrono::seconds m_reaperPeriod{0};
+    boost::thread m_reaperThread;
 };
 
 // FlexibleLoggerExceptionHandler writes a failure inside the logging core to

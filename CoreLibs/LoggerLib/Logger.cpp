@@ -19,30 +19,12 @@
 
 #include "Conversion.h"
 #include "LoggerDateTime.h"
+#include "LoggerFormatting.h"
 
 namespace logging = boost::log;
 namespace sinks = boost::log::sinks;
 
 BOOST_LOG_GLOBAL_LOGGER_DEFAULT(nvs::logger::tag_logger, nvs::logger::GlobalLoggerType)
-
-std::wstring getDateTime(const boost::posix_time::ptime& time, const std::wstring& format)
-{
-    // The locale owns the facet from here on, also when building it fails.
-    auto* facet = new boost::posix_time::wtime_facet();
-    facet->format(format.c_str());
-    const std::locale locale(std::locale::classic(), facet);
-    std::wostringstream stream;
-    stream.imbue(locale);
-    stream << time;
-    return stream.str();
-}
-
-std::wstring getCurrentDateTime(const std::wstring& format, bool withMicroseconds)
-{
-    const boost::posix_time::ptime now = withMicroseconds ? boost::posix_time::microsec_clock::local_time()
-                                                          : boost::posix_time::second_clock::local_time();
-    return getDateTime(now, format);
-}
 
 namespace nvs
 {
@@ -163,14 +145,19 @@ void FlexibleLoggerExceptionHandler::operator()() const
 // Console line
 // ---------------------------------------------------------------------------
 
+namespace detail
+{
 namespace
 {
-// The console streams encode through the program's UTF-8 facet, which refuses
-// units above U+10FFFF (the UTF-8 decoder can make them, up to U+1FFFFF, from
-// four-byte forms in arguments or file names). The standard-error stream then
-// throws from a destructor and the process terminates; the standard-output
-// stream goes bad and loses every later line. Such units are shown as U+FFFD.
-void writeMessage(const boost::log::record_view& record, boost::log::wformatting_ostream& stream)
+// The console streams, and the file sinks' conversion to UTF-8, encode
+// through the program's UTF-8 facet, which refuses units above U+10FFFF (the
+// UTF-8 decoder can make them, up to U+1FFFFF, from four-byte forms in
+// arguments or file names). The standard-error stream then throws from a
+// destructor and the process terminates; the standard-output stream goes bad
+// and loses every later line; a file sink loses the record. Such units are
+// shown as U+FFFD.
+template <typename StreamT>
+void writePrintableMessage(const boost::log::record_view& record, StreamT& stream)
 {
     const auto message = boost::log::extract<std::wstring>("Message", record);
     if (!message)
@@ -186,6 +173,36 @@ void writeMessage(const boost::log::record_view& record, boost::log::wformatting
     std::replace_if(shown.begin(), shown.end(), [&](wchar_t c) { return !printable(c); }, L'\uFFFD');
     stream << shown;
 }
+} // namespace
+
+void writeMessage(const boost::log::record_view& record, boost::log::wformatting_ostream& stream)
+{
+    writePrintableMessage(record, stream);
+}
+
+void writeMessage(const boost::log::record_view& record, boost::log::formatting_ostream& stream)
+{
+    writePrintableMessage(record, stream);
+}
+
+std::string timeStampText(const boost::posix_time::ptime& time)
+{
+    if (time.is_special())
+        return boost::posix_time::to_simple_string(time);
+    const auto date = time.date();
+    const auto tod = time.time_of_day();
+    char text[64];
+    std::snprintf(text, sizeof(text), "%04d-%02d-%02d %02d:%02d:%02d.%06ld", static_cast<int>(date.year()),
+                  static_cast<int>(date.month()), static_cast<int>(date.day()), static_cast<int>(tod.hours()),
+                  static_cast<int>(tod.minutes()), static_cast<int>(tod.seconds()),
+                  static_cast<long>(tod.fractional_seconds()));
+    return text;
+}
+} // namespace detail
+
+namespace
+{
+using detail::writeMessage;
 
 // "[time] [P:pid] [T:thread] [severity] message"; a missing attribute leaves
 // its piece empty (time, severity, message) or 0 (process, thread).
@@ -193,25 +210,7 @@ void formatConsoleLine(const boost::log::record_view& record, boost::log::wforma
 {
     stream << L"[";
     if (const auto time = record[timestamp])
-    {
-        const boost::posix_time::ptime& t = time.get();
-        if (t.is_special())
-        {
-            stream << t;
-        }
-        else
-        {
-            const auto date = t.date();
-            const auto tod = t.time_of_day();
-            wchar_t text[64];
-            std::swprintf(text, sizeof(text) / sizeof(text[0]), L"%04d-%02d-%02d %02d:%02d:%02d.%06ld",
-                          static_cast<int>(date.year()), static_cast<int>(date.month()),
-                          static_cast<int>(date.day()), static_cast<int>(tod.hours()),
-                          static_cast<int>(tod.minutes()), static_cast<int>(tod.seconds()),
-                          static_cast<long>(tod.fractional_seconds()));
-            stream << text;
-        }
-    }
+        stream << convert(detail::timeStampText(time.get()), 0);
     stream << L"] [P:" << get_native_id(record[process_id])
            << L"] [T:" << get_native_id(record[thread_id])
            << L"] [";
@@ -264,7 +263,11 @@ FlexibleLogger::FlexibleLogger()
     core->add_global_attribute("UTCTimeStamp", boost::log::attributes::utc_clock());
 }
 
-FlexibleLogger::~FlexibleLogger() = default;
+FlexibleLogger::~FlexibleLogger()
+{
+    // The reaper uses the members below; it must have ended before they go.
+    stopReaperThread();
+}
 
 FlexibleLoggerRecord FlexibleLogger::write(severity_level level, channel ch)
 {
