@@ -47,7 +47,9 @@ static uint32_t CheckWithKey(HLUMO instance, const LUMO_AbstractSignatureTraits*
 /* A signature vouches only for the bytes before it.  The one kind of data
  * that may follow it is the certificate table of a PE image, exactly as the
  * image's header names it (an Authenticode signature is appended after the
- * text signature and does not change what the text signature covers).
+ * text signature and does not change what the text signature covers).  The
+ * header fields that name it must themselves lie before the signature:
+ * fields read from the unsigned tail could name any appended data.
  *
  * One pass over the object records its size and the header fields needed:
  *   0x00  2  "MZ"            0x3C  4  e_lfanew
@@ -118,9 +120,11 @@ static uint32_t MeasureObject(const LUMO_BufferedObject* o, ObjectExtent* e) {
   return result;
 }
 
-/* Whether the image's certificate table is exactly [from, total). */
-static int CertificateTableIsRest(const ObjectExtent* e, uint64_t from) {
+/* Whether the image's certificate table is exactly [from, total), named by
+ * header fields that all lie before |signed_end| (the signature's start). */
+static int CertificateTableIsRest(const ObjectExtent* e, uint64_t signed_end, uint64_t from) {
   if (e->dos_bytes != PE_DOS_SIZE || e->dos[0] != 'M' || e->dos[1] != 'Z') return 0;
+  if (signed_end < PE_DOS_SIZE) return 0;
   const uint8_t* w = e->window;
   if (e->window_bytes < 24 + 2 || memcmp(w, "PE\0\0", 4) != 0) return 0;
   uint32_t optional_size = LE16(w + 4 + 16);
@@ -139,6 +143,8 @@ static int CertificateTableIsRest(const ObjectExtent* e, uint64_t from) {
   }
   uint32_t entry_at = dirs_at + 4 * 8;
   if (optional_size < entry_at + 8 || e->window_bytes < 24 + entry_at + 8) return 0;
+  /* window_at < 2^32, so the sum cannot wrap. */
+  if (e->window_at + 24 + entry_at + 8 > signed_end) return 0;
   if (LE32(w + 24 + count_at) <= 4) return 0;
   uint64_t offset = LE32(w + 24 + entry_at);
   uint64_t size = LE32(w + 24 + entry_at + 4);
@@ -161,7 +167,7 @@ static uint32_t CheckCoverage(HLUMO instance, HDATA object, uint32_t sign_size) 
   if (e == NULL) return LUMO_ERR_NOT_ENOUGH_MEMORY;
   uint32_t result = MeasureObject(&o, e);
   uint64_t end = position + sign_size;
-  if (result == LUMO_ERR_OK && e->total != end && !CertificateTableIsRest(e, end))
+  if (result == LUMO_ERR_OK && e->total != end && !CertificateTableIsRest(e, position, end))
     result = LUMO_ERR_INVALID_SIGN;
   LUMO_Free(e);
   return result;

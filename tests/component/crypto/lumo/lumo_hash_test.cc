@@ -4,8 +4,6 @@
 // directly with an explicit start vector.
 #include "lumo_test_util.h"
 
-#include "cryptoc.h"
-
 namespace lumo_test {
 namespace {
 
@@ -193,29 +191,6 @@ TEST(LumoHashList, EmptyListAndUnsignedRegistry) {
 }
 
 // ---- GOST 2001 -------------------------------------------------------------
-
-Bytes Gost94(const Bytes& data) {
-  Bytes out(32);
-  gcry_md_hash_buffer(GCRY_MD_GOSTR3411_94, out.data(), data.data(), data.size());
-  return out;
-}
-
-// GOST R 34.11-94 with the test parameter set and a start vector, straight
-// from the primitives.
-Bytes Gost94WithStart(const Bytes& start, const Bytes& data) {
-  COM_State sboxes;
-  std::memset(&sboxes, 0, sizeof sboxes);
-  std::memcpy(sboxes.Perms, CrypC_R34_11_1994_TestPerms, sizeof sboxes.Perms);
-  RND_State rnd;
-  std::memset(&rnd, 0, sizeof rnd);
-  R34_11_1994 ctx;
-  std::memset(&ctx, 0, sizeof ctx);
-  Bytes out(32);
-  EXPECT_EQ(CrypC_R34_11_1994_init(&ctx, &sboxes, &rnd, start.data()), 0);
-  EXPECT_EQ(CrypC_R34_11_1994_update(&ctx, data.data(), static_cast<std::int64_t>(data.size())), 0);
-  EXPECT_EQ(CrypC_R34_11_1994_final(&ctx, out.data()), 0);
-  return out;
-}
 
 TEST(LumoHash2001, PlainHashIsGostR3411_94WithTheTestParameters) {
   Instance instance = MakeInstance(LUMO_GOST_2001);

@@ -3,6 +3,7 @@
 #define NVS_TESTS_LUMO_TEST_UTIL_H
 
 #include "lumo_internal.h"
+#include "cryptoc.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
@@ -61,6 +62,32 @@ inline Bytes Pattern(std::size_t n, std::uint8_t seed) {
 inline Bytes Streebog256(const Bytes& data) {
   Bytes out(32);
   gcry_md_hash_buffer(GCRY_MD_STRIBOG256, out.data(), data.data(), data.size());
+  return out;
+}
+
+// GOST R 34.11-94 with the test parameter set, computed by libgcrypt: the
+// independent reference for non-empty data (the library's empty-message value
+// differs, see LumoHash2001.EmptyStreamHashesTheZeroBlock).
+inline Bytes Gost94(const Bytes& data) {
+  Bytes out(32);
+  gcry_md_hash_buffer(GCRY_MD_GOSTR3411_94, out.data(), data.data(), data.size());
+  return out;
+}
+
+// GOST R 34.11-94 with the test parameter set and a start vector, straight
+// from the primitives.
+inline Bytes Gost94WithStart(const Bytes& start, const Bytes& data) {
+  COM_State sboxes;
+  std::memset(&sboxes, 0, sizeof sboxes);
+  std::memcpy(sboxes.Perms, CrypC_R34_11_1994_TestPerms, sizeof sboxes.Perms);
+  RND_State rnd;
+  std::memset(&rnd, 0, sizeof rnd);
+  R34_11_1994 ctx;
+  std::memset(&ctx, 0, sizeof ctx);
+  Bytes out(32);
+  EXPECT_EQ(CrypC_R34_11_1994_init(&ctx, &sboxes, &rnd, start.data()), 0);
+  EXPECT_EQ(CrypC_R34_11_1994_update(&ctx, data.data(), static_cast<std::int64_t>(data.size())), 0);
+  EXPECT_EQ(CrypC_R34_11_1994_final(&ctx, out.data()), 0);
   return out;
 }
 

@@ -176,6 +176,14 @@ TEST(LumoCheckObject, DataAfterTheSignatureIsNotCovered) {
   const std::uint32_t pe_end = 0x200 + kSign;
   Bytes not_pe = PeImage(0x200, false, pe_end, Size32(cert));
   not_pe[0] = 'X';
+  // A signed "MZ" object whose e_lfanew points just past its signature, and
+  // appended behind it a fake NT header naming everything appended (itself
+  // and the data after it) as the certificate table.
+  Bytes lure = PeImage(0x200, false, 0, 0);
+  for (int i = 0; i < 4; ++i) lure[0x3C + i] = static_cast<std::uint8_t>(pe_end >> (8 * i));
+  const Bytes appended_data = lumo_test::Pattern(64, 9);
+  const Bytes fake_image = PeImage(0x180, false, pe_end, 0x100 + Size32(appended_data));
+  const Bytes fake_header(fake_image.begin() + 0x80, fake_image.end());
 
   const struct {
     const char* what;
@@ -207,6 +215,9 @@ TEST(LumoCheckObject, DataAfterTheSignatureIsNotCovered) {
        lumo_test::Concat({sign(PeImage(0x200, false, 0, 0)), cert}), LUMO_OBJ_BUFFER,
        LUMO_ERR_INVALID_SIGN},
       {"not a PE image", lumo_test::Concat({sign(not_pe), cert}), LUMO_OBJ_BUFFER,
+       LUMO_ERR_INVALID_SIGN},
+      {"a PE header after the signature naming what follows",
+       lumo_test::Concat({sign(lure), fake_header, appended_data}), LUMO_OBJ_BUFFER,
        LUMO_ERR_INVALID_SIGN},
   };
   for (const auto& c : kCases) {

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/thread/once.hpp>
+
+#include "CheckSignatureResult"
+#include "DigestAlgorithm"
+#include "GostSignatureAlgorithm"
+#include "LumoLibInitializer.h"
+#include "LumoListWrapper.h"
+#include "PublicKeysBodies"
+#include "lumo.h"
+
+namespace nvs
+{
+namespace crypto
+{
+// The application's handle on the key-registry library for one GOST
+// generation: GOST R 34.10-2001 with GOST R 34.11-94, or GOST R 34.10-2012
+// with GOST R 34.11-2012 (256 bits). The first object of the process
+// initialises the library, which then stays initialised until exit.
+//
+// Library failures are nvs::LumoLibException; the errors of file readers and
+// text conversions pass through unchanged. Files are never loaded whole: the
+// library pulls them through a 1 MiB work buffer. One thread at a time.
+class Lumo
+{
+public:
+    // The object property under which a list object's name is stored.
+    static const uint32_t ObjectNamePropertyId = 17;
+    // The largest number of files one registry check puts into a list. The
+    // library files objects under the low 16 bits of their ids, and the check
+    // numbers files from 2 with the signature registry next after them, so
+    // 2..65,528 and 65,529 stay clear of 0 (the end of the error walk) and of
+    // the NV and operable key registries (0xFFFC, 0xFFFA).
+    static const size_t LumoListKeyId = 65527;
+    // The size of the work buffer through which the library reads.
+    static const size_t WorkBufferSize = 0x100000;
+
+    // Throws LumoLibException when the library refuses the instance (a kind
+    // other than LUMO_GOST_2001 and LUMO_GOST_2012).
+    explicit Lumo(LUMO_GOST kind);
+    // GOST2012 or GOST94; any other digest throws std::invalid_argument
+    // "Invalid digest algorithm: <name>" before anything is initialised.
+    explicit Lumo(const nvs::DigestAlgorithm& algorithm);
+    // GOST2012 for getGost2012(), else GOST2001; its exceptions pass through.
+    explicit Lumo(const nvs::gost::GostSignatureAlgorithm& algorithm);
+    virtual ~Lumo();
+    Lumo(const Lumo&) = delete;
+    Lumo& operator=(const Lumo&) = delete;
+
+    // The hash of the whole file, with |mixName| chained with the mixed file
+    // name of |nameOverride| (of |path| when the override is empty). With
+    // |useVerisignHack| the first read is PE-normalised (a file that is not a
+    // PE image then fails).
+    std::vector<unsigned char> getFileHash(const std::wstring& path, bool useVerisignHack, bool mixName,
+                                           const std::wstring& nameOverride) const;
+    // The hash of the first hashable object of the list, chained with its
+    // hashing properties. A list with none: LUMO_ERR_HASH_NOT_FOUND.
+    std::vector<unsigned char> hashObjectByList(const LumoList& list) const;
+    // The hash of the bytes alone (an empty input is refused by the library).
+    std::vector<unsigned char> getBufferHash(const void* data, size_t size) const;
+    std::vector<unsigned char> getMessageHash(const std::string& text) const;
+    std::vector<unsigned char> getBlobHash(const std::vector<unsigned char>& blob) const;
+
+    // The V1 registry check of a list holding objects and registries: returns
+    // when every object verifies. A registry set that does not verify throws
+    // LumoLibException; objects that do not verify throw
+    // LumoLibSignatureNotVerifiedException with the result's text and the
+    // names (property ObjectNamePropertyId) of the failed objects.
+    void checkObjects(const LumoList& list);
+    // Valid, or not valid for LUMO_ERR_INVALID_SIGN and
+    // LUMO_ERR_NOT_ALL_OBJECTS_FOUND; other failures throw.
+    nvs::common::CheckSignatureResult checkObjectByLists(const LumoList& objects, const LumoList& registries);
+    // An embedded signature of this generation checked against the NV key
+    // (registry 1) and operable keys (registry 2) of |keys|; not found when
+    // there is none.
+    nvs::common::CheckSignatureResult checkSignatureInside(const std::wstring& path, bool useVerisignHack,
+                                                           bool mixName,
+                                                           const nvs::gost::PublicKeysBodies& keys);
+    nvs::common::CheckSignatureResult checkSignatureInsideInBuffer(const std::wstring& name,
+                                                                   const std::vector<unsigned char>& data,
+                                                                   bool useVerisignHack, bool mixName,
+                                                                   const nvs::gost::PublicKeysBodies& keys);
+    // Whether the file or bytes end in an embedded signature of this
+    // generation. "No" only when the library finds none; its other failures
+    // throw.
+    bool isSignatureExists(const std::wstring& path);
+    bool isSignatureExists(const std::vector<unsigned char>& data);
+
+    // Read callbacks: the context is an nvs::IFileReader*, or a
+    // std::shared_ptr<nvs::Stream>* for the stream form. Begin rewinds, read
+    // fills the buffer and returns the count, other commands do nothing. No
+    // exception crosses into the library: any failure is a negative count,
+    // which the library reports as LUMO_ERR_CALLBACK_READ_ERROR.
+    static int32_t LUMO_GetBuffer_CallBack_ForFileReader(void* context, void* buffer, uint32_t size,
+                                                         uint32_t command);
+    static int32_t LUMO_GetBuffer_CallBack_ForStream(void* context, void* buffer, uint32_t size,
+                                                     uint32_t command);
+
+private:
+    void initialize(LUMO_GOST kind);
+    bool isSignatureExists(pfnLUMO_GetBuffer_CallBack callback, void* context);
+
+    HLUMO m_hLumo = nullptr;
+
+    static boost::once_flag s_lumoInitFlag;
+    static std::shared_ptr<LumoLibInitializer> s_lumoLibInitializer;
+};
+}  // namespace crypto
+}  // namespace nvs

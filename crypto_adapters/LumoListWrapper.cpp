@@ -1,0 +1,125 @@
+#include "LumoListWrapper.h"
+
+#include <cstdlib>
+
+#include <boost/algorithm/string/trim.hpp>
+
+#include "CalculateMixedFileName.h"
+#include "LumoLibException.h"
+
+namespace nvs
+{
+namespace crypto
+{
+LumoList::LumoList(bool create)
+{
+    if (create)
+        checkLumoResult(LUMO_ParList_Create(&m_hList), "LUMO_ParList_Create failed");
+}
+
+LumoList::~LumoList() { clean(); }
+
+void LumoList::clean()
+{
+    if (m_hList != nullptr)
+    {
+        (void)LUMO_ParList_Delete(m_hList);
+        m_hList = nullptr;
+    }
+    // Only now that no list can read them.
+    m_registryCopies.clear();
+}
+
+HLUMOLISTOBJ LumoList::addBufferedObject(unsigned int id, std::vector<unsigned char>& workBuffer,
+                                         pfnLUMO_GetBuffer_CallBack callback, void* context)
+{
+    static const std::string kContext = "LUMO_ParList_AddBufferedObject failed";
+    const uint32_t size = toLumoSize(workBuffer.size(), kContext);
+    HLUMOLISTOBJ object = LUMO_ParList_AddBufferedObject(m_hList, id, workBuffer.data(), size, callback, context);
+    checkLumoListResult(object, m_hList, kContext);
+    return object;
+}
+
+HLUMOLISTOBJ LumoList::addObjectHash(unsigned int id, const std::vector<unsigned char>& hash)
+{
+    static const std::string kContext = "LUMO_ParList_AddObjectHash failed";
+    const uint32_t size = toLumoSize(hash.size(), kContext);
+    HLUMOLISTOBJ object = LUMO_ParList_AddObjectHash(m_hList, id, hash.data(), size);
+    checkLumoListResult(object, m_hList, kContext);
+    return object;
+}
+
+HLUMOLISTOBJ LumoList::addBufferedReg(unsigned int id, const std::vector<unsigned char>& bytes)
+{
+    static const std::string kContext = "LUMO_ParList_AddBufferedReg failed for received byteSeq";
+    const uint32_t size = toLumoSize(bytes.size(), kContext);
+    if (bytes.empty())
+    {
+        // The library refuses an empty registry; no copy is kept for it.
+        HLUMOLISTOBJ object = LUMO_ParList_AddBufferedReg(m_hList, id, nullptr, 0, nullptr, nullptr);
+        checkLumoListResult(object, m_hList, kContext);
+        return object;
+    }
+    m_registryCopies.push_back(bytes);
+    std::vector<unsigned char>& copy = m_registryCopies.back();
+    HLUMOLISTOBJ object = LUMO_ParList_AddBufferedReg(m_hList, id, copy.data(), size, nullptr, nullptr);
+    if (object == nullptr)
+    {
+        m_registryCopies.pop_back();
+        checkLumoListResult(object, m_hList, kContext);
+    }
+    return object;
+}
+
+void LumoList::setObjectProp(HLUMOLISTOBJ object, unsigned int propertyId, const void* data, unsigned long size)
+{
+    static const std::string kContext = "LUMO_ParList_SetObjectProp failed";
+    const uint32_t size32 = toLumoSize(size, kContext);
+    checkLumoResult(LUMO_ParList_SetObjectProp(m_hList, object, propertyId, data, size32), kContext);
+}
+
+void LumoList::setObjectHashingProp(HLUMOLISTOBJ object, const void* data, unsigned long size)
+{
+    static const std::string kContext = "LUMO_ParList_SetObjectHashingProp failed";
+    const uint32_t size32 = toLumoSize(size, kContext);
+    checkLumoResult(LUMO_ParList_SetObjectHashingProp(m_hList, object, data, size32), kContext);
+}
+
+void LumoList::addUnicodeFilenameToHash(const boost::filesystem::path& path, HLUMOLISTOBJ object)
+{
+    // The units as they lie in memory: UTF-16LE on this platform.
+    const std::vector<uint16_t> mixed = calculateMixedFileName(path);
+    setObjectHashingProp(object, mixed.data(), mixed.size() * sizeof(uint16_t));
+}
+
+int LumoList::getParamType(std::string text)
+{
+    boost::algorithm::trim(text, std::locale());
+    for (char c : text)
+    {
+        if (c < '0' || c > '9')
+            return 1;
+    }
+    return 0;
+}
+
+void LumoList::addParam(unsigned int paramId, const std::string& text)
+{
+    if (getParamType(text) == 0)
+    {
+        HLUMOLISTOBJ param =
+            LUMO_ParList_AddDWordParam(m_hList, paramId, static_cast<uint32_t>(std::atoi(text.c_str())));
+        checkLumoListResult(param, m_hList, "LUMO_ParList_AddDWordParam failed for param " + text);
+    }
+    else
+    {
+        HLUMOLISTOBJ param = LUMO_ParList_AddStrParam(m_hList, paramId, text.c_str());
+        checkLumoListResult(param, m_hList, "LUMO_ParList_AddStrParam failed for param " + text);
+    }
+}
+
+LumoList::operator HLUMOLIST() const { return m_hList; }
+
+LumoList::operator HLUMOLIST*() { return &m_hList; }
+}  // namespace crypto
+}  // namespace nvs

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/path.hpp>
+
+#include "Conversion.h"
+#include "lumo.h"
+
+namespace nvs
+{
+namespace crypto
+{
+// Owns one key-registry parameter list and adds objects, registries and
+// parameters to it; every library failure becomes nvs::LumoLibException
+// ("<context> : <result text>"). The library files objects under the low 16
+// bits of their ids, per kind (buffered object, hash object, registry).
+//
+// The key-registry library must be initialised (an nvs::crypto::Lumo exists)
+// before a list is created. Not copyable: exactly one object owns a handle.
+class LumoList
+{
+public:
+    // true: creates an empty list ("LUMO_ParList_Create failed"); false:
+    // holds none until a library call stores one through the HLUMOLIST*
+    // conversion.
+    explicit LumoList(bool create);
+    ~LumoList();
+    LumoList(const LumoList&) = delete;
+    LumoList& operator=(const LumoList&) = delete;
+
+    // Deletes the list and everything it holds; may be called again.
+    void clean();
+
+    // An object whose bytes the library pulls through |callback| into
+    // |workBuffer| (or, without a callback, that |workBuffer| holds). The
+    // library keeps the buffer's address and the context, so both must
+    // outlive the list; a temporary is refused at compile time.
+    HLUMOLISTOBJ addBufferedObject(unsigned int id, std::vector<unsigned char>& workBuffer,
+                                   pfnLUMO_GetBuffer_CallBack callback, void* context);
+    HLUMOLISTOBJ addBufferedObject(unsigned int id, std::vector<unsigned char>&& workBuffer,
+                                   pfnLUMO_GetBuffer_CallBack callback, void* context) = delete;
+    // An object given by its ready hash (the library copies it).
+    HLUMOLISTOBJ addObjectHash(unsigned int id, const std::vector<unsigned char>& hash);
+    // A serialized registry. The list keeps its own copy at a fixed address
+    // for as long as it holds the list, so the caller's bytes may go at once.
+    HLUMOLISTOBJ addBufferedReg(unsigned int id, const std::vector<unsigned char>& bytes);
+
+    void setObjectProp(HLUMOLISTOBJ object, unsigned int propertyId, const void* data, unsigned long size);
+    // Appends a hashing property: chained into the object's hash, in the
+    // order attached, after the object's own data.
+    void setObjectHashingProp(HLUMOLISTOBJ object, const void* data, unsigned long size);
+    // The mixed file name of |path|, UTF-16LE with its 0 unit, as one hashing
+    // property. Errors of the name computation pass through unchanged.
+    void addUnicodeFilenameToHash(const boost::filesystem::path& path, HLUMOLISTOBJ object);
+
+    // A 32-bit parameter (atoi of the text) when the trimmed text is all
+    // ASCII digits (or empty), a string parameter otherwise.
+    void addParam(unsigned int paramId, const std::string& text);
+    // 0 numeric, 1 text (see addParam).
+    static int getParamType(std::string text);
+    // addParam for each entry in key order, the key's numeric value as the
+    // parameter id and the UTF-8 form of the value as its text; the first
+    // failure stops, earlier parameters stay.
+    template <class FilterType>
+    void fillWithFilters(const std::map<FilterType, std::wstring>& filters)
+    {
+        for (const auto& entry : filters)
+            addParam(static_cast<unsigned int>(entry.first), nvs::convert(entry.second, 0));
+    }
+
+    operator HLUMOLIST() const;
+    // The address of the held handle, for a library call that creates a list;
+    // the object then owns that list.
+    operator HLUMOLIST*();
+
+private:
+    HLUMOLIST m_hList = nullptr;
+    // Registry bytes the library reads by address: a list node never moves,
+    // and all are released only after the list is deleted.
+    std::list<std::vector<unsigned char>> m_registryCopies;
+};
+}  // namespace crypto
+}  // namespace nvs

@@ -1,0 +1,40 @@
+// PE header normalisation over any bytes: the first byte chooses
+// checksum-only; the rest is the image. A refusal leaves the bytes as they
+// were; a success only zeroes, and at most the 20 bytes of the fields.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "PEHeaderOperations.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const bool checksumOnly = (data[0] & 1) != 0;
+    std::vector<uint8_t> image(data + 1, data + size);
+    const std::vector<uint8_t> before = image;
+    try
+    {
+        nvs::pe::veriSignHack(image.data(), image.size(), checksumOnly);
+    }
+    catch (const nvs::FileIsNotPE&)
+    {
+        if (image != before)
+            std::abort();
+        return 0;
+    }
+    size_t changed = 0;
+    for (size_t i = 0; i < image.size(); ++i)
+    {
+        if (image[i] == before[i])
+            continue;
+        if (image[i] != 0)
+            std::abort();
+        ++changed;
+    }
+    if (changed > (checksumOnly ? 4u : 20u))
+        std::abort();
+    return 0;
+}
