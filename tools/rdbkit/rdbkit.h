@@ -53,7 +53,7 @@ struct Hierarchy {
 
 struct HierarchySpec {
     std::string name = "NVS test";
-    Bytes rootSerial = {0x10, 0x01};
+    Bytes rootSerial;  // empty: 10 01
     std::string curve = "GOST2012-256-A";
     bool crlLeafWithoutCrlSign = false;  // the CRL leaf's key usage lacks cRLSign
     // Purposes of the code-signing leaf; empty: kCodePurpose.

@@ -19,9 +19,10 @@
 #include "format_aware_reader.h"
 #include "jvt.h"
 #include "jvt_crypto.h"
-#include "jvt_flag_helpers_standin.h"
+#include "jvt_result_handler.h"
 #include "jvt_list.h"
 #include "jvt_parsed_objects.h"
+#include "jvt_util.h"
 #include "jvt_verification.h"
 
 #ifdef __cplusplus
@@ -206,6 +207,36 @@ JvtResult JvtAdvancedVerificationController_Create(JvtHashAlgorithmId encapsulat
 void JvtAdvancedVerificationController_Destroy(JvtAdvancedVerificationController* controller);
 JvtVerificationControllerInterface* JvtAdvancedVerificationController_CastToBasePtr(
     JvtAdvancedVerificationController* controller);
+
+/* ---- Verification context ---------------------------------------------------------- */
+
+/* JvtVerificationContext_Initialize zeroes |context| and gives it a hasher
+ * and two digest buffers for |hashAlgorithm|. Release with
+ * JvtVerificationContext_Cleanup, also after a failure. */
+JvtResult JvtVerificationContext_Initialize(JvtHashAlgorithmId hashAlgorithm, JvtVerificationContext* context);
+JvtResult JvtVerificationContext_Cleanup(JvtVerificationContext* context);
+/* JvtVerificationContext_SetCatalogHash copies a digest of the context's
+ * algorithm and size into the entire-content digest. */
+JvtResult JvtVerificationContext_SetCatalogHash(JvtHashAlgorithmId hashAlgorithm, const uint8_t* digestData,
+                                                size_t digestSize, JvtVerificationContext* context);
+JvtResult JvtVerificationContext_ResetContentHash(JvtVerificationContext* context);
+/* JvtVerificationContext_ProcessContentAndPrepareContext reads the stream
+ * once in 1 MiB pieces: both digests, the sizes and a copy of the last valid
+ * embedded container. Returns 0 with a container, 1 without (the checked
+ * digest then zero and the checked size the whole size), or an error. */
+JvtResult JvtVerificationContext_ProcessContentAndPrepareContext(JvtReaderCallback readerCallbackFunction,
+                                                                 void* callbackContext,
+                                                                 JvtVerificationContext* context);
+
+/* JvtCalculateCatalogHashByCallback writes the digest under which a hash
+ * catalog lists an object: all its bytes read through the format-aware
+ * reader (PE fields as zeros, a trailing embedded container included).
+ * |readBufferSize| must not be 0 but the content is always read in 1 MiB
+ * pieces. Returns 0 when the content ends in a valid embedded container, 1
+ * when it has none (the digest is written in both cases), or an error. */
+JvtResult JvtCalculateCatalogHashByCallback(JvtReaderCallback readerCallbackFunction, void* callbackContext,
+                                            uint32_t readBufferSize, JvtHashAlgorithmId hashAlgorithm,
+                                            uint8_t* digestData, size_t digestSize);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,82 @@
+// The type-description decoder over arbitrary byte code: every category is
+// decoded and walked (element types, fields, interface data) without reading
+// outside the code. Every reference-table entry is a valid stored
+// description, as a generator would supply. Malformed code is reported by
+// the framework's assertions, which trap; the target lets the trap return so
+// that decoding goes on as it does past a reported assertion.
+#include <csignal>
+#include <cstdint>
+#include <string>
+
+#include "urx_rtti.h"
+
+namespace {
+
+using urx::rtti::type_t;
+
+const std::string g_intCode("\x04\x1E\x04\x01\x14", 5); // sized block: traits 30, size 4, 01 14
+const urx::rtti::detail::TypeDescriptor g_int{reinterpret_cast<const uint8_t*>(g_intCode.data()), nullptr};
+
+struct Table
+{
+    const void* entries[256];
+    Table()
+    {
+        for (auto& e : entries)
+            e = &g_int;
+    }
+};
+const Table g_table;
+
+const bool g_trapsReturn = std::signal(SIGTRAP, SIG_IGN) != SIG_ERR;
+
+// Walks a view; returns the number of nodes seen.
+struct Walk
+{
+    int depth;
+
+    size_t of(const type_t& t) const
+    {
+        if (depth > 200)
+            return 1;
+        return urx::rtti::DecodeType(t, Walk{depth + 1});
+    }
+    size_t fields(urx::rtti::field_range range) const
+    {
+        size_t n = 0;
+        for (auto it = range.begin(); it != range.end(); ++it)
+        {
+            const urx::rtti::FieldInfo field = *it;
+            n += of(field.type());
+        }
+        return n;
+    }
+
+    size_t operator()(const urx::rtti::Pointer& v) const { return 1 + of(v.m_valueType); }
+    size_t operator()(const urx::rtti::Array& v) const { return 1 + of(v.value_type()); }
+    size_t operator()(const urx::rtti::Tuple& v) const { return 1 + fields(v.elements()); }
+    size_t operator()(const urx::rtti::Struct& v) const { return 1 + fields(v.bases()) + fields(v.members()); }
+    size_t operator()(const urx::rtti::Vector& v) const { return 1 + of(v.m_valueType); }
+    size_t operator()(const urx::rtti::Optional& v) const { return 1 + of(v.m_valueType); }
+    size_t operator()(const urx::rtti::RangeContainer& v) const { return 1 + of(v.m_valueType) + of(v.m_vectorType); }
+    size_t operator()(const urx::rtti::Any&) const { return 1; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    (void)g_trapsReturn;
+    if (size == 0 || size > 4096)
+        return 0;
+    type_t type;
+    type.refs = g_table.entries;
+    type.size = 16;
+    type.traits = urx::rtti::None;
+    type.flags = urx::rtti::NoFlags;
+    type.code_storage =
+        urx::rtti::detail::code_storage_t(urx::string8_view(reinterpret_cast<const char*>(data), size));
+    volatile size_t nodes = urx::rtti::DecodeType(type, Walk{0});
+    (void)nodes;
+    return 0;
+}
