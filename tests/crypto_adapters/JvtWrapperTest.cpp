@@ -541,6 +541,9 @@ TEST_F(JvtCatalogCheck, CallbackTurnsReaderFailureIntoReadError)
     // Past the end: no bytes, no failure.
     EXPECT_EQ(nvs::crypto::FileReaderCallback(&reader, s_world->big.size(), buffer.data(), 16, &count), jvtOk);
     EXPECT_EQ(count, 0u);
+    // No reader or nowhere to put the count: a read error, not a crash.
+    EXPECT_EQ(nvs::crypto::FileReaderCallback(nullptr, 0, buffer.data(), 16, &count), jvtErrCallbackRead);
+    EXPECT_EQ(nvs::crypto::FileReaderCallback(&reader, 0, buffer.data(), 16, nullptr), jvtErrCallbackRead);
 }
 
 TEST_F(JvtCatalogCheck, ReaderThatThrowsOnItsSecondReadGivesReadErrorThroughTheLibrary)
