@@ -274,7 +274,8 @@ protected:
 };
 World* JvtCatalogCheck::s_world = nullptr;
 
-void expectResults(const Results& results, const std::map<std::wstring, CheckSignatureResult::tagCheckSignatureResult>& expected)
+void expectResults(const Results& results,
+                   const std::map<std::wstring, CheckSignatureResult::tagCheckSignatureResult>& expected)
 {
     ASSERT_EQ(results.size(), expected.size());
     for (const auto& [path, code] : expected)
@@ -367,11 +368,13 @@ TEST_F(JvtCatalogCheck, RequiredPurpose)
     EXPECT_TRUE(g_calls.nullPurposeSeen);
 
     // A prefix of the signer's purpose covers it.
-    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb, purposeRecord("1.3.6.1.4.1.32473.1800.5")),
+    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb,
+                        purposeRecord("1.3.6.1.4.1.32473.1800.5")),
                   {{files[0], kValid}, {files[1], kValid}});
 
     // A purpose the signer does not carry.
-    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb, purposeRecord("1.3.6.1.4.1.32473.1800.5.2")),
+    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb,
+                        purposeRecord("1.3.6.1.4.1.32473.1800.5.2")),
                   {{files[0], kNotValid}, {files[1], kNotValid}});
 }
 
