@@ -1,0 +1,128 @@
+// nvs_v3demo: the demo V3 hierarchy of a build tree and hash catalogs signed
+// under it. Test-only: it signs with private keys kept in the build tree and
+// is never installed.
+//
+//   nvs_v3demo hierarchy <out-dir>
+//       A fresh root and three leaves under it, each as <name>.der with its
+//       private key in <name>.private: root-certificate, catalog-signer (code
+//       signing with the custom purpose every check requires), tsa (time
+//       stamping) and crl-signer (CRL signing).
+//   nvs_v3demo sign-catalog <demo-dir> <out.cat> <file>...
+//       A hash catalog listing each file under its catalog digest (content
+//       hash chained with the mixed file name), signed by the catalog signer
+//       with a time-stamp token by the demo time-stamping leaf.
+#include <gcrypt.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cert_builder.h"
+#include "cmskit.h"
+#include "test_signer.h"
+#include "v1fixture.h"
+
+namespace {
+
+namespace cb = nvs::certbuilder;
+using nvs::cmskit::Identity;
+using nvs::v1fixture::Bytes;
+using nvs::v1fixture::Key;
+using nvs::v1fixture::ReadFile;
+using nvs::v1fixture::WriteFile;
+
+const char* const kCurve = "GOST2012-256-A";
+const char* const kRootName = "NVS demo root";
+// The purpose the check command requires of a catalog signer.
+const char* const kCatalogPurpose = "1.3.6.1.4.1.32473.1800.1.1.17";
+
+struct Member {
+    Key key;
+    Bytes certificate;
+};
+
+void Save(const std::string& dir, const std::string& name, const Member& m) {
+    WriteFile(dir + "/" + name + ".der", m.certificate);
+    m.key.save(dir + "/" + name + ".private");
+}
+
+Identity Load(const std::string& dir, const std::string& name) {
+    const Key key = Key::load(dir + "/" + name + ".private", kCurve);
+    return Identity{ReadFile(dir + "/" + name + ".der"),
+                    std::make_shared<const nvs::testsigner::SigningKey>(key.signer())};
+}
+
+void Hierarchy(const std::string& out) {
+    Member root{Key::generate(kCurve), {}};
+    const auto rootSigner = root.key.signer();
+    cb::CertificateDescription rootDescription = cb::rootDescription(rootSigner, kRootName);
+    rootDescription.serial = {0x10, 0x01};
+    root.certificate = cb::build(rootDescription);
+
+    auto issue = [&](const std::string& name, Bytes serial, auto adjust) {
+        Member m{Key::generate(kCurve), {}};
+        const auto signer = m.key.signer();
+        cb::CertificateDescription d = cb::issuedDescription(signer, name, rootSigner, kRootName);
+        d.serial = std::move(serial);
+        adjust(d);
+        m.certificate = cb::build(d);
+        return m;
+    };
+    const Member catalog = issue("NVS demo catalog signer", {0x20, 0x01}, [](cb::CertificateDescription& d) {
+        d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature}, true};
+        d.extendedKeyUsage = cb::OidList{{cb::oid::kCodeSigning}, false};
+        d.customPurposes = cb::OidList{{kCatalogPurpose}, false};
+    });
+    const Member crl = issue("NVS demo CRL signer", {0x30, 0x01}, [](cb::CertificateDescription& d) {
+        d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature, cb::kCrlSign}, true};
+    });
+    const Member tsa = issue("NVS demo TSA", {0x40, 0x01}, [](cb::CertificateDescription& d) {
+        d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature}, true};
+        d.extendedKeyUsage = cb::OidList{{cb::oid::kTimeStamping}, true};
+    });
+    Save(out, "root-certificate", root);
+    Save(out, "catalog-signer", catalog);
+    Save(out, "crl-signer", crl);
+    Save(out, "tsa", tsa);
+}
+
+void SignCatalog(const std::string& demo, const std::string& out, const std::vector<std::string>& paths) {
+    const Identity leaf = Load(demo, "catalog-signer");
+    const Identity tsa = Load(demo, "tsa");
+    std::vector<Bytes> digests;
+    for (const std::string& path : paths)
+        digests.push_back(nvs::cmskit::CatalogDigest(ReadFile(path), nvs::v1fixture::MixedName(path)));
+    WriteFile(out, nvs::cmskit::WriteCatalog(
+                       nvs::cmskit::ValidCatalog(digests, leaf, {leaf.certificate}, tsa, {tsa.certificate})));
+}
+
+int Usage(const char* self) {
+    std::fprintf(stderr,
+                 "usage: %s hierarchy <out-dir>\n"
+                 "       %s sign-catalog <demo-dir> <out.cat> <file>...\n",
+                 self, self);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage(argv[0]);
+    const std::string command = argv[1];
+    try {
+        gcry_check_version(nullptr);
+        if (command == "hierarchy" && argc == 3) {
+            Hierarchy(argv[2]);
+        } else if (command == "sign-catalog" && argc >= 5) {
+            SignCatalog(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+        } else {
+            return Usage(argv[0]);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nvs_v3demo: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
