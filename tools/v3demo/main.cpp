@@ -9,10 +9,14 @@
 //       stamping) and crl-signer (CRL signing).
 //   nvs_v3demo sign-catalog <demo-dir> <out.cat> <file>...
 //       A hash catalog listing each file under its catalog digest (content
-//       hash chained with the mixed file name), signed by the catalog signer
-//       with a time-stamp token by the demo time-stamping leaf.
+//       hash chained with the mixed file name; a PE image hashed with its
+//       CheckSum and certificate-table entry as zeros, as the verifier reads
+//       it), signed by the catalog signer with a time-stamp token by the
+//       demo time-stamping leaf.
 #include <gcrypt.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -88,12 +92,37 @@ void Hierarchy(const std::string& out) {
     Save(out, "tsa", tsa);
 }
 
+std::uint32_t Le(const Bytes& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + i];
+    return v;
+}
+
+void Zero(Bytes& b, std::size_t at, std::size_t n) {
+    if (at <= b.size() && n <= b.size() - at) std::fill(b.begin() + at, b.begin() + at + n, 0);
+}
+
+// The bytes of a PE32 or PE32+ image with its CheckSum and certificate-table
+// entry as zeros; anything else unchanged.
+Bytes PeNormalised(Bytes b) {
+    if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z') return b;
+    const std::size_t pe = Le(b, 60, 4);
+    if (pe > b.size() || b.size() - pe < 26 || Le(b, pe, 4) != 0x00004550) return b;
+    const std::size_t optional = pe + 24;
+    const std::uint32_t magic = Le(b, optional, 2);
+    const std::size_t directories = magic == 0x10b ? optional + 96 : magic == 0x20b ? optional + 112 : 0;
+    if (directories == 0) return b;
+    Zero(b, optional + 64, 4);
+    Zero(b, directories + 4 * 8, 8);
+    return b;
+}
+
 void SignCatalog(const std::string& demo, const std::string& out, const std::vector<std::string>& paths) {
     const Identity leaf = Load(demo, "catalog-signer");
     const Identity tsa = Load(demo, "tsa");
     std::vector<Bytes> digests;
     for (const std::string& path : paths)
-        digests.push_back(nvs::cmskit::CatalogDigest(ReadFile(path), nvs::v1fixture::MixedName(path)));
+        digests.push_back(nvs::cmskit::CatalogDigest(PeNormalised(ReadFile(path)), nvs::v1fixture::MixedName(path)));
     WriteFile(out, nvs::cmskit::WriteCatalog(
                        nvs::cmskit::ValidCatalog(digests, leaf, {leaf.certificate}, tsa, {tsa.certificate})));
 }

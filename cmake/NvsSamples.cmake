@@ -1,0 +1,28 @@
+# The bundled samples, signed at build time with the build's demo hierarchy:
+# a V3 hash catalog and a V1 GOST 2012 hash registry of every sample, into
+# <build>/samples. samples/ holds nothing else, so that a mask over it names
+# exactly the signed files. A build with product anchors has no demo keys to
+# sign with, and so no signed samples. Included from the top-level list after
+# the tools; defines NVS_SAMPLES, NVS_SAMPLES_DIR and NVS_SIGNED_SAMPLES_DIR
+# (all empty without demo anchors).
+set(NVS_SAMPLES "")
+set(NVS_SAMPLES_DIR "")
+set(NVS_SIGNED_SAMPLES_DIR "")
+if(NOT NVS_V3_DEMO_DIR OR NOT NVS_LUMO_DEMO_DIR)
+  return()
+endif()
+set(NVS_SAMPLES_DIR ${CMAKE_SOURCE_DIR}/samples)
+file(GLOB NVS_SAMPLES CONFIGURE_DEPENDS ${NVS_SAMPLES_DIR}/*)
+list(SORT NVS_SAMPLES)
+set(NVS_SIGNED_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
+set(nvs_samples ${NVS_SAMPLES})
+set(out ${NVS_SIGNED_SAMPLES_DIR})
+add_custom_command(
+  OUTPUT ${out}/samples.cat ${out}/samples-gost2012.reg
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+  COMMAND nvs_v3demo_tool sign-catalog ${NVS_V3_DEMO_DIR} ${out}/samples.cat ${nvs_samples}
+  COMMAND nvs_v1fixture_tool sign-files 2012 ${NVS_LUMO_DEMO_ANCHORS_DIR} ${NVS_LUMO_DEMO_DIR}
+          ${out}/samples-gost2012.reg ${nvs_samples}
+  DEPENDS ${nvs_samples} nvs_v3demo_tool nvs_v1fixture_tool nvs_v3_demo_hierarchy nvs_lumo_demo_hierarchy
+  COMMENT "Signing the bundled samples with the demo hierarchy")
+add_custom_target(nvs_signed_samples ALL DEPENDS ${out}/samples.cat ${out}/samples-gost2012.reg)
