@@ -183,6 +183,59 @@ CBS AsndMakeCbs(const uint8_t* data, size_t size);
 /* AsndMakeEmptyCbs returns the empty CBS (null, 0). */
 CBS AsndMakeEmptyCbs(void);
 
+/* ---- CMS and time-stamp element readers ---------------------------------- */
+
+/* A parsed Accuracy of a time-stamp token info. A field that is absent is
+ * 0. */
+typedef struct AsndAccuracy
+{
+    uint32_t seconds;
+    uint32_t millis; /* 1..999 when present */
+    uint32_t micros; /* 1..999 when present */
+} AsndAccuracy;
+
+/* AsndParseContentInfo parses |contentInfo|, which must be exactly one
+ *   ContentInfo ::= SEQUENCE {
+ *     contentType  OBJECT IDENTIFIER,
+ *     content      [0] EXPLICIT ANY }     -- mandatory
+ * with nothing after. |*outContentType| is the OID contents view and
+ * |*outContent| the contents of [0], i.e. the content element whole. The
+ * content type is not checked. Returns asndErrInvalidArgument for a null
+ * output and asndErrInvalidFormat for anything malformed; the outputs are
+ * written only on success. */
+AsndResult AsndParseContentInfo(CBS contentInfo, CBS* outContentType, CBS* outContent);
+
+/* AsndParseEncapsulatedContentInfo parses |encapsulatedContentInfo|, which
+ * must be exactly one
+ *   EncapsulatedContentInfo ::= SEQUENCE {
+ *     eContentType  OBJECT IDENTIFIER,
+ *     eContent      [0] EXPLICIT OCTET STRING OPTIONAL }
+ * with nothing after; [0] holds exactly one primitive OCTET STRING (a
+ * constructed one is refused). |*outContentType| is the OID contents view,
+ * |*outContentAsOctetString| the OCTET STRING contents view, or the empty
+ * view when eContent is absent. Returns asndErrInvalidArgument for a null
+ * output and asndErrInvalidFormat for anything malformed; the outputs are
+ * written only on success. */
+AsndResult AsndParseEncapsulatedContentInfo(CBS encapsulatedContentInfo, CBS* outContentType,
+                                            CBS* outContentAsOctetString);
+
+/* AsndReadMessageImprint reads from |parent|
+ *   MessageImprint ::= SEQUENCE {
+ *     hashAlgorithm  AlgorithmIdentifier,
+ *     hashedMessage  OCTET STRING }
+ * with nothing after. |*outHashedMessage| is the OCTET STRING contents
+ * view. */
+AsndResult AsndReadMessageImprint(CBS* parent, AsndAlgorithmIdentifier* outHashAlgorithm, CBS* outHashedMessage);
+
+/* AsndReadAccuracy reads from |parent|
+ *   Accuracy ::= SEQUENCE {
+ *     seconds  INTEGER           OPTIONAL,   -- at most 0xFFFFFFFF
+ *     millis   [0] INTEGER (1..999) OPTIONAL,
+ *     micros   [1] INTEGER (1..999) OPTIONAL }
+ * with nothing after (millis and micros implicitly tagged). Absent fields
+ * are 0; a value out of range is asndErrInvalidFormat. */
+AsndResult AsndReadAccuracy(CBS* parent, AsndAccuracy* outAccuracy);
+
 #ifdef __cplusplus
 }
 #endif

@@ -143,3 +143,90 @@ AsndResult AsndParseCertificateExtension(CBS inExtension, CBS* outExtensionOid, 
     *outExtensionValue = value;
     return asndErrOk;
 }
+
+AsndResult AsndParseContentInfo(CBS contentInfo, CBS* outContentType, CBS* outContent)
+{
+    if (outContentType == NULL || outContent == NULL)
+        return asndErrInvalidArgument;
+    CBS sequence;
+    CBS contentType;
+    CBS content;
+    if (!CBS_get_asn1(&contentInfo, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&contentInfo) != 0
+        || !CBS_get_asn1(&sequence, &contentType, CBS_ASN1_OBJECT)
+        || !CBS_get_asn1(&sequence, &content, AsndConstructContextSpecificTag(0)) || CBS_len(&sequence) != 0)
+        return asndErrInvalidFormat;
+    *outContentType = contentType;
+    *outContent = content;
+    return asndErrOk;
+}
+
+AsndResult AsndParseEncapsulatedContentInfo(CBS encapsulatedContentInfo, CBS* outContentType,
+                                            CBS* outContentAsOctetString)
+{
+    if (outContentType == NULL || outContentAsOctetString == NULL)
+        return asndErrInvalidArgument;
+    CBS sequence;
+    CBS contentType;
+    CBS explicitContent;
+    CBS content = AsndMakeEmptyCbs();
+    int present;
+    if (!CBS_get_asn1(&encapsulatedContentInfo, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&encapsulatedContentInfo) != 0
+        || !CBS_get_asn1(&sequence, &contentType, CBS_ASN1_OBJECT)
+        || !CBS_get_optional_asn1(&sequence, &explicitContent, &present, AsndConstructContextSpecificTag(0))
+        || CBS_len(&sequence) != 0)
+        return asndErrInvalidFormat;
+    /* The tag 4 asked for refuses the constructed form (tag 0x24). */
+    if (present && (!CBS_get_asn1(&explicitContent, &content, CBS_ASN1_OCTETSTRING) || CBS_len(&explicitContent) != 0))
+        return asndErrInvalidFormat;
+    *outContentType = contentType;
+    *outContentAsOctetString = content;
+    return asndErrOk;
+}
+
+AsndResult AsndReadMessageImprint(CBS* parent, AsndAlgorithmIdentifier* outHashAlgorithm, CBS* outHashedMessage)
+{
+    if (parent == NULL || outHashAlgorithm == NULL || outHashedMessage == NULL)
+        return asndErrInvalidArgument;
+    CBS sequence;
+    CBS hashedMessage;
+    AsndAlgorithmIdentifier algorithm;
+    if (!CBS_get_asn1(parent, &sequence, CBS_ASN1_SEQUENCE))
+        return asndErrInvalidFormat;
+    const AsndResult result = AsndReadAlgorithmIdentifier(&sequence, &algorithm);
+    if (result != asndErrOk)
+        return result;
+    if (!CBS_get_asn1(&sequence, &hashedMessage, CBS_ASN1_OCTETSTRING) || CBS_len(&sequence) != 0)
+        return asndErrInvalidFormat;
+    *outHashAlgorithm = algorithm;
+    *outHashedMessage = hashedMessage;
+    return asndErrOk;
+}
+
+/* Reads an optional non-negative INTEGER under |tag| into |*out| (left as it
+ * is when absent) and checks it against [minimum, maximum]. */
+static int read_optional_bounded(CBS* cbs, unsigned tag, uint64_t minimum, uint64_t maximum, uint32_t* out)
+{
+    if (!CBS_peek_asn1_tag(cbs, tag))
+        return 1;
+    uint64_t value;
+    if (!CBS_get_asn1_uint64_tagged(cbs, &value, tag) || value < minimum || value > maximum)
+        return 0;
+    *out = (uint32_t)value;
+    return 1;
+}
+
+AsndResult AsndReadAccuracy(CBS* parent, AsndAccuracy* outAccuracy)
+{
+    if (parent == NULL || outAccuracy == NULL)
+        return asndErrInvalidArgument;
+    CBS sequence;
+    AsndAccuracy accuracy = {0, 0, 0};
+    if (!CBS_get_asn1(parent, &sequence, CBS_ASN1_SEQUENCE)
+        || !read_optional_bounded(&sequence, CBS_ASN1_INTEGER, 0, UINT32_MAX, &accuracy.seconds)
+        || !read_optional_bounded(&sequence, CBS_ASN1_CONTEXT_SPECIFIC | 0, 1, 999, &accuracy.millis)
+        || !read_optional_bounded(&sequence, CBS_ASN1_CONTEXT_SPECIFIC | 1, 1, 999, &accuracy.micros)
+        || CBS_len(&sequence) != 0)
+        return asndErrInvalidFormat;
+    *outAccuracy = accuracy;
+    return asndErrOk;
+}
