@@ -355,4 +355,9 @@ RSASignerServerType convertStringToSignerServerType(const std::string& text)
     throw std::invalid_argument("Unrecognized RSA Signer Server type: " + text);
 }
 
+template std::string to_string_noexcept<JvtSignatureVerificationResultFlags>(
+    const JvtSignatureVerificationResultFlags& value);
+template std::wstring to_wstring_noexcept<JvtSignatureVerificationResultFlags>(
+    const JvtSignatureVerificationResultFlags& value) noexcept;
+
 } // namespace nvs

@@ -16,6 +16,12 @@
 #include <boost/archive/iterators/base64_from_binary.hpp>
 #include <boost/archive/iterators/transform_width.hpp>
 
+// The container-signature library's verification-result flag set, declared
+// here with the very type that library gives it (a 32-bit unsigned set), so
+// that this header stays below that library: a unit that includes both sees
+// one type, and a mismatch would not compile.
+typedef std::uint32_t JvtSignatureVerificationResultFlags;
+
 namespace nvs
 {
 
@@ -235,6 +241,15 @@ std::wstring to_wstring_noexcept(const T& value) noexcept
         return L"Unknown exception while conversion conversion";
     }
 }
+
+// The number texts of the container-signature library's verification-result
+// flags: the decimal form of the unsigned 32-bit set ("3" for signed and
+// trusted, "256" for a signature value that does not match), never a list of
+// flag names. Both instances are compiled once, in this library.
+extern template std::string to_string_noexcept<JvtSignatureVerificationResultFlags>(
+    const JvtSignatureVerificationResultFlags& value);
+extern template std::wstring to_wstring_noexcept<JvtSignatureVerificationResultFlags>(
+    const JvtSignatureVerificationResultFlags& value) noexcept;
 
 // ---------------------------------------------------------------------------
 // RSA signer server types

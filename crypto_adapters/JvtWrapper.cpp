@@ -1,0 +1,122 @@
+#include "JvtWrapper.h"
+
+#include "CalculateMixedFileName.h"
+#include "CheckSignatureException"
+#include "FileReader"
+#include "JvtException.h"
+#include "JvtInitializer.h"
+#include "jvt_verification.h"
+
+namespace nvs
+{
+namespace crypto
+{
+namespace
+{
+using nvs::common::CheckSignatureException;
+using nvs::common::CheckSignatureResult;
+
+// The two catalog refusals are verdicts of the whole attempt, not failures.
+[[noreturn]] void throwCatalogVerdict(CheckSignatureResult::tagCheckSignatureResult code)
+{
+    throw CheckSignatureException(CheckSignatureResult(code),
+                                  L"Failed to load Hash Container: " + CheckSignatureResult::formatResultAsString(code));
+}
+}  // namespace
+
+JvtVerifierPtr createJVTVerifier(const std::vector<uint8_t>& rootCertificate,
+                                 const std::vector<uint8_t>& revocationDatabase)
+{
+    JvtTrustedRoot root{};
+    root.certificate = rootCertificate.data();
+    root.certificateSize = rootCertificate.size();
+
+    JvtVerifier* verifier = nullptr;
+    const JvtResult result =
+        JvtCreateVerifier(&root, 1, revocationDatabase.empty() ? nullptr : revocationDatabase.data(),
+                          revocationDatabase.size(), &verifier);
+    if (result < 0)
+        throw JvtException(L"Failed to initialize JVT Verifier", result);
+    return JvtVerifierPtr(verifier, [](JvtVerifier* v) { (void)deleteJVTVerifier(v); });
+}
+
+JvtResult deleteJVTVerifier(JvtVerifier* verifier) { return JvtDeleteVerifier(verifier); }
+
+JvtResult FileReaderCallback(void* context, uint64_t offset, uint8_t* buffer, uint32_t size, uint32_t* outRead)
+{
+    if (context == nullptr || outRead == nullptr)
+        return jvtErrCallbackRead;
+    try
+    {
+        nvs::FileReader* reader = static_cast<nvs::FileReader*>(context);
+        // Every call seeks: the library reads at offsets of its choosing.
+        reader->setReaderPos(offset);
+        const size_t count = reader->read(buffer, size);
+        // Never more than |size|, so it fits.
+        *outRead = static_cast<uint32_t>(count);
+        return jvtOk;
+    }
+    catch (...)
+    {
+        return jvtErrCallbackRead;
+    }
+}
+
+JvtWrapper::JvtWrapper() { JvtInitializer::initializeJvt(); }
+
+JvtWrapper::~JvtWrapper() = default;
+
+std::map<std::wstring, CheckSignatureResult> JvtWrapper::checkSignatureByHashContainer(
+    const std::vector<std::wstring>& files, bool mixName, const std::vector<unsigned char>& catalog,
+    const std::vector<unsigned char>& rootCertificate, const std::vector<unsigned char>& revocationDb,
+    const nvs::gost::CustomPurposeRecord& purpose)
+{
+    const JvtVerifierPtr verifier = createJVTVerifier(rootCertificate, revocationDb);
+
+    const JvtResult loaded = JvtLoadSignaturesCatalogByBuffer(verifier.get(), catalog.data(), catalog.size());
+    if (loaded == jvtErrUntrusted)
+        throwCatalogVerdict(CheckSignatureResult::ResultNotValid);
+    if (loaded == jvtErrInvalidFormat)
+        throwCatalogVerdict(CheckSignatureResult::ResultNotFound);
+    if (loaded < 0)
+        throw JvtException(L"Failed to load Hash Container", loaded);
+
+    std::vector<unsigned char> requiredPurpose;
+    if (!purpose.isNull())
+        requiredPurpose = purpose.getOID();
+    const uint8_t* purposeData = requiredPurpose.empty() ? nullptr : requiredPurpose.data();
+
+    std::map<std::wstring, CheckSignatureResult> results;
+    for (const std::wstring& path : files)
+    {
+        // Closed at the end of each pass, before the next file is opened.
+        const auto reader = std::make_shared<nvs::FileReader>(path, L"Check signature by hash container", true);
+        JvtSignatureVerificationResult record{};
+        JvtResult verified;
+        if (mixName)
+        {
+            const std::vector<uint16_t> mixed = calculateMixedFileName(path);
+            // The units as they lie in memory (UTF-16LE on this platform),
+            // the terminating 0 unit included.
+            verified = JvtVerifyObjectByCallbackWithAdditionalContent(
+                verifier.get(), &FileReaderCallback, reader.get(), reinterpret_cast<const uint8_t*>(mixed.data()),
+                mixed.size() * sizeof(uint16_t), purposeData, requiredPurpose.size(), &record);
+        }
+        else
+        {
+            verified = JvtVerifyObjectByCallback(verifier.get(), &FileReaderCallback, reader.get(), purposeData,
+                                                 requiredPurpose.size(), &record);
+        }
+
+        // Only jvtOk is trusted: an information code is no verdict the
+        // library gives for an object, and is refused rather than taken as
+        // valid.
+        if (verified != jvtOk && verified != jvtErrUntrusted)
+            throw JvtException(L"Failed to verify inside signature", verified);
+        results.emplace(path, CheckSignatureResult(verified == jvtOk ? CheckSignatureResult::ResultValid
+                                                                     : CheckSignatureResult::ResultNotValid));
+    }
+    return results;
+}
+}  // namespace crypto
+}  // namespace nvs

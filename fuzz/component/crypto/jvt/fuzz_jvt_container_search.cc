@@ -1,0 +1,201 @@
+// Container stream scan on arbitrary content, whole against cut. Input: a
+// flags byte (bit 0: give every tag a matching checksum and footer, so that
+// valid containers are common), two bytes of read size, four bytes of the
+// source's chunk sizes (cycled), then the stream. The scan in one read of
+// the whole stream and the scan with the fuzzed read size and chunks must
+// report the same result, total size, position, size, container bytes,
+// both hashes and payload; the hashes must be those of the stream before
+// the container and of the whole stream; and the buffer search must find
+// what the scan finds over the format-aware reader of the same bytes.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "base64.h"
+#include "format_aware_reader.h"
+#include "jvt_container.h"
+#include "jvt_crypto.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+struct Source
+{
+    const uint8_t* data;
+    size_t size;
+    const uint32_t* chunks; // null: as much as asked
+    size_t reads;
+    file_pos_t next;
+
+    static JvtResult Read(void* context, file_pos_t offset, uint8_t* buffer, uint32_t bufferSize,
+                          uint32_t* bytesRead)
+    {
+        Source* self = static_cast<Source*>(context);
+        check(offset == self->next); // strictly sequential
+        uint64_t count = std::min<uint64_t>(bufferSize, offset < self->size ? self->size - offset : 0);
+        if (self->chunks != nullptr)
+            count = std::min<uint64_t>(count, self->chunks[self->reads % 4]);
+        ++self->reads;
+        if (count != 0)
+            std::memcpy(buffer, self->data + offset, count);
+        self->next += count;
+        *bytesRead = static_cast<uint32_t>(count);
+        return jvtOk;
+    }
+};
+
+struct Scan
+{
+    JvtResult result = 0;
+    file_size_t total = 0;
+    Bytes container;
+    uint32_t size = 0;
+    file_pos_t position = 0;
+    Bytes upto = Bytes(32, 0);
+    Bytes whole = Bytes(32, 0);
+};
+
+Scan scan(JvtReaderCallback read, void* context, uint32_t readSize)
+{
+    JvtHasher* hasher = nullptr;
+    check(JvtCreateHasher(jvtGost3411_2012_256, &hasher) == jvtOk);
+    Scan s;
+    uint8_t* found = nullptr;
+    s.result = JvtHashStreamFindSignatureContainer(read, context, readSize, &s.total, &found, &s.size, &s.position,
+                                                   hasher, s.upto.data(), s.whole.data());
+    JvtDeleteHasher(hasher);
+    if (found != nullptr)
+    {
+        s.container.assign(found, found + s.size);
+        NstdcFree(found);
+    }
+    return s;
+}
+
+Bytes digest(const uint8_t* data, size_t size)
+{
+    JvtHasher* hasher = nullptr;
+    check(JvtCreateHasher(jvtGost3411_2012_256, &hasher) == jvtOk);
+    Bytes out(32);
+    check(JvtUpdateHasher(hasher, data, size) == jvtOk);
+    check(JvtFinalizeHasher(hasher, out.data(), out.size()) == jvtOk);
+    JvtDeleteHasher(hasher);
+    return out;
+}
+
+struct Payload
+{
+    JvtResult result;
+    Bytes bytes;
+};
+
+Payload payloadOf(const Bytes& container)
+{
+    uint8_t* payload = nullptr;
+    size_t size = 0;
+    Payload p{JvtConvertContainerToPayload(container.data(), container.size(), &payload, &size), {}};
+    if (p.result == jvtOk)
+    {
+        p.bytes.assign(payload, payload + size);
+        NstdcFree(payload);
+    }
+    return p;
+}
+
+// Gives every tag whose header decodes a footer and a checksum over its
+// stored bytes, from the last tag to the first, so that earlier candidates
+// cover the later ones as patched.
+void makeCandidatesValid(Bytes& stream)
+{
+    const uint8_t tag[4] = {0x0D, 0x0A, 0x3D, 0x21};
+    for (size_t i = stream.size(); i-- > 0;)
+    {
+        if (stream.size() - i < 22 || std::memcmp(&stream[i], tag, 4) != 0)
+            continue;
+        char header[13];
+        if (base64decode(header, reinterpret_cast<const char*>(&stream[i + 4]), 16) != 12)
+            continue;
+        const uint32_t size = static_cast<uint8_t>(header[3]) | static_cast<uint8_t>(header[4]) << 8 |
+                              static_cast<uint8_t>(header[5]) << 16;
+        const size_t stored = (header[1] & 1) ? 4 * ((size_t(size) + 2) / 3) : size;
+        if (stream.size() - i < 22 + stored)
+            continue;
+        stream[i + 20 + stored] = '%';
+        stream[i + 21 + stored] = '%';
+        const uint32_t crc = JvtCrc32(0, &stream[i + 20], stored);
+        for (int k = 0; k < 4; ++k)
+            header[6 + k] = static_cast<char>(crc >> (8 * k));
+        char text[17];
+        base64encode(text, header, 12);
+        std::memcpy(&stream[i + 4], text, 16);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool initialised = JvtInitializeLibrary() == jvtOk;
+    check(initialised);
+    if (size < 7)
+        return 0;
+    const bool patch = data[0] & 1;
+    const uint32_t readSize = 1 + (data[1] | data[2] << 8);
+    const uint32_t chunks[4] = {1u + data[3], 1u + data[4], 1u + data[5], 1u + data[6]};
+    Bytes stream(data + 7, data + size);
+    if (patch)
+        makeCandidatesValid(stream);
+
+    Source whole{stream.data(), stream.size(), nullptr, 0, 0};
+    const Scan a = scan(Source::Read, &whole, static_cast<uint32_t>(std::max<size_t>(stream.size(), 1)));
+    Source cut{stream.data(), stream.size(), chunks, 0, 0};
+    const Scan b = scan(Source::Read, &cut, readSize);
+
+    check(a.result == jvtOk || a.result == jvtSignatureNotFound);
+    check(b.result == a.result);
+    check(a.total == stream.size() && b.total == a.total);
+    check(b.whole == a.whole && a.whole == digest(stream.data(), stream.size()));
+    if (a.result == jvtOk)
+    {
+        check(b.position == a.position && b.size == a.size && b.container == a.container);
+        check(a.position + a.size <= stream.size());
+        check(std::equal(a.container.begin(), a.container.end(), stream.begin() + a.position));
+        check(b.upto == a.upto && a.upto == digest(stream.data(), a.position));
+        const Payload pa = payloadOf(a.container);
+        const Payload pb = payloadOf(b.container);
+        // A container the scan accepts has its frame: it is refused, if at
+        // all, for its contents.
+        check(pa.result == jvtOk || pa.result == jvtErrInvalidFormat);
+        check(pb.result == pa.result && pb.bytes == pa.bytes);
+    }
+    else
+        check(a.size == 0 && b.size == 0 && a.container.empty() && b.container.empty());
+
+    if (stream.empty())
+        return 0;
+    // The buffer search reads through the format-aware reader.
+    JvtReaderCallback reader = nullptr;
+    void* readerContext = nullptr;
+    check(JvtCreateFormatAwareReaderFromBuffer(stream.data(), stream.size(), &reader, &readerContext, nullptr) ==
+          jvtOk);
+    const Scan masked = scan(reader, readerContext, readSize);
+    JvtDestroyFormatAwareReader(readerContext);
+    const uint8_t* at = nullptr;
+    size_t found = 0;
+    const JvtResult result = JvtFindSignatureContainer(stream.data(), stream.size(), &at, &found);
+    check(result == masked.result);
+    if (result == jvtOk)
+        check(at == stream.data() + masked.position && found == masked.size);
+    else
+        check(at == stream.data() && found == 0);
+    return 0;
+}

@@ -1,0 +1,132 @@
+// Writes the seeds of fuzz_jvt_signed_data_verify: kit-made catalogs over a
+// builder-made hierarchy, each prefixed with its root (2-byte big-endian
+// length, then the DER). Test-only; the keys are generated per run and never
+// leave the process.
+// usage: nvs_trust_seeds <output directory>
+#include "cert_builder.h"
+#include "cmskit.h"
+
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cb = nvs::certbuilder;
+namespace kit = nvs::cmskit;
+using Bytes = std::vector<std::uint8_t>;
+using Key = nvs::testsigner::SigningKey;
+
+namespace {
+
+std::shared_ptr<const Key> newKey()
+{
+    return std::make_shared<const Key>(Key::generate(4));
+}
+
+struct Pki {
+    std::shared_ptr<const Key> rootKey = newKey(), interKey = newKey(), leafKey = newKey(), tsaKey = newKey();
+    Bytes root, inter, leaf, leafUnderInter, tsa;
+
+    Pki()
+    {
+        auto r = cb::rootDescription(*rootKey, "NVS seed root");
+        r.customPurposes = cb::OidList{{"1.3.6.1.4.1.32473.1800.5"}};
+        root = cb::build(r);
+
+        auto i = cb::issuedDescription(*interKey, "NVS seed intermediate", *rootKey, "NVS seed root");
+        i.basicConstraints = cb::BasicConstraints{};
+        i.keyUsage = cb::KeyUsage{{cb::kKeyCertSign}};
+        i.customPurposes = cb::OidList{{"1.3.6.1.4.1.32473.1800.5"}};
+        inter = cb::build(i);
+
+        auto l = cb::issuedDescription(*leafKey, "NVS seed signer", *rootKey, "NVS seed root");
+        l.extendedKeyUsage = cb::OidList{{cb::oid::kCodeSigning}};
+        l.customPurposes = cb::OidList{{"1.3.6.1.4.1.32473.1800.5.1"}};
+        leaf = cb::build(l);
+        l.issuer = "NVS seed intermediate";
+        l.signerKey = interKey.get();
+        l.authorityKeyIdentifier = cb::KeyIdentifier{cb::keyIdentifierOf(*interKey)};
+        leafUnderInter = cb::build(l);
+
+        auto t = cb::issuedDescription(*tsaKey, "NVS seed TSA", *rootKey, "NVS seed root");
+        t.extendedKeyUsage = cb::OidList{{cb::oid::kTimeStamping}, true};
+        t.customPurposes = cb::OidList{{"1.3.6.1.4.1.32473.1800.5.2"}};
+        tsa = cb::build(t);
+    }
+
+    kit::CatalogSpec catalog(bool throughIntermediate) const
+    {
+        kit::Identity signer{throughIntermediate ? leafUnderInter : leaf, leafKey};
+        std::vector<Bytes> chain{signer.certificate};
+        if (throughIntermediate)
+            chain.push_back(inter);
+        return kit::ValidCatalog({kit::CatalogDigest({'s', 'e', 'e', 'd'}, {})}, signer, chain,
+                                 kit::Identity{tsa, tsaKey}, {tsa});
+    }
+};
+
+void write(const std::string& dir, const std::string& name, const Bytes& root, const Bytes& catalog)
+{
+    std::ofstream out(dir + "/" + name, std::ios::binary);
+    const char length[2] = {static_cast<char>(root.size() >> 8), static_cast<char>(root.size() & 0xFF)};
+    out.write(length, 2);
+    out.write(reinterpret_cast<const char*>(root.data()), static_cast<std::streamsize>(root.size()));
+    out.write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: nvs_trust_seeds <output directory>\n";
+        return 2;
+    }
+    const std::string dir = argv[1];
+    try {
+        Pki pki;
+        using Change = std::function<void(kit::CatalogSpec&)>;
+        const struct {
+            const char* name;
+            bool throughIntermediate;
+            Change change;
+        } kSeeds[] = {
+            {"valid-root-leaf", false, [](kit::CatalogSpec&) {}},
+            {"valid-root-intermediate-leaf", true, [](kit::CatalogSpec&) {}},
+            {"valid-without-signed-attributes", false,
+             [](kit::CatalogSpec& c) { c.signedData.signers[0].signerInfo.noSignedAttributes = true; }},
+            {"valid-two-signers", false,
+             [](kit::CatalogSpec& c) {
+                 auto broken = c.signedData.signers[0];
+                 broken.signerInfo.corruptSignature = true;
+                 c.signedData.signers.insert(c.signedData.signers.begin(), broken);
+             }},
+            {"tampered-no-counter-signature", false,
+             [](kit::CatalogSpec& c) { c.signedData.signers[0].noCounterSignature = true; }},
+            {"tampered-token-two-signers", false,
+             [](kit::CatalogSpec& c) { c.signedData.signers[0].timestamp->twoSignerInfos = true; }},
+            {"tampered-imprint", false,
+             [](kit::CatalogSpec& c) { c.signedData.signers[0].timestamp->imprintOverOtherBytes = true; }},
+            {"tampered-message-digest", false,
+             [](kit::CatalogSpec& c) {
+                 c.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
+             }},
+            {"tampered-root-in-signed-data", false, [](kit::CatalogSpec&) {}},
+        };
+        for (const auto& seed : kSeeds) {
+            kit::CatalogSpec spec = pki.catalog(seed.throughIntermediate);
+            seed.change(spec);
+            if (std::string(seed.name) == "tampered-root-in-signed-data")
+                spec.signedData.certificates.push_back(pki.root);
+            write(dir, seed.name, pki.root, kit::WriteCatalog(spec));
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "nvs_trust_seeds: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
