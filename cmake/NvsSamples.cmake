@@ -1,6 +1,7 @@
 # The bundled samples, signed at build time with the build's demo hierarchy:
 # a V3 hash catalog and V1 GOST 2012 and GOST 2001 hash registries of every
-# sample, into
+# sample, and a V3 revocation database for the demo root (revoking nothing),
+# into
 # <build>/samples. samples/ holds nothing else, so that a mask over it names
 # exactly the signed files. A build with product anchors has no demo keys to
 # sign with, and so no signed samples. Included from the top-level list after
@@ -19,14 +20,16 @@ set(NVS_SIGNED_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 set(nvs_samples ${NVS_SAMPLES})
 set(out ${NVS_SIGNED_SAMPLES_DIR})
 add_custom_command(
-  OUTPUT ${out}/samples.cat ${out}/samples-gost2012.reg ${out}/samples-gost2001.reg
+  OUTPUT ${out}/samples.cat ${out}/samples-gost2012.reg ${out}/samples-gost2001.reg ${out}/samples.crl
   COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
   COMMAND nvs_v3demo_tool sign-catalog ${NVS_V3_DEMO_DIR} ${out}/samples.cat ${nvs_samples}
   COMMAND nvs_v1fixture_tool sign-files 2012 ${NVS_LUMO_DEMO_ANCHORS_DIR} ${NVS_LUMO_DEMO_DIR}
           ${out}/samples-gost2012.reg ${nvs_samples}
+  COMMAND nvs_v3demo_tool revocation-db ${NVS_V3_DEMO_DIR} ${out}/samples.crl
   COMMAND nvs_v1fixture_tool sign-files 2001 ${NVS_LUMO_DEMO_ANCHORS_DIR} ${NVS_LUMO_DEMO_DIR}
           ${out}/samples-gost2001.reg ${nvs_samples}
   DEPENDS ${nvs_samples} nvs_v3demo_tool nvs_v1fixture_tool nvs_v3_demo_hierarchy nvs_lumo_demo_hierarchy
   COMMENT "Signing the bundled samples with the demo hierarchy")
 add_custom_target(nvs_signed_samples ALL
-                  DEPENDS ${out}/samples.cat ${out}/samples-gost2012.reg ${out}/samples-gost2001.reg)
+                  DEPENDS ${out}/samples.cat ${out}/samples-gost2012.reg ${out}/samples-gost2001.reg
+                          ${out}/samples.crl)

@@ -50,8 +50,9 @@ std::string failed(int code)
 }
 
 // One row. In arguments and expected texts "@signed/" stands for the
-// directory of the build's sample signatures, "@demo/" for the demo V1
-// hierarchy and "@sandbox/" for the sandbox directory.
+// directory of the build's sample signatures (and their revocation database),
+// "@fixtures/" for the revocation databases made for these tests, "@demo/"
+// for the demo V1 hierarchy and "@sandbox/" for the sandbox directory.
 struct Case
 {
     const char* name;
@@ -64,6 +65,7 @@ struct Case
     std::vector<std::string> flipFirstByte = {};
     std::vector<std::pair<std::string, std::string>> renames = {};
     std::vector<std::pair<std::string, std::string>> writes = {};  // path, content
+    std::vector<std::pair<std::string, std::string>> copies = {};  // source, path in the sandbox
     std::string workingDirectory = {};                             // relative to the sandbox
 };
 
@@ -78,6 +80,7 @@ std::string expand(const std::string& text, const fs::path& sandbox)
     const std::pair<std::string, std::string> names[] = {
         {"@signed/", std::string(NVS_SIGNED_SAMPLES_DIR) + "/"},
         {"@demo/", std::string(NVS_LUMO_DEMO_DIR) + "/"},
+        {"@fixtures/", std::string(NVS_E2E_FIXTURES_DIR) + "/"},
         {"@sandbox/", sandbox.string() + "/"},
     };
     for (const auto& name : names)
@@ -176,9 +179,34 @@ const Case cases[] = {
      {"check_gost", "--file", "../files/readme.txt", "--registry", v1Registry}, 0,
      {"CRL successfully loaded from @sandbox/CRL.crl", noCrl, tryV3, tryV1, valid("../files/readme.txt"),
       completed},
-     {}, {}, {}, {{"CRL.crl", ""}, {"work/CRL.crl", "not read"}}, "work"},
+     {}, {}, {}, {{"CRL.crl", ""}, {"work/CRL.crl", "not read"}}, {}, "work"},
+
+    // A database that covers the root, given or found beside the program.
+    {"--crl covering the root", true,
+     {"check_gost", "--file", "files/readme.txt", "--registry", catalog, "--crl", "@signed/samples.crl"}, 0,
+     {"CRL successfully loaded from @signed/samples.crl", tryV3, valid("files/readme.txt"), completed}, {}},
+    {"CRL.crl beside the program covering the root", true,
+     {"check_gost", "--file", "files/readme.txt", "--registry", catalog}, 0,
+     {"CRL successfully loaded from @sandbox/CRL.crl", tryV3, valid("files/readme.txt"), completed}, {}, {}, {},
+     {}, {{"@signed/samples.crl", "CRL.crl"}}},
+    // The catalog's signer is revoked: no signer of the catalog is trusted.
+    {"revoked catalog signer", true,
+     {"check_gost", "--file", "files/readme.txt", "--registry", catalog, "--crl",
+      "@fixtures/revoked-catalog-signer.crl"},
+     41, {"CRL successfully loaded from @fixtures/revoked-catalog-signer.crl", tryV3, tryV1},
+     {notValid("files/readme.txt"), failed(41)}},
+    // A database of another hierarchy leaves the verifier without a root:
+    // an error, not a verdict, so V1 is not tried either.
+    {"database of a hierarchy that matches no root", true,
+     {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--crl",
+      "@fixtures/foreign-hierarchy.crl"},
+     255, {"CRL successfully loaded from @fixtures/foreign-hierarchy.crl", tryV3},
+     {"JvtException: Failed to initialize JVT Verifier. Code: -19", failed(255)}},
 
     // Errors before a verdict end with 255.
+    {"empty signature file", true, {"check_gost", "--file", "files/readme.txt", "--registry", "empty.sig"}, 255,
+     {noCrl, tryV3}, {"JvtException: Failed to load Hash Container. Code: -3", failed(255)}, {}, {},
+     {{"empty.sig", ""}}},
     {"missing --file path", false, {"check_gost", "--file", "files/missing.txt", "--registry", v1Registry}, 255,
      {noCrl, tryV3}, {"@sandbox/files/missing.txt: file or directory not exists", failed(255)}},
     {"a directory as --file", false, {"check_gost", "--file", "files", "--registry", v1Registry}, 255,
@@ -213,6 +241,8 @@ TEST_P(CheckGostEndToEnd, StreamsAndExitCode)
         fs::rename(root / rename.first, root / rename.second);
     for (const auto& write : c.writes)
         sandbox.writeFile(write.first, write.second);
+    for (const auto& copy : c.copies)
+        fs::copy_file(expand(copy.first, root), root / copy.second);
 
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)

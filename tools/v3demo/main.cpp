@@ -13,6 +13,12 @@
 //       CheckSum and certificate-table entry as zeros, as the verifier reads
 //       it), signed by the catalog signer with a time-stamp token by the
 //       demo time-stamping leaf.
+//   nvs_v3demo revocation-db <demo-dir> <out.crl> [revoke-catalog-signer]
+//       A revocation database container for the demo root, signed by the
+//       CRL-signing leaf: empty, or revoking the catalog signer's certificate
+//       before the time every catalog is signed at.
+//   nvs_v3demo foreign-revocation-db <out.crl>
+//       The same for a fresh hierarchy that no build trusts.
 #include <gcrypt.h>
 
 #include <algorithm>
@@ -25,6 +31,8 @@
 
 #include "cert_builder.h"
 #include "cmskit.h"
+#include "rdbkit.h"
+#include "revdb_writer.h"
 #include "test_signer.h"
 #include "v1fixture.h"
 
@@ -127,11 +135,39 @@ void SignCatalog(const std::string& demo, const std::string& out, const std::vec
                        nvs::cmskit::ValidCatalog(digests, leaf, {leaf.certificate}, tsa, {tsa.certificate})));
 }
 
+nvs::rdbkit::Hierarchy LoadHierarchy(const std::string& demo) {
+    nvs::rdbkit::Hierarchy h;
+    h.root = Load(demo, "root-certificate");
+    h.codeLeaf = Load(demo, "catalog-signer");
+    h.crlLeaf = Load(demo, "crl-signer");
+    h.tsa = Load(demo, "tsa");
+    h.rootSerial = nvs::rdbkit::SerialOf(h.root.certificate);
+    h.rootName = kRootName;
+    return h;
+}
+
+void RevocationDb(const std::string& demo, const std::string& out, bool revokeCatalogSigner) {
+    const nvs::rdbkit::Hierarchy h = LoadHierarchy(demo);
+    std::vector<nvs::revdbwriter::RevokedCertificate> revoked;
+    if (revokeCatalogSigner)
+        revoked.push_back({nvs::rdbkit::SerialOf(h.codeLeaf.certificate), cb::derTime(2025, 1, 1)});
+    WriteFile(out, nvs::rdbkit::SignedContainer(h, revoked));
+}
+
+void ForeignRevocationDb(const std::string& out) {
+    nvs::rdbkit::HierarchySpec spec;
+    spec.name = "NVS foreign";
+    spec.rootSerial = {0x7E, 0x01};
+    WriteFile(out, nvs::rdbkit::SignedContainer(nvs::rdbkit::MakeHierarchy(spec)));
+}
+
 int Usage(const char* self) {
     std::fprintf(stderr,
                  "usage: %s hierarchy <out-dir>\n"
-                 "       %s sign-catalog <demo-dir> <out.cat> <file>...\n",
-                 self, self);
+                 "       %s sign-catalog <demo-dir> <out.cat> <file>...\n"
+                 "       %s revocation-db <demo-dir> <out.crl> [revoke-catalog-signer]\n"
+                 "       %s foreign-revocation-db <out.crl>\n",
+                 self, self, self, self);
     return 2;
 }
 
@@ -146,6 +182,11 @@ int main(int argc, char** argv) {
             Hierarchy(argv[2]);
         } else if (command == "sign-catalog" && argc >= 5) {
             SignCatalog(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+        } else if (command == "revocation-db" && (argc == 4 || argc == 5)) {
+            if (argc == 5 && std::string(argv[4]) != "revoke-catalog-signer") return Usage(argv[0]);
+            RevocationDb(argv[2], argv[3], argc == 5);
+        } else if (command == "foreign-revocation-db" && argc == 3) {
+            ForeignRevocationDb(argv[2]);
         } else {
             return Usage(argv[0]);
         }
