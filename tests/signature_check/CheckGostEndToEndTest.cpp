@@ -56,7 +56,6 @@ std::string failed(int code)
 struct Case
 {
     const char* name;
-    bool needsV3;  // decided by the V3 check, which a build may not have yet
     std::vector<std::string> arguments;
     int exitCode;
     std::vector<std::string> out;  // after the banner
@@ -122,101 +121,101 @@ const std::string catalog = "@signed/samples.cat";
 
 const Case cases[] = {
     // V3: a catalog that lists the file decides alone.
-    {"V3 catalog covering the file", true, {"check_gost", "--file", "files/readme.txt", "--registry", catalog}, 0,
+    {"V3 catalog covering the file", {"check_gost", "--file", "files/readme.txt", "--registry", catalog}, 0,
      {noCrl, tryV3, valid("files/readme.txt"), completed}, {}},
-    {"V3 file changed by one byte", true, {"check_gost", "--file", "files/readme.txt", "--registry", catalog}, 41,
+    {"V3 file changed by one byte", {"check_gost", "--file", "files/readme.txt", "--registry", catalog}, 41,
      {noCrl, tryV3, tryV1}, {notValid("files/readme.txt"), failed(41)}, {"files/readme.txt"}},
     // The file name is part of what the catalog signs.
-    {"V3 renamed file", true, {"check_gost", "--file", "files/renamed.txt", "--registry", catalog}, 41,
+    {"V3 renamed file", {"check_gost", "--file", "files/renamed.txt", "--registry", catalog}, 41,
      {noCrl, tryV3, tryV1}, {notValid("files/renamed.txt"), failed(41)}, {}, {{"files/readme.txt", "files/renamed.txt"}}},
-    {"V3 mask over the samples", true, {"check_gost", "--file", "files/*", "--registry", catalog}, 0,
+    {"V3 mask over the samples", {"check_gost", "--file", "files/*", "--registry", catalog}, 0,
      {noCrl, tryV3, valid("files/*"), completed}, {}},
-    {"V3 mask with one file changed", true, {"check_gost", "--file", "files/*", "--registry", catalog}, 41,
+    {"V3 mask with one file changed", {"check_gost", "--file", "files/*", "--registry", catalog}, 41,
      {noCrl, tryV3, tryV1}, {notValid("files/*"), failed(41)}, {"files/tiny.exe"}},
-    {"V3 non-ASCII file name", true, {"check_gost", "--file", "files/" + nonAscii, "--registry", catalog}, 0,
+    {"V3 non-ASCII file name", {"check_gost", "--file", "files/" + nonAscii, "--registry", catalog}, 0,
      {noCrl, tryV3, valid("files/" + nonAscii), completed}, {}},
 
     // V1: the V3 attempt finds no catalog, the registry decides.
-    {"V1 registry", false, {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry}, 0,
+    {"V1 registry", {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry}, 0,
      {noCrl, tryV3, tryV1, valid("files/readme.txt"), completed}, {}},
-    {"V1 changed file", false, {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry}, 41,
+    {"V1 changed file", {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry}, 41,
      {noCrl, tryV3, tryV1}, {notValid("files/readme.txt"), failed(41)}, {"files/readme.txt"}},
-    {"V1 renamed file", false, {"check_gost", "--file", "files/renamed.txt", "--registry", v1Registry}, 41,
+    {"V1 renamed file", {"check_gost", "--file", "files/renamed.txt", "--registry", v1Registry}, 41,
      {noCrl, tryV3, tryV1}, {notValid("files/renamed.txt"), failed(41)}, {}, {{"files/readme.txt", "files/renamed.txt"}}},
-    {"V1 mask over the samples", false, {"check_gost", "--file", "files/*", "--registry", v1Registry}, 0,
+    {"V1 mask over the samples", {"check_gost", "--file", "files/*", "--registry", v1Registry}, 0,
      {noCrl, tryV3, tryV1, valid("files/*"), completed}, {}},
-    {"V1 mask with one file changed", false, {"check_gost", "--file", "files/*", "--registry", v1Registry}, 41,
+    {"V1 mask with one file changed", {"check_gost", "--file", "files/*", "--registry", v1Registry}, 41,
      {noCrl, tryV3, tryV1}, {notValid("files/*"), failed(41)}, {"files/tiny.exe"}},
-    {"V1 non-ASCII file name", false, {"check_gost", "--file", "files/" + nonAscii, "--registry", v1Registry}, 0,
+    {"V1 non-ASCII file name", {"check_gost", "--file", "files/" + nonAscii, "--registry", v1Registry}, 0,
      {noCrl, tryV3, tryV1, valid("files/" + nonAscii), completed}, {}},
-    {"V1 GOST2001 with its keys", false,
+    {"V1 GOST2001 with its keys",
      {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry2001, "--salg", "GOST2001", "--nv",
       "@demo/gost2001-nv-keys.reg", "--oper", "@demo/gost2001-operable-keys.reg"},
      0, {noCrl, tryV3, tryV1, valid("files/readme.txt"), completed}, {}},
     // GOST 2001 has no built-in keys: the empty key registry fails the list.
-    {"V1 GOST2001 without keys", false,
+    {"V1 GOST2001 without keys",
      {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry2001, "--salg", "GOST2001"}, 255,
      {noCrl, tryV3, tryV1},
      {"LumoLibException: LUMO_ParList_AddBufferedReg failed for received byteSeq : LUMO_ERR_INVALID_PARAMETER",
       failed(255)}},
     // GOST 2012 registries are not GOST 2001 ones, and the other way round.
-    {"V1 GOST2012 registry checked as GOST2001", false,
+    {"V1 GOST2012 registry checked as GOST2001",
      {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--salg", "GOST2001", "--nv",
       "@demo/gost2001-nv-keys.reg", "--oper", "@demo/gost2001-operable-keys.reg"},
      41, {noCrl, tryV3, tryV1}, {notValid("files/readme.txt"), failed(41)}},
 
     // The revocation database: --crl, else CRL.crl beside the program, else
     // the warning. A file that cannot be read is passed over without a word.
-    {"--crl naming a missing file", false,
+    {"--crl naming a missing file",
      {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--crl", "missing.crl"}, 0,
      {noCrl, tryV3, tryV1, valid("files/readme.txt"), completed}, {}},
-    {"--crl naming an empty file", false,
+    {"--crl naming an empty file",
      {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--crl", "empty.crl"}, 0,
      {"CRL successfully loaded from empty.crl", noCrl, tryV3, tryV1, valid("files/readme.txt"), completed}, {}, {},
      {}, {{"empty.crl", ""}}},
     // Beside the program, not in the working directory.
-    {"CRL.crl beside the program", false,
+    {"CRL.crl beside the program",
      {"check_gost", "--file", "../files/readme.txt", "--registry", v1Registry}, 0,
      {"CRL successfully loaded from @sandbox/CRL.crl", noCrl, tryV3, tryV1, valid("../files/readme.txt"),
       completed},
      {}, {}, {}, {{"CRL.crl", ""}, {"work/CRL.crl", "not read"}}, {}, "work"},
 
     // A database that covers the root, given or found beside the program.
-    {"--crl covering the root", true,
+    {"--crl covering the root",
      {"check_gost", "--file", "files/readme.txt", "--registry", catalog, "--crl", "@signed/samples.crl"}, 0,
      {"CRL successfully loaded from @signed/samples.crl", tryV3, valid("files/readme.txt"), completed}, {}},
-    {"CRL.crl beside the program covering the root", true,
+    {"CRL.crl beside the program covering the root",
      {"check_gost", "--file", "files/readme.txt", "--registry", catalog}, 0,
      {"CRL successfully loaded from @sandbox/CRL.crl", tryV3, valid("files/readme.txt"), completed}, {}, {}, {},
      {}, {{"@signed/samples.crl", "CRL.crl"}}},
     // The catalog's signer is revoked: no signer of the catalog is trusted.
-    {"revoked catalog signer", true,
+    {"revoked catalog signer",
      {"check_gost", "--file", "files/readme.txt", "--registry", catalog, "--crl",
       "@fixtures/revoked-catalog-signer.crl"},
      41, {"CRL successfully loaded from @fixtures/revoked-catalog-signer.crl", tryV3, tryV1},
      {notValid("files/readme.txt"), failed(41)}},
     // A database of another hierarchy leaves the verifier without a root:
     // an error, not a verdict, so V1 is not tried either.
-    {"database of a hierarchy that matches no root", true,
+    {"database of a hierarchy that matches no root",
      {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--crl",
       "@fixtures/foreign-hierarchy.crl"},
      255, {"CRL successfully loaded from @fixtures/foreign-hierarchy.crl", tryV3},
      {"JvtException: Failed to initialize JVT Verifier. Code: -19", failed(255)}},
 
     // Errors before a verdict end with 255.
-    {"empty signature file", true, {"check_gost", "--file", "files/readme.txt", "--registry", "empty.sig"}, 255,
+    {"empty signature file", {"check_gost", "--file", "files/readme.txt", "--registry", "empty.sig"}, 255,
      {noCrl, tryV3}, {"JvtException: Failed to load Hash Container. Code: -3", failed(255)}, {}, {},
      {{"empty.sig", ""}}},
-    {"missing --file path", false, {"check_gost", "--file", "files/missing.txt", "--registry", v1Registry}, 255,
+    {"missing --file path", {"check_gost", "--file", "files/missing.txt", "--registry", v1Registry}, 255,
      {noCrl, tryV3}, {"@sandbox/files/missing.txt: file or directory not exists", failed(255)}},
-    {"a directory as --file", false, {"check_gost", "--file", "files", "--registry", v1Registry}, 255,
+    {"a directory as --file", {"check_gost", "--file", "files", "--registry", v1Registry}, 255,
      {noCrl, tryV3},
      {"@sandbox/files is a directory, not a file. Use mask i.e. @sandbox/files/*", failed(255)}},
     // The algorithm is read before the signature file.
-    {"--salg RSA with a missing registry", false,
+    {"--salg RSA with a missing registry",
      {"check_gost", "--file", "files/readme.txt", "--registry", "missing.reg", "--salg", "RSA"}, 255, {},
      {"Undefined signature algorithm: 3", failed(255)}},
-    {"a zero-size file under V1", false, {"check_gost", "--file", "files/empty.txt", "--registry", v1Registry}, 255,
+    {"a zero-size file under V1", {"check_gost", "--file", "files/empty.txt", "--registry", v1Registry}, 255,
      {noCrl, tryV3, tryV1}, {"File @sandbox/files/empty.txt has zero size", failed(255)}, {}, {},
      {{"files/empty.txt", ""}}},
 };
@@ -228,10 +227,6 @@ class CheckGostEndToEnd : public ::testing::TestWithParam<Case>
 TEST_P(CheckGostEndToEnd, StreamsAndExitCode)
 {
     const Case& c = GetParam();
-#ifndef NVS_HAVE_V3_CHECK
-    if (c.needsV3)
-        GTEST_SKIP() << "this build has no V3 check";
-#endif
     ProgramSandbox sandbox(NVS_SIGNATURE_CHECK_PROGRAM);
     copySamples(sandbox);
     const fs::path root = sandbox.directory();
