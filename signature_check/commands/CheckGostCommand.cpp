@@ -50,10 +50,9 @@ const std::map<nvs::SignatureAlgorithm::SignatureAlgorithmType, nvs::gost::Publi
 const std::wstring s_defaultRootKeyV3 = widen(nvsDefaultRootCertificateV3Base64);
 
 // The certificate purpose that every check requires of the signer.
-const nvs::gost::CustomPurposeRecord s_defaultPurpose(L"CertDistrSign", true,
-                                                      nvs::gost::CertificatePurpose(nvs::crypto::Operable),
-                                                      L"1.3.6.1.4.1.32473.1800.1.1.17",
-                                                      nvs::convertHexStringToByteSeq(std::string("2B0601040181FD598E08010111")));
+const nvs::gost::CustomPurposeRecord s_defaultPurpose(
+    L"CertDistrSign", true, nvs::gost::CertificatePurpose(nvs::crypto::Operable), L"1.3.6.1.4.1.32473.1800.1.1.17",
+    nvs::convertHexStringToByteSeq(std::string("2B0601040181FD598E08010111")));
 
 int exitCodeFor(const nvs::common::CheckSignatureResult& result)
 {
@@ -122,8 +121,8 @@ int CheckGostCommand::run()
     if (!m_oper.empty())
         keysV1.setOperableKeysBodies(nvs::loadFileToByteSeq(m_oper, L"Loading operable public key", SIZE_MAX, true));
 
-    const std::vector<std::tuple<nvs::gost::SignatureFormat, nvs::gost::GostSignatureAlgorithm,
-                                 nvs::gost::PublicKeysBodies>>
+    const std::vector<
+        std::tuple<nvs::gost::SignatureFormat, nvs::gost::GostSignatureAlgorithm, nvs::gost::PublicKeysBodies>>
         attempts = {
             {nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V3), nvs::gost::GOST2012SignatureAlgorithm, keysV3},
             {nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V1), algorithm, keysV1},
@@ -135,7 +134,8 @@ int CheckGostCommand::run()
     // A revocation database that cannot be read is as good as none: the
     // default place is tried next, and the check runs without one at worst.
     std::vector<unsigned char> crl;
-    auto loadCrl = [&crl, &logger](const std::wstring& path) {
+    auto loadCrl = [&crl, &logger](const std::wstring& path)
+    {
         try
         {
             logger->write(nvs::logger::debug, nvs::logger::general) << L"Trying to load CRL from " << path;

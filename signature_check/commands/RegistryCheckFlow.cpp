@@ -37,13 +37,10 @@ void logVerified(const nvs::logger::IFlexibleLoggerPtr& logger, size_t files)
             << L"GOST registry signature verified for " << files << L" file(s)";
 }
 
-nvs::common::CheckSignatureResult checkFilesByKeyRegistry(const nvs::ObjectsToPerform& objects,
-                                                          unsigned long maxParallel,
-                                                          const std::vector<unsigned char>& signature,
-                                                          const PublicKeysBodies& keys,
-                                                          const GostSignatureAlgorithm& algorithm,
-                                                          const nvs::logger::IFlexibleLoggerPtr& logger,
-                                                          bool logFailedObjects)
+nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
+    const nvs::ObjectsToPerform& objects, unsigned long maxParallel, const std::vector<unsigned char>& signature,
+    const PublicKeysBodies& keys, const GostSignatureAlgorithm& algorithm,
+    const nvs::logger::IFlexibleLoggerPtr& logger, bool logFailedObjects)
 {
     const auto lumo = std::make_shared<nvs::crypto::Lumo>(algorithm);
     const bool quiet = !logger;
@@ -55,13 +52,12 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(const nvs::ObjectsToPe
         throw nvs::InputValuesException("LUMO library cannot process " + std::to_string(fileCount) +
                                         " files, maximum " + std::to_string(nvs::crypto::Lumo::LumoListKeyId));
 
-    nvs::CalculateHashForFileFunc hashFunction = [lumo, quiet, logger](const std::wstring& path, size_t, bool,
-                                                                       const nvs::logger::IFlexibleLoggerPtr&) {
-        return calculateHashForFile(path, false, lumo, std::wstring(), quiet, logger);
-    };
-    const nvs::FileNameWithHashSeq files = nvs::calculateHashesForAllFiles(
-        objects, std::make_pair(algorithm.getRelevantDigestAlgorithm(), hashFunction), maxParallel, false, quiet,
-        logger);
+    nvs::CalculateHashForFileFunc hashFunction =
+        [lumo, quiet, logger](const std::wstring& path, size_t, bool, const nvs::logger::IFlexibleLoggerPtr&)
+    { return calculateHashForFile(path, false, lumo, std::wstring(), quiet, logger); };
+    const nvs::FileNameWithHashSeq files =
+        nvs::calculateHashesForAllFiles(objects, std::make_pair(algorithm.getRelevantDigestAlgorithm(), hashFunction),
+                                        maxParallel, false, quiet, logger);
     // The selection may have changed between the two walks.
     if (files.size() > nvs::crypto::Lumo::LumoListKeyId)
         throw nvs::InputValuesException("LUMO library cannot process " + std::to_string(files.size()) +
@@ -98,8 +94,9 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(const nvs::ObjectsToPe
                     << nvs::convert(nvs::getExceptionText(), 0);
             for (const std::string& name : failed)
                 nvs::logger::logCheckSignatureResult(
-                    nvs::convert(name, 0), nvs::common::CheckSignatureResult(nvs::common::CheckSignatureResult::ResultNotValid),
-                    logger, L"GOST", L"Registry file");
+                    nvs::convert(name, 0),
+                    nvs::common::CheckSignatureResult(nvs::common::CheckSignatureResult::ResultNotValid), logger,
+                    L"GOST", L"Registry file");
         }
     }
     catch (const std::runtime_error&)
@@ -179,8 +176,8 @@ nvs::common::CheckSignatureResult checkFileByBuffer(const std::wstring& name, co
 
 nvs::common::CheckSignatureResult checkFile(const std::wstring& path, bool useVerisignHack, bool mixName,
                                             const PublicKeysBodies& keys, const std::vector<unsigned char>& crl,
-                                            const CustomPurposeRecord& purpose,
-                                            const GostSignatureAlgorithm& algorithm, const SignatureFormat& format)
+                                            const CustomPurposeRecord& purpose, const GostSignatureAlgorithm& algorithm,
+                                            const SignatureFormat& format)
 {
     if (format.isV3())
         return checkEmbeddedV3(path, nullptr, mixName, keys, crl, purpose);

@@ -119,6 +119,8 @@ const std::string v1Registry = "@signed/samples-gost2012.reg";
 const std::string v1Registry2001 = "@signed/samples-gost2001.reg";
 const std::string catalog = "@signed/samples.cat";
 
+// One row per line group, as a table reads.
+// clang-format off
 const Case cases[] = {
     // V3: a catalog that lists the file decides alone.
     {"V3 catalog covering the file", {"check_gost", "--file", "files/readme.txt", "--registry", catalog}, 0,
@@ -219,6 +221,7 @@ const Case cases[] = {
      {noCrl, tryV3, tryV1}, {"File @sandbox/files/empty.txt has zero size", failed(255)}, {}, {},
      {{"files/empty.txt", ""}}},
 };
+// clang-format on
 
 class CheckGostEndToEnd : public ::testing::TestWithParam<Case>
 {

@@ -57,8 +57,8 @@ protected:
                                const nvs::logger::IFlexibleLoggerPtr& logger, bool logFailedObjects = false)
     {
         return nvs::gost::checkFilesByRegistry(nvs::ObjectsToPerform(m_dir.path().wstring() + L"/*"), true, 1,
-                                               load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/" + signature), m_keys,
-                                               {}, purpose(), nvs::gost::GOST2012SignatureAlgorithm,
+                                               load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/" + signature), m_keys, {},
+                                               purpose(), nvs::gost::GOST2012SignatureAlgorithm,
                                                nvs::gost::SignatureFormat(format), logger, logFailedObjects);
     }
 
@@ -89,8 +89,7 @@ TEST_F(RegistryCheckFlow, V1FailedObjectsAreNamed)
     {
         SCOPED_TRACE(logFailedObjects);
         LogCapture capture;
-        EXPECT_EQ(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V1, m_logger, logFailedObjects)
-                      .getResult(),
+        EXPECT_EQ(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V1, m_logger, logFailedObjects).getResult(),
                   CheckSignatureResult::ResultNotValid);
         EXPECT_EQ(capture.messagesContaining(L"File [ "),
                   std::vector<std::wstring>{L"File [ tiny.exe ] - GOST Signature(s) is(are) not valid"});
