@@ -19,8 +19,8 @@ using nvs::common::CheckSignatureResult;
 // The two catalog refusals are verdicts of the whole attempt, not failures.
 [[noreturn]] void throwCatalogVerdict(CheckSignatureResult::tagCheckSignatureResult code)
 {
-    throw CheckSignatureException(CheckSignatureResult(code),
-                                  L"Failed to load Hash Container: " + CheckSignatureResult::formatResultAsString(code));
+    const std::wstring text = L"Failed to load Hash Container: " + CheckSignatureResult::formatResultAsString(code);
+    throw CheckSignatureException(CheckSignatureResult(code), text);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "JvtException.h"
 #include "JvtInitializer.h"
+#include "JvtWrapper.h"
 #include "jvt.h"
 
 extern "C" {
@@ -89,17 +90,21 @@ TEST(JvtInitialization, RefusedThenRetriedThenOnce)
     ASSERT_EQ(__real_JvtInitializeLibrary(), jvtOk);
 }
 
-// In a fresh process: two initialisations call the library once, and the
-// process ends with one de-initialisation that leaves the library
-// uninitialised.
+// In a fresh process: two adapter objects built one after the other call the
+// library's initialisation once, and the process ends with one
+// de-initialisation that leaves the library uninitialised.
 TEST(JvtInitializationDeathTest, OneDeInitialisationAtExit)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             g_checkExit = true;
-            JvtInitializer::initializeJvt();
-            JvtInitializer::initializeJvt();
+            if (JvtIsInitializedLibrary() != 0)
+                std::_Exit(5);
+            auto first = std::make_shared<nvs::crypto::JvtWrapper>();
+            first.reset();
+            auto second = std::make_shared<nvs::crypto::JvtWrapper>();
+            second.reset();
             if (g_initializeCalls != 1 || JvtIsInitializedLibrary() != 1)
                 std::_Exit(4);
             std::exit(0);

@@ -274,7 +274,8 @@ protected:
 };
 World* JvtCatalogCheck::s_world = nullptr;
 
-void expectResults(const Results& results, const std::map<std::wstring, CheckSignatureResult::tagCheckSignatureResult>& expected)
+void expectResults(const Results& results,
+                   const std::map<std::wstring, CheckSignatureResult::tagCheckSignatureResult>& expected)
 {
     ASSERT_EQ(results.size(), expected.size());
     for (const auto& [path, code] : expected)
@@ -367,11 +368,13 @@ TEST_F(JvtCatalogCheck, RequiredPurpose)
     EXPECT_TRUE(g_calls.nullPurposeSeen);
 
     // A prefix of the signer's purpose covers it.
-    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb, purposeRecord("1.3.6.1.4.1.32473.1800.5")),
+    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb,
+                        purposeRecord("1.3.6.1.4.1.32473.1800.5")),
                   {{files[0], kValid}, {files[1], kValid}});
 
     // A purpose the signer does not carry.
-    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb, purposeRecord("1.3.6.1.4.1.32473.1800.5.2")),
+    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb,
+                        purposeRecord("1.3.6.1.4.1.32473.1800.5.2")),
                   {{files[0], kNotValid}, {files[1], kNotValid}});
 }
 
@@ -541,6 +544,9 @@ TEST_F(JvtCatalogCheck, CallbackTurnsReaderFailureIntoReadError)
     // Past the end: no bytes, no failure.
     EXPECT_EQ(nvs::crypto::FileReaderCallback(&reader, s_world->big.size(), buffer.data(), 16, &count), jvtOk);
     EXPECT_EQ(count, 0u);
+    // No reader or nowhere to put the count: a read error, not a crash.
+    EXPECT_EQ(nvs::crypto::FileReaderCallback(nullptr, 0, buffer.data(), 16, &count), jvtErrCallbackRead);
+    EXPECT_EQ(nvs::crypto::FileReaderCallback(&reader, 0, buffer.data(), 16, nullptr), jvtErrCallbackRead);
 }
 
 TEST_F(JvtCatalogCheck, ReaderThatThrowsOnItsSecondReadGivesReadErrorThroughTheLibrary)

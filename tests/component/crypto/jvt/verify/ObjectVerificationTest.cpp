@@ -226,6 +226,11 @@ TEST_F(ObjectVerificationTest, CatalogLoadingCodes)
     EXPECT_EQ(JvtLoadSignaturesCatalogByCallback(verifier.get(), &ByteSource::Read, &nothing), jvtErrInvalidFormat);
     ByteSource failing{{1, 2, 3}, 0};
     EXPECT_EQ(JvtLoadSignaturesCatalogByCallback(verifier.get(), &ByteSource::Read, &failing), -16);
+    // A callback that claims more bytes than the room it was given is a
+    // failed read, not a licence to copy past the scratch buffer.
+    ByteSource lying{{1, 2, 3}};
+    lying.overReport = true;
+    EXPECT_EQ(JvtLoadSignaturesCatalogByCallback(verifier.get(), &ByteSource::Read, &lying), jvtErrCallbackRead);
 }
 
 // A file that ends in a trusted embedded container needs no catalog; bytes

@@ -109,6 +109,7 @@ private:
 struct ByteSource {
     Bytes bytes;
     std::uint64_t failFrom = UINT64_MAX;
+    bool overReport = false;  // claims one byte more than it was given room for
 
     static JvtResult Read(void* context, file_pos_t offset, uint8_t* buffer, uint32_t size, uint32_t* bytesRead)
     {
@@ -122,7 +123,7 @@ struct ByteSource {
             std::memcpy(buffer, source->bytes.data() + offset, count);
         }
         if (bytesRead)
-            *bytesRead = count;
+            *bytesRead = source->overReport ? size + 1 : count;
         return jvtOk;
     }
 };

@@ -1,0 +1,88 @@
+// Hash-catalog loading: the CMS parse, the advanced controller's
+// verification, the hash container and the catalog record, then lookups.
+// The buffer and the callback loaders must agree.
+//
+// Input: u16 little-endian root size, the root certificate (DER), then the
+// catalog body. Seeds carry kit-made roots and catalogs
+// (tools/rdbkit/make_seeds.cpp).
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "jvt.h"
+#include "jvt_parsed_hash_container.h"
+#include "jvt_verification.h"
+
+namespace {
+
+struct Library {
+    Library() { JvtInitializeLibrary(); }
+};
+
+struct Source {
+    const std::vector<uint8_t>* bytes;
+    uint32_t chunk;
+};
+
+JvtResult ReadChunked(void* context, file_pos_t offset, uint8_t* buffer, uint32_t size, uint32_t* bytesRead)
+{
+    const Source* source = static_cast<const Source*>(context);
+    uint32_t count = 0;
+    if (offset < source->bytes->size()) {
+        uint64_t left = source->bytes->size() - offset;
+        count = size < source->chunk ? size : source->chunk;
+        if (count > left)
+            count = uint32_t(left);
+        memcpy(buffer, source->bytes->data() + offset, count);
+    }
+    *bytesRead = count;
+    return jvtOk;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Library library;
+    if (size < 2)
+        return 0;
+    size_t rootSize = data[0] | (size_t(data[1]) << 8);
+    if (rootSize > size - 2)
+        return 0;
+    std::vector<uint8_t> root(data + 2, data + 2 + rootSize);
+    std::vector<uint8_t> body(data + 2 + rootSize, data + size);
+    JvtTrustedRoot trusted{root.data(), root.size()};
+    JvtVerifier* verifier = nullptr;
+    if (JvtCreateVerifier(&trusted, 1, nullptr, 0, &verifier) != jvtOk)
+        return 0;
+
+    JvtResult byBuffer = JvtLoadSignaturesCatalogByBuffer(verifier, body.data(), body.size());
+    size_t attached = verifier->hashCatalogsList->hashCatalogItemsSize;
+    if ((byBuffer == jvtOk) != (attached == 1))
+        __builtin_trap();
+
+    Source source{&body, uint32_t(body.size() % 7 + 1)};
+    JvtResult byCallback = JvtLoadSignaturesCatalogByCallback(verifier, ReadChunked, &source);
+    if (!body.empty() && byCallback != byBuffer)
+        __builtin_trap();
+
+    // Look every listed digest up; each lookup must end in a verdict.
+    const JvtHashCatalogsList* catalogs = verifier->hashCatalogsList;
+    for (size_t k = 0; k < catalogs->hashCatalogItemsSize; ++k) {
+        const JvtHashCatalog* catalog = catalogs->hashCatalogItems[k];
+        for (size_t c = 0; c < catalog->hashContainerItemsSize; ++c) {
+            const JvtHashContainer* container = &catalog->hashContainerItems[c];
+            for (size_t i = 0; i < container->hashItemsSize && i < 4; ++i) {
+                const JvtConstBlob& digest = container->hashItems[i].digest;
+                JvtResult r = JvtVerifyHash(verifier, jvtGost3411_2012_256, digest.data, digest.size, nullptr, 0,
+                                            nullptr);
+                if (r != jvtOk && r != jvtErrUntrusted && r != jvtErrInvalidArgument)
+                    __builtin_trap();
+            }
+        }
+    }
+    if (JvtDeleteVerifier(verifier) != jvtOk)
+        __builtin_trap();
+    return 0;
+}
