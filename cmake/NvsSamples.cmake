@@ -28,7 +28,11 @@ add_custom_command(
   COMMAND nvs_v3demo_tool revocation-db ${NVS_V3_DEMO_DIR} ${out}/samples.crl
   COMMAND nvs_v1fixture_tool sign-files 2001 ${NVS_LUMO_DEMO_ANCHORS_DIR} ${NVS_LUMO_DEMO_DIR}
           ${out}/samples-gost2001.reg ${nvs_samples}
-  DEPENDS ${nvs_samples} nvs_v3demo_tool nvs_v1fixture_tool nvs_v3_demo_hierarchy nvs_lumo_demo_hierarchy
+  # The signing keys themselves: a regenerated hierarchy re-signs the samples.
+  DEPENDS ${nvs_samples} nvs_v3demo_tool nvs_v1fixture_tool
+          ${NVS_V3_DEMO_DIR}/catalog-signer.private ${NVS_V3_DEMO_DIR}/tsa.private
+          ${NVS_V3_DEMO_DIR}/crl-signer.private
+          ${NVS_LUMO_DEMO_DIR}/gost2012-operable-key.private ${NVS_LUMO_DEMO_DIR}/gost2001-operable-key.private
   COMMENT "Signing the bundled samples with the demo hierarchy")
 add_custom_target(nvs_signed_samples ALL
                   DEPENDS ${out}/samples.cat ${out}/samples-gost2012.reg ${out}/samples-gost2001.reg
