@@ -164,4 +164,30 @@ TEST_F(RegistryCheckFlow, HashingFailureNamesTheFile)
         EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix) << e.what();
     }
 }
+// A buffer hashes as the same bytes read from a file, the mixed name taken
+// from the override when there is one.
+TEST_F(RegistryCheckFlow, BufferHashAgreesWithFileHash)
+{
+    const auto lumo = std::make_shared<nvs::crypto::Lumo>(nvs::gost::GOST2012SignatureAlgorithm);
+    const std::vector<unsigned char> data = load((m_dir.path() / "readme.txt").string());
+    const auto fileHash = lumo->getFileHash(path("readme.txt"), false, true, L"");
+    EXPECT_EQ(nvs::gost::calculateGOSTHashForBuffer(lumo, L"readme.txt", data, true, L""), fileHash);
+    EXPECT_EQ(nvs::gost::calculateGOSTHashForBuffer(lumo, L"other.txt", data, true, L"README.TXT"), fileHash);
+    EXPECT_NE(nvs::gost::calculateGOSTHashForBuffer(lumo, L"other.txt", data, true, L""), fileHash);
+    EXPECT_NE(nvs::gost::calculateGOSTHashForBuffer(lumo, L"readme.txt", data, false, L""), fileHash);
+}
+
+// A file without an embedded signature has none to find in V1.
+TEST_F(RegistryCheckFlow, SingleFileWithoutEmbeddedSignatureIsNotFound)
+{
+    const auto v1 = nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V1);
+    EXPECT_EQ(nvs::gost::checkFile(path("readme.txt"), false, true, m_keys, {}, purpose(),
+                                   nvs::gost::GOST2012SignatureAlgorithm, v1)
+                  .getResult(),
+              CheckSignatureResult::ResultNotFound);
+    EXPECT_EQ(nvs::gost::checkFileByBuffer(L"readme.txt", load((m_dir.path() / "readme.txt").string()), false, true,
+                                           nvs::gost::GOST2012SignatureAlgorithm, v1, m_keys, {}, purpose())
+                  .getResult(),
+              CheckSignatureResult::ResultNotFound);
+}
 }  // namespace
