@@ -410,6 +410,8 @@ static JvtResult hash_bytes(ScanState* state, const uint8_t* data, size_t size)
 /* Hashes the first |count| held bytes and lets them go. */
 static JvtResult pass_window(ScanState* state, size_t count)
 {
+    if (count == 0)
+        return jvtOk; /* the window may not even have a buffer yet */
     const JvtResult result = hash_bytes(state, state->bytes + state->start, count);
     if (result < 0)
         return result;
