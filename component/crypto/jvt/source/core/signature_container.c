@@ -333,8 +333,8 @@ static JvtResult reserve_window(ScanState* state, size_t more)
     if (state->allocated - state->end >= more)
         return jvtOk;
     const size_t held = held_bytes(state);
-    /* Both terms are below the largest container plus one read, so the sum
-     * cannot wrap. */
+    /* A candidate never takes in more than it needs to be judged, so
+     * held + more stays within the largest container and cannot wrap. */
     const size_t wanted = 2 * (held + more);
     uint8_t* bytes = state->bytes;
     uint32_t* marks = state->crcMarks;
@@ -423,8 +423,7 @@ static JvtResult pass_window(ScanState* state, size_t count)
         state->start = 0;
         state->end = 0;
         state->crcOfAll = 0;
-        if (state->crcMarks != NULL)
-            state->crcMarks[0] = 0;
+        state->crcMarks[0] = 0;
     }
     return jvtOk;
 }
