@@ -271,8 +271,9 @@ typedef struct ScanState
      * boundary up to |end|; crcOfAll that of bytes[0, end). */
     uint32_t* crcMarks;
     uint32_t crcOfAll;
-    /* byteShifts[k] is x^(8 * 2^k) modulo the polynomial. */
-    uint32_t byteShifts[32];
+    /* byteShifts[i][j] is x^(8 * j * 16^i) modulo the polynomial: a shift
+     * by any 32-bit byte count is a product of one entry per hex digit. */
+    uint32_t byteShifts[8][16];
 
     /* The last valid container so far (a buffer of at least |savedSize|
      * bytes), and the digest of every stream byte before it. */
@@ -289,9 +290,15 @@ static void init_state(ScanState* state, JvtHasher* hasher)
     memset(state, 0, sizeof(*state));
     state->hasher = hasher;
     state->need = MinimalContainerSize;
-    state->byteShifts[0] = 0x00800000u; /* x^8 */
-    for (size_t k = 1; k < 32; ++k)
-        state->byteShifts[k] = crc_multiply(state->byteShifts[k - 1], state->byteShifts[k - 1]);
+    uint32_t digitOne = 0x00800000u; /* x^8 */
+    for (size_t i = 0; i < 8; ++i)
+    {
+        state->byteShifts[i][0] = 0x80000000u; /* x^0 */
+        for (size_t j = 1; j < 16; ++j)
+            state->byteShifts[i][j] = crc_multiply(state->byteShifts[i][j - 1], digitOne);
+        for (size_t k = 0; k < 4; ++k)
+            digitOne = crc_multiply(digitOne, digitOne);
+    }
 }
 
 static void release_state(ScanState* state)
@@ -392,10 +399,12 @@ static uint32_t running_crc(const ScanState* state, size_t index)
  * running values before and after B. */
 static uint32_t window_crc(const ScanState* state, size_t from, size_t length)
 {
+    /* x^(2^32) = x, as the order of x divides 2^32 - 1: beyond 32 bits the
+     * digits start over (a stored payload is far shorter anyway). */
     uint32_t shift = 0x80000000u; /* x^0 */
-    for (size_t k = 0, rest = length; rest != 0; ++k, rest >>= 1)
-        if (rest & 1)
-            shift = crc_multiply(shift, state->byteShifts[k & 31]);
+    for (size_t i = 0, rest = length; rest != 0; ++i, rest >>= 4)
+        if ((rest & 15) != 0)
+            shift = crc_multiply(shift, state->byteShifts[i & 7][rest & 15]);
     return running_crc(state, from + length) ^ crc_multiply(shift, running_crc(state, from));
 }
 
