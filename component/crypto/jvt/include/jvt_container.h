@@ -25,7 +25,8 @@
  * The stream scan finds the LAST valid container of a stream in one pass,
  * reading strictly sequentially, while hashing the bytes before that
  * container and the whole stream. What it finds does not depend on how the
- * stream is cut into reads.
+ * stream is cut into reads, and its cost grows linearly with the stream
+ * whatever the content, however many false start tags it holds.
  */
 #ifndef NVS_CRYPTO_JVT_CONTAINER_H
 #define NVS_CRYPTO_JVT_CONTAINER_H

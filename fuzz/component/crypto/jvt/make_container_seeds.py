@@ -29,6 +29,28 @@ def content(n, seed):
     return bytes((i * 31 + seed * 7 + 3) % 256 for i in range(n))
 
 
+def false_candidates(count, valid=None, after=b"", past_the_end=False):
+    """|count| start tags, one every 24 bytes, each declaring a raw payload
+    that ends on one shared "%%" with the checksum 0; the one at |valid| gets
+    its right checksum; |after| follows the footer. With |past_the_end| a tag
+    before them declares a payload longer than the stream."""
+    region = 24 if past_the_end else 0
+    footer = region + 24 * count
+    stream = bytearray(content(footer, 13) + b"%%" + after)
+    def head(at, crc):
+        header = bytes([1, 0, 0]) + (footer - at - 20).to_bytes(3, "little") + struct.pack("<IH", crc, 0)
+        stream[at:at + 20] = TAG + base64.b64encode(header)
+    for i in range(count):
+        head(region + 24 * i, 0)
+    if valid is not None:
+        at = region + 24 * valid
+        head(at, zlib.crc32(bytes(stream[at + 20:footer])))
+    if past_the_end:
+        header = bytes([1, 0, 0]) + len(stream).to_bytes(3, "little") + bytes(6)
+        stream[0:20] = TAG + base64.b64encode(header)
+    return bytes(stream)
+
+
 SEEDS = {
     "valid-raw": (0, 4096, [255] * 4, content(200, 1) + container(b"payload bytes")),
     "valid-base64": (0, 21, [3, 7, 1, 22], content(50, 2) + container(content(100, 3), b64=True)),
@@ -48,6 +70,9 @@ SEEDS = {
                             + content(9, 8) + container(b"real")),
     "split-tag": (0, 3, [3, 256, 256, 256], container(content(40, 9))),
     "fix-checksums": (1, 5, [4, 9, 2, 30], content(20, 10) + container(b"xxxx", crc_xor=7) + TAG + b"AQAABAAAAAAAAAAA" + b"zzzz%%"),
+    "false-candidates-one-footer": (0, 100, [64, 100, 7, 255], false_candidates(40, after=container(b"after"))),
+    "false-candidates-one-valid": (0, 23, [23, 1, 200, 64], false_candidates(40, valid=17)),
+    "false-candidates-past-the-end": (0, 255, [255] * 4, false_candidates(30, valid=11, past_the_end=True)),
     "no-container": (0, 13, [1, 50, 2, 99], content(300, 11) + b"\r\n=" + content(5, 12) + b"\r\n"),
 }
 

@@ -627,6 +627,143 @@ TEST_F(JvtContainer, LargestPayloadAtEveryReadSize)
     }
 }
 
+namespace {
+
+// The start tag and header text of a candidate declaring |size| payload
+// bytes with |checksum|.
+Bytes candidateHead(uint8_t encoding, uint32_t size, uint32_t checksum)
+{
+    const uint8_t header[12] = {1,
+                                encoding,
+                                0,
+                                static_cast<uint8_t>(size),
+                                static_cast<uint8_t>(size >> 8),
+                                static_cast<uint8_t>(size >> 16),
+                                static_cast<uint8_t>(checksum),
+                                static_cast<uint8_t>(checksum >> 8),
+                                static_cast<uint8_t>(checksum >> 16),
+                                static_cast<uint8_t>(checksum >> 24),
+                                0,
+                                0};
+    char headerText[17];
+    EXPECT_EQ(base64encode(headerText, reinterpret_cast<const char*>(header), 12), 17);
+    const uint8_t tag[4] = {0x0D, 0x0A, 0x3D, 0x21};
+    Bytes out(20);
+    std::memcpy(out.data(), tag, 4);
+    std::memcpy(out.data() + 4, headerText, 16);
+    return out;
+}
+
+// A region of |count| false candidates, one every 24 bytes from |at|, each
+// declaring a payload that ends on the one "%%" at |footer|, written into
+// |stream|, all with the checksum 0, which is not their payloads' CRC-32.
+void writeFalseCandidates(Bytes& stream, size_t at, size_t count, size_t footer, uint8_t encoding)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t p = at + 24 * i;
+        const size_t stored = footer - (p + 20);
+        const uint32_t size = static_cast<uint32_t>(encoding ? stored / 4 * 3 : stored);
+        const Bytes head = candidateHead(encoding, size, 0);
+        std::copy(head.begin(), head.end(), stream.begin() + static_cast<long>(p));
+    }
+    stream[footer] = '%';
+    stream[footer + 1] = '%';
+}
+
+// Gives the candidate at |p| (declaring a payload that ends at |footer|)
+// its right checksum.
+void makeValid(Bytes& stream, size_t p, size_t footer, uint8_t encoding)
+{
+    const size_t stored = footer - (p + 20);
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(0, stream.data() + p + 20, static_cast<uInt>(stored)));
+    const Bytes head = candidateHead(encoding, static_cast<uint32_t>(encoding ? stored / 4 * 3 : stored), crc);
+    std::copy(head.begin(), head.end(), stream.begin() + static_cast<long>(p));
+}
+
+}  // namespace
+
+// Thousands of false start tags whose declared payloads all end on one
+// shared "%%": each is judged in turn over nearly the whole region, which
+// must not cost the square of the region (bench_container_scan holds the
+// figures). The scan finds what a left-to-right search finds: a valid
+// candidate among them covers the ones after it, a container after the
+// footer wins over all of them, and a first candidate that reaches past the
+// end of the stream leaves the others to be judged at the end.
+TEST_F(JvtContainer, FalseCandidatesEndingOnOneFooter)
+{
+    constexpr size_t kPrefix = 1000;
+    constexpr size_t kCount = 20000;  // a region of 480,000 bytes
+    struct {
+        const char* name;
+        uint8_t encoding;
+        long valid;             // the candidate given its right checksum (-1: none)
+        bool containerAfter;    // a real container after the footer
+        bool firstPastTheEnd;   // a candidate before the region reaching past the end
+    } kCases[] = {
+        // None valid: the container after them.
+        {"all false, binary", 0, -1, true, false},
+        {"all false, base64", 1, -1, true, false},
+        {"all false, nothing after", 0, -1, false, false},
+        // One valid among them: it wins, the ones after it lie inside it.
+        {"middle one valid", 0, kCount / 2, false, false},
+        {"last one valid", 1, kCount - 1, false, false},
+        {"middle one valid, container after", 0, kCount / 2, true, false},
+        // Judged only at the end of the stream.
+        {"behind a candidate reaching past the end", 0, kCount / 3, false, true},
+        {"all false behind a candidate reaching past the end", 0, -1, false, true},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const size_t region = kPrefix + 24;
+        const size_t footer = region + 24 * kCount;
+        const Bytes after = c.containerAfter ? container(pattern(500, 21), JvtContainerEncodingBinary) : Bytes{};
+        Bytes stream = concat({pattern(footer + 2, 20), after, pattern(30, 22)});
+        writeFalseCandidates(stream, region, kCount, footer, c.encoding);
+        if (c.firstPastTheEnd)
+        {
+            const Bytes head = candidateHead(0, static_cast<uint32_t>(stream.size()), 0);
+            std::copy(head.begin(), head.end(), stream.begin() + kPrefix);
+        }
+        if (c.valid >= 0)
+            makeValid(stream, region + 24 * static_cast<size_t>(c.valid), footer, c.encoding);
+
+        long expected = -1;
+        size_t expectedSize = 0;
+        if (c.containerAfter)
+        {
+            expected = static_cast<long>(footer + 2);
+            expectedSize = after.size();
+        }
+        else if (c.valid >= 0)
+        {
+            expected = static_cast<long>(region + 24 * static_cast<size_t>(c.valid));
+            expectedSize = footer + 2 - static_cast<size_t>(expected);
+        }
+        const Bytes streamHash = digest(stream);
+        for (uint32_t readSize : {23u, 4096u, 1u << 20})
+        {
+            SCOPED_TRACE(readSize);
+            const ScanResult r = scan(stream, readSize);
+            EXPECT_EQ(r.total, stream.size());
+            EXPECT_EQ(r.hashOfStream, streamHash);
+            if (expected < 0)
+            {
+                EXPECT_EQ(r.result, jvtSignatureNotFound);
+                EXPECT_EQ(r.size, 0u);
+                continue;
+            }
+            ASSERT_EQ(r.result, jvtOk);
+            EXPECT_EQ(r.position, static_cast<file_pos_t>(expected));
+            EXPECT_EQ(r.size, expectedSize);
+            EXPECT_TRUE(std::equal(r.container.begin(), r.container.end(), stream.begin() + expected));
+            EXPECT_EQ(r.hashUpto, digest(Bytes(stream.begin(), stream.begin() + expected)));
+        }
+    }
+}
+
 // A base64 container validates by its checksum and footer; its text is only
 // decoded on conversion.
 TEST_F(JvtContainer, Base64TextShortOfItsSizeIsFoundButDoesNotConvert)

@@ -211,56 +211,69 @@ static int FindSignatureHeader(const uint8_t* data, size_t size, size_t* positio
     return 0;
 }
 
-/* ValidateSignature judges the candidate at |candidate| with |available|
- * bytes at hand:
- *   jvtErrInvalidArgument   fewer than 22 bytes (not yet a candidate);
- *   jvtErrInvalidSignature  no start tag, a header that does not decode, a
- *                           version other than 1, a size of 0, or (with the
- *                           whole container at hand) a missing footer or a
- *                           checksum that differs;
- *   jvtIncompleteSignature  the container is longer than |available|: its
- *                           size is in |*size|;
- *   jvtOk                   a valid container of |*size| bytes.
- * A base64 payload is not decoded here. */
-static JvtResult ValidateSignature(const uint8_t* candidate, size_t available, size_t* size)
-{
-    if (available < MinimalContainerSize)
-        return jvtErrInvalidArgument;
-    if (memcmp(candidate, startTag, StartTagSize) != 0)
-        return jvtErrInvalidSignature;
-    ContainerHeader header;
-    if (!decode_header(candidate + HeaderTextOffset, &header) || header.version != CurrentContainerVersion ||
-        header.size == 0)
-        return jvtErrInvalidSignature;
-    const size_t storedLength = stored_length(header.size, is_base64_encoded(&header));
-    const size_t total = MinimalContainerSize + storedLength;
-    if (available < total)
-    {
-        *size = total;
-        return jvtIncompleteSignature;
-    }
-    if (memcmp(candidate + PayloadOffset + storedLength, endTag, EndTagSize) != 0 ||
-        JvtCrc32(0, candidate + PayloadOffset, storedLength) != header.checksum)
-        return jvtErrInvalidSignature;
-    *size = total;
-    return jvtOk;
-}
-
 /* ---- The stream scan --------------------------------------------------------- */
+
+/* The scan keeps the bytes of the current candidate in a window. A crafted
+ * stream can make that window hold megabytes while it presents thousands of
+ * false candidates in turn, each declaring a payload that ends on one shared
+ * "%%". Nothing here may cost more than a bounded amount per candidate on
+ * top of a bounded amount per stream byte, or such a file would hang the
+ * check:
+ * - passing a candidate advances a start index; the held bytes are moved
+ *   only when the buffer runs out of room, into a buffer at least twice
+ *   their size, so each move is paid for by the bytes appended since the one
+ *   before;
+ * - the window keeps the running CRC-32 of its bytes at every CrcStep-th
+ *   byte, and the CRC-32 of a candidate's payload is derived from the
+ *   running values at its two ends instead of being computed over the
+ *   payload again (window_crc).
+ * What is found, hashed and handed out is the same as a plain left-to-right
+ * search would give. */
+
+enum
+{
+    CrcStep = 64
+};
+
+/* The CRC polynomial in the reflected form, where bit 31 holds x^0. */
+static const uint32_t crcPolynomial = 0xEDB88320u;
+
+/* a * b modulo the CRC polynomial, both in the reflected form. */
+static uint32_t crc_multiply(uint32_t a, uint32_t b)
+{
+    uint32_t product = 0;
+    for (uint32_t bit = 0x80000000u; bit != 0; bit >>= 1)
+    {
+        if (a & bit)
+            product ^= b;
+        b = (b & 1) ? (b >> 1) ^ crcPolynomial : b >> 1;
+    }
+    return product;
+}
 
 typedef struct ScanState
 {
     JvtHasher* hasher; /* the caller's, or null */
     size_t hashSize;
 
-    /* The carry window: the bytes of the current candidate, from the stream
-     * offset |carryPosition| on. It is full, and judged, when it holds
-     * |carryCapacity| bytes; |carryAllocated| is the size of its buffer. */
-    uint8_t* carry;
-    size_t carrySize;
-    size_t carryCapacity;
-    size_t carryAllocated;
-    file_pos_t carryPosition;
+    /* The window: the held bytes are bytes[start, end), the first of them at
+     * the stream offset |startPosition|; every stream byte before that has
+     * been hashed. When bytes are held, the first is a candidate (a start
+     * tag, or a tag's beginning at the end of what is held), judged once
+     * |need| bytes are held. */
+    uint8_t* bytes;
+    size_t start;
+    size_t end;
+    size_t allocated;
+    file_pos_t startPosition;
+    size_t need;
+    /* crcMarks[k] is the CRC-32 of bytes[0, k * CrcStep), for every such
+     * boundary up to |end|; crcOfAll that of bytes[0, end). */
+    uint32_t* crcMarks;
+    uint32_t crcOfAll;
+    /* byteShifts[i][j] is x^(8 * j * 16^i) modulo the polynomial: a shift
+     * by any 32-bit byte count is a product of one entry per hex digit. */
+    uint32_t byteShifts[8][16];
 
     /* The last valid container so far (a buffer of at least |savedSize|
      * bytes), and the digest of every stream byte before it. */
@@ -272,12 +285,127 @@ typedef struct ScanState
     uint8_t* spareHash;
 } ScanState;
 
+static void init_state(ScanState* state, JvtHasher* hasher)
+{
+    memset(state, 0, sizeof(*state));
+    state->hasher = hasher;
+    state->need = MinimalContainerSize;
+    uint32_t digitOne = 0x00800000u; /* x^8 */
+    for (size_t i = 0; i < 8; ++i)
+    {
+        state->byteShifts[i][0] = 0x80000000u; /* x^0 */
+        for (size_t j = 1; j < 16; ++j)
+            state->byteShifts[i][j] = crc_multiply(state->byteShifts[i][j - 1], digitOne);
+        for (size_t k = 0; k < 4; ++k)
+            digitOne = crc_multiply(digitOne, digitOne);
+    }
+}
+
 static void release_state(ScanState* state)
 {
-    NstdcFree(state->carry);
+    NstdcFree(state->bytes);
+    NstdcFree(state->crcMarks);
     NstdcFree(state->saved);
     NstdcFree(state->hashUpto);
     NstdcFree(state->spareHash);
+}
+
+static size_t held_bytes(const ScanState* state)
+{
+    return state->end - state->start;
+}
+
+/* Runs the running CRC-32 over the |count| bytes already stored after
+ * |end| and takes them into the window. */
+static void extend_window(ScanState* state, size_t count)
+{
+    while (count != 0)
+    {
+        const size_t toMark = CrcStep - state->end % CrcStep;
+        const size_t take = count < toMark ? count : toMark;
+        state->crcOfAll = JvtCrc32(state->crcOfAll, state->bytes + state->end, take);
+        state->end += take;
+        count -= take;
+        if (state->end % CrcStep == 0)
+            state->crcMarks[state->end / CrcStep] = state->crcOfAll;
+    }
+}
+
+/* Makes room for |more| bytes after the held ones. The held bytes move to
+ * the front of a buffer of at least twice the held bytes and |more|: the
+ * next move then waits until at least as many bytes have been appended as
+ * it will move. */
+static JvtResult reserve_window(ScanState* state, size_t more)
+{
+    if (state->allocated - state->end >= more)
+        return jvtOk;
+    const size_t held = held_bytes(state);
+    /* A candidate never takes in more than it needs to be judged, so
+     * held + more stays within the largest container and cannot wrap. */
+    const size_t wanted = 2 * (held + more);
+    uint8_t* bytes = state->bytes;
+    uint32_t* marks = state->crcMarks;
+    size_t allocated = state->allocated;
+    if (wanted > allocated)
+    {
+        allocated = wanted;
+        bytes = NstdcAlloc(allocated);
+        marks = NstdcAlloc((allocated / CrcStep + 1) * sizeof(uint32_t));
+        if (bytes == NULL || marks == NULL)
+        {
+            NstdcFree(bytes);
+            NstdcFree(marks);
+            return jvtErrBadAlloc;
+        }
+    }
+    if (held != 0)
+        memmove(bytes, state->bytes + state->start, held);
+    if (bytes != state->bytes)
+    {
+        NstdcFree(state->bytes);
+        NstdcFree(state->crcMarks);
+        state->bytes = bytes;
+        state->crcMarks = marks;
+        state->allocated = allocated;
+    }
+    state->start = 0;
+    state->end = 0;
+    state->crcOfAll = 0;
+    state->crcMarks[0] = 0;
+    extend_window(state, held);
+    return jvtOk;
+}
+
+static JvtResult append_window(ScanState* state, const uint8_t* data, size_t size)
+{
+    const JvtResult result = reserve_window(state, size);
+    if (result < 0)
+        return result;
+    memcpy(state->bytes + state->end, data, size);
+    extend_window(state, size);
+    return jvtOk;
+}
+
+/* The CRC-32 of bytes[0, index), from the nearest mark below. */
+static uint32_t running_crc(const ScanState* state, size_t index)
+{
+    const size_t mark = index / CrcStep;
+    return JvtCrc32(state->crcMarks[mark], state->bytes + mark * CrcStep, index - mark * CrcStep);
+}
+
+/* The CRC-32 of the |length| held bytes from bytes[from]. CRC-32 is affine:
+ * crc(A || B) = crc(A) * x^(8 |B|) + crc(B) modulo the polynomial (the
+ * complements before and after cancel out), so crc(B) follows from the
+ * running values before and after B. */
+static uint32_t window_crc(const ScanState* state, size_t from, size_t length)
+{
+    /* x^(2^32) = x, as the order of x divides 2^32 - 1: beyond 32 bits the
+     * digits start over (a stored payload is far shorter anyway). */
+    uint32_t shift = 0x80000000u; /* x^0 */
+    for (size_t i = 0, rest = length; rest != 0; ++i, rest >>= 4)
+        if ((rest & 15) != 0)
+            shift = crc_multiply(shift, state->byteShifts[i & 7][rest & 15]);
+    return running_crc(state, from + length) ^ crc_multiply(shift, running_crc(state, from));
 }
 
 static JvtResult hash_bytes(ScanState* state, const uint8_t* data, size_t size)
@@ -286,6 +414,27 @@ static JvtResult hash_bytes(ScanState* state, const uint8_t* data, size_t size)
         return jvtOk;
     const JvtResult result = state->hasher->vtbl->UpdateHash(state->hasher, data, size);
     return result < 0 ? result : jvtOk;
+}
+
+/* Hashes the first |count| held bytes and lets them go. */
+static JvtResult pass_window(ScanState* state, size_t count)
+{
+    if (count == 0)
+        return jvtOk; /* the window may not even have a buffer yet */
+    const JvtResult result = hash_bytes(state, state->bytes + state->start, count);
+    if (result < 0)
+        return result;
+    state->start += count;
+    state->startPosition += count;
+    if (state->start == state->end)
+    {
+        /* Empty: start over at the front without moving anything. */
+        state->start = 0;
+        state->end = 0;
+        state->crcOfAll = 0;
+        state->crcMarks[0] = 0;
+    }
+    return jvtOk;
 }
 
 /* Makes the digest of every byte hashed so far the hash up to the container
@@ -308,118 +457,112 @@ static JvtResult take_hash_upto(ScanState* state)
     return jvtOk;
 }
 
-/* Gives the carry a buffer of at least |size| bytes, keeping its bytes. */
-static JvtResult reserve_carry(ScanState* state, size_t size)
+/* ValidateSignature judges the candidate at the window's start with the
+ * held bytes at hand:
+ *   jvtErrInvalidArgument   fewer than 22 bytes (not yet a candidate);
+ *   jvtErrInvalidSignature  no start tag, a header that does not decode, a
+ *                           version other than 1, a size of 0, or (with the
+ *                           whole container at hand) a missing footer or a
+ *                           checksum that differs;
+ *   jvtIncompleteSignature  the container is longer than what is held: its
+ *                           size is in |*size|;
+ *   jvtOk                   a valid container of |*size| bytes.
+ * A base64 payload is not decoded here. */
+static JvtResult ValidateSignature(const ScanState* state, size_t* size)
 {
-    if (size <= state->carryAllocated)
-        return jvtOk;
-    uint8_t* grown = NstdcAlloc(size);
-    if (grown == NULL)
-        return jvtErrBadAlloc;
-    if (state->carrySize != 0)
-        memcpy(grown, state->carry, state->carrySize);
-    NstdcFree(state->carry);
-    state->carry = grown;
-    state->carryAllocated = size;
+    const size_t available = held_bytes(state);
+    const uint8_t* const candidate = state->bytes + state->start;
+    if (available < MinimalContainerSize)
+        return jvtErrInvalidArgument;
+    if (memcmp(candidate, startTag, StartTagSize) != 0)
+        return jvtErrInvalidSignature;
+    ContainerHeader header;
+    if (!decode_header(candidate + HeaderTextOffset, &header) || header.version != CurrentContainerVersion ||
+        header.size == 0)
+        return jvtErrInvalidSignature;
+    const size_t storedLength = stored_length(header.size, is_base64_encoded(&header));
+    const size_t total = MinimalContainerSize + storedLength;
+    if (available < total)
+    {
+        *size = total;
+        return jvtIncompleteSignature;
+    }
+    if (memcmp(candidate + PayloadOffset + storedLength, endTag, EndTagSize) != 0 ||
+        window_crc(state, state->start + PayloadOffset, storedLength) != header.checksum)
+        return jvtErrInvalidSignature;
+    *size = total;
     return jvtOk;
 }
 
-/* Starts a new carry at the stream offset |position| with the |size| bytes
- * at |data| (which must not lie in the carry's buffer). */
-static JvtResult start_carry(ScanState* state, file_pos_t position, const uint8_t* data, size_t size)
+/* Keeps a copy of the |size|-byte container at the window's start as the
+ * last one found. */
+static JvtResult save_container(ScanState* state, size_t size)
 {
-    state->carrySize = 0;
-    state->carryCapacity = size > MinimalContainerSize ? size : MinimalContainerSize;
-    state->carryPosition = position;
-    const JvtResult result = reserve_carry(state, state->carryCapacity);
-    if (result < 0)
-        return result;
-    if (size != 0)
-        memcpy(state->carry, data, size);
-    state->carrySize = size;
+    if (state->savedAllocated < size)
+    {
+        uint8_t* copy = NstdcAlloc(size);
+        if (copy == NULL)
+            return jvtErrBadAlloc;
+        NstdcFree(state->saved);
+        state->saved = copy;
+        state->savedAllocated = size;
+    }
+    memcpy(state->saved, state->bytes + state->start, size);
+    state->savedSize = size;
+    state->savedPosition = state->startPosition;
     return jvtOk;
 }
 
-/* Judges the full carry. Afterwards the carry is either empty, or holds a
- * new candidate (full again when it kept at least its capacity), or waits
- * for more bytes of the same candidate. */
-static JvtResult judge_carry(ScanState* state)
+/* Passes the first |skip| held bytes and those after them up to the next
+ * start tag (or a tag's beginning at the end of what is held); that is the
+ * next candidate. */
+static JvtResult pass_to_next_candidate(ScanState* state, size_t skip)
+{
+    const size_t held = held_bytes(state);
+    size_t header = 0;
+    size_t count = held;
+    if (FindSignatureHeader(state->bytes + state->start + skip, held - skip, &header))
+        count = skip + header;
+    state->need = MinimalContainerSize;
+    return pass_window(state, count);
+}
+
+/* Judges the candidate at the window's start once |need| bytes are held, or
+ * at the end of the stream (|atEnd|), when a candidate longer than what is
+ * left is not valid. A valid one is kept and skipped whole; anything else
+ * is passed by one byte. */
+static JvtResult judge_candidate(ScanState* state, int atEnd)
 {
     size_t size = 0;
-    JvtResult result = ValidateSignature(state->carry, state->carrySize, &size);
-    if (result == jvtIncompleteSignature)
+    JvtResult result = ValidateSignature(state, &size);
+    if (result == jvtIncompleteSignature && !atEnd)
     {
-        state->carryCapacity = size;
-        return reserve_carry(state, size);
-    }
-    if (result == jvtOk)
-    {
-        result = take_hash_upto(state);
-        if (result < 0)
-            return result;
-        /* The carry's buffer becomes the saved copy; the bytes after the
-         * container move on to a new carry. */
-        uint8_t* const old = state->carry;
-        const size_t oldSize = state->carrySize;
-        const file_pos_t oldPosition = state->carryPosition;
-        NstdcFree(state->saved);
-        state->saved = old;
-        state->savedSize = size;
-        state->savedAllocated = state->carryAllocated;
-        state->savedPosition = oldPosition;
-        state->carry = NULL;
-        state->carrySize = 0;
-        state->carryAllocated = 0;
-
-        /* The container's own bytes are hashed with what follows it. */
-        const uint8_t* rest = old + size;
-        const size_t restSize = oldSize - size;
-        size_t header = 0;
-        if (FindSignatureHeader(rest, restSize, &header))
-        {
-            result = hash_bytes(state, old, size + header);
-            if (result < 0)
-                return result;
-            return start_carry(state, oldPosition + size + header, rest + header, restSize - header);
-        }
-        result = hash_bytes(state, old, oldSize);
-        if (result < 0)
-            return result;
-        return start_carry(state, oldPosition + oldSize, NULL, 0);
-    }
-
-    /* Not a container: the next candidate starts after its first byte. */
-    size_t header = 0;
-    if (!FindSignatureHeader(state->carry + 1, state->carrySize - 1, &header))
-    {
-        result = hash_bytes(state, state->carry, state->carrySize);
-        if (result < 0)
-            return result;
-        state->carryPosition += state->carrySize;
-        state->carrySize = 0;
-        state->carryCapacity = MinimalContainerSize;
+        state->need = size;
         return jvtOk;
     }
-    const size_t skipped = header + 1;
-    result = hash_bytes(state, state->carry, skipped);
+    if (result != jvtOk)
+        return pass_to_next_candidate(state, 1);
+
+    result = take_hash_upto(state);
     if (result < 0)
         return result;
-    state->carrySize -= skipped;
-    memmove(state->carry, state->carry + skipped, state->carrySize);
-    state->carryPosition += skipped;
-    state->carryCapacity = state->carrySize > MinimalContainerSize ? state->carrySize : MinimalContainerSize;
-    return jvtOk;
+    result = save_container(state, size);
+    if (result < 0)
+        return result;
+    /* The container's own bytes are hashed with what follows it. */
+    return pass_to_next_candidate(state, size);
 }
 
 /* Consumes one read of |size| bytes that starts at the stream offset
- * |position|. */
+ * |position|. Without a candidate held, bytes are hashed straight from the
+ * read; a candidate takes in only as many bytes as it needs to be judged. */
 static JvtResult consume_read(ScanState* state, file_pos_t position, const uint8_t* data, size_t size)
 {
     size_t used = 0;
     while (used < size)
     {
         JvtResult result;
-        if (state->carrySize == 0)
+        if (held_bytes(state) == 0)
         {
             size_t header = 0;
             if (!FindSignatureHeader(data + used, size - used, &header))
@@ -428,25 +571,19 @@ static JvtResult consume_read(ScanState* state, file_pos_t position, const uint8
             if (result < 0)
                 return result;
             used += header;
-            const size_t left = size - used;
-            const size_t take = left < MinimalContainerSize ? left : MinimalContainerSize;
-            result = start_carry(state, position + used, data + used, take);
-            if (result < 0)
-                return result;
-            used += take;
+            state->startPosition = position + used;
+            state->need = MinimalContainerSize;
         }
-        else
+        const size_t room = state->need - held_bytes(state);
+        const size_t left = size - used;
+        const size_t take = left < room ? left : room;
+        result = append_window(state, data + used, take);
+        if (result < 0)
+            return result;
+        used += take;
+        while (held_bytes(state) != 0 && held_bytes(state) >= state->need)
         {
-            const size_t room = state->carryCapacity - state->carrySize;
-            const size_t left = size - used;
-            const size_t take = left < room ? left : room;
-            memcpy(state->carry + state->carrySize, data + used, take);
-            state->carrySize += take;
-            used += take;
-        }
-        while (state->carrySize != 0 && state->carrySize == state->carryCapacity)
-        {
-            result = judge_carry(state);
+            result = judge_candidate(state, 0);
             if (result < 0)
                 return result;
         }
@@ -454,52 +591,17 @@ static JvtResult consume_read(ScanState* state, file_pos_t position, const uint8
     return jvtOk;
 }
 
-/* At the end of the stream the carry holds a candidate longer than the
- * stream: it is not valid, but containers may lie behind its tag. They are
- * searched for as the scan would have: valid ones are skipped over whole,
- * anything else by one byte. */
-static JvtResult finish_carry(ScanState* state)
+/* At the end of the stream the window holds a candidate longer than the
+ * stream: it is not valid, but containers may lie behind its tag. */
+static JvtResult finish_window(ScanState* state)
 {
-    size_t found = 0;
-    size_t foundSize = 0;
-    int haveFound = 0;
-    size_t offset = 0;
-    while (state->carrySize > MinimalContainerSize && state->carrySize - offset > MinimalContainerSize)
+    while (held_bytes(state) > MinimalContainerSize)
     {
-        size_t size = 0;
-        if (ValidateSignature(state->carry + offset, state->carrySize - offset, &size) == jvtOk)
-        {
-            found = offset;
-            foundSize = size;
-            haveFound = 1;
-            offset += size;
-        }
-        else
-            ++offset;
+        const JvtResult result = judge_candidate(state, 1);
+        if (result < 0)
+            return result;
     }
-    if (!haveFound)
-        return hash_bytes(state, state->carry, state->carrySize);
-
-    if (state->savedAllocated < foundSize)
-    {
-        uint8_t* copy = NstdcAlloc(foundSize);
-        if (copy == NULL)
-            return jvtErrBadAlloc;
-        NstdcFree(state->saved);
-        state->saved = copy;
-        state->savedAllocated = foundSize;
-    }
-    memcpy(state->saved, state->carry + found, foundSize);
-    state->savedSize = foundSize;
-    state->savedPosition = state->carryPosition + found;
-
-    JvtResult result = hash_bytes(state, state->carry, found);
-    if (result < 0)
-        return result;
-    result = take_hash_upto(state);
-    if (result < 0)
-        return result;
-    return hash_bytes(state, state->carry + found, state->carrySize - found);
+    return pass_window(state, held_bytes(state));
 }
 
 JvtResult JvtHashStreamFindSignatureContainer(JvtReaderCallback readerCallbackFunction, void* callbackContext,
@@ -520,9 +622,7 @@ JvtResult JvtHashStreamFindSignatureContainer(JvtReaderCallback readerCallbackFu
         return jvtErrInvalidState;
 
     ScanState state;
-    memset(&state, 0, sizeof(state));
-    state.hasher = hasher;
-    state.carryCapacity = MinimalContainerSize;
+    init_state(&state, hasher);
 
     JvtResult result = jvtOk;
     uint8_t* readBuffer = NstdcAlloc(readBufferSize);
@@ -559,7 +659,7 @@ JvtResult JvtHashStreamFindSignatureContainer(JvtReaderCallback readerCallbackFu
         position += bytesRead;
     }
 
-    result = finish_carry(&state);
+    result = finish_window(&state);
     if (result < 0)
         goto done;
     if (outHashOfStream != NULL)
