@@ -52,19 +52,22 @@ int AddInteger(CBB* parent, const_blob_range_t integerValue)
 int AddBitString(CBB* parent, const_blob_range_t data, uint8_t unusedBits)
 {
     CBB child;
-    return Finish(parent, CBB_add_asn1(parent, &child, kBitString) && CBB_add_u8(&child, unusedBits) && AddBytes(&child, data));
+    return Finish(parent, CBB_add_asn1(parent, &child, kBitString) && CBB_add_u8(&child, unusedBits) &&
+                          AddBytes(&child, data));
 }
 
 int AddAlgorithmIdentifier(CBB* parent, const_blob_range_t algorithm, const_blob_range_t parameters)
 {
     CBB seq;
-    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, algorithm) && AddBytes(&seq, parameters));
+    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, algorithm) &&
+                          AddBytes(&seq, parameters));
 }
 
 int AddAttribute(CBB* parent, const_blob_range_t attrType, const_blob_range_t attrValues)
 {
     CBB seq;
-    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, attrType) && AddBytes(&seq, attrValues));
+    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, attrType) &&
+                          AddBytes(&seq, attrValues));
 }
 
 int AddContentInfo(CBB* parent, const_blob_range_t contentType, const_blob_range_t content)
@@ -77,7 +80,8 @@ int AddContentInfo(CBB* parent, const_blob_range_t contentType, const_blob_range
 int AddIssuerAndSerialNumber(CBB* parent, const_blob_range_t issuer, const_blob_range_t serialNumber)
 {
     CBB seq;
-    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddBytes(&seq, issuer) && AddInteger(&seq, serialNumber));
+    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddBytes(&seq, issuer) &&
+                          AddInteger(&seq, serialNumber));
 }
 
 int AddCertificateExtension(CBB* parent, const_blob_range_t extnOid, const_blob_range_t extnValue, int isCritical)
@@ -101,7 +105,8 @@ int AddSubjectPublicKeyInfo(CBB* parent, const_blob_range_t algorithmOid, const_
                             const_blob_range_t subjectPublicKey, uint8_t unusedBits)
 {
     CBB seq;
-    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddAlgorithmIdentifier(&seq, algorithmOid, algorithmParameters) &&
+    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) &&
+                          AddAlgorithmIdentifier(&seq, algorithmOid, algorithmParameters) &&
            AddBitString(&seq, subjectPublicKey, unusedBits));
 }
 
