@@ -20,6 +20,7 @@
 #include "jvt.h"
 #include "jvt_crypto.h"
 #include "jvt_result_handler.h"
+#include "jvt_trust.h"
 #include "jvt_list.h"
 #include "jvt_parsed_objects.h"
 #include "jvt_util.h"
@@ -77,24 +78,6 @@ JvtResult JvtValidateChainInternal(const JvtRevocationChecker* revocationChecker
                                    der_time_t timestamp, const JvtList* certificateChain,
                                    JvtSignatureVerificationResultFlags* outValidationResult);
 
-/* One DER certificate of a caller's chain: [begin, end). */
-typedef struct JvtConstBlobRange
-{
-    const uint8_t* begin;
-    const uint8_t* end;
-} JvtConstBlobRange;
-
-/* JvtValidateCertificateChain validates a chain a caller assembled (leaf
- * first, the trusted root last, byte for byte one of |verifier|'s roots) for
- * |chainUsage| (CodeSigning, TimestampSigning or CrlSigning) at |timestamp|,
- * with |requiredPurpose| (OID contents; CodeSigning only) covered by the
- * leaf. Returns 0 with flags | Trusted, jvtErrUntrusted with the reasons in
- * |outVerificationResultFlags|, or an error. */
-JvtResult JvtValidateCertificateChain(const JvtVerifier* verifier, const JvtConstBlobRange* certificateChain,
-                                      size_t certificateChainSize, JvtCertificateChainUsage chainUsage,
-                                      const uint8_t* requiredPurpose, size_t requiredPurposeSize,
-                                      JvtDatetime timestamp,
-                                      JvtSignatureVerificationResultFlags* outVerificationResultFlags);
 
 /* ---- Signed-data verification ------------------------------------------------------ */
 
@@ -228,15 +211,6 @@ JvtResult JvtVerificationContext_ProcessContentAndPrepareContext(JvtReaderCallba
                                                                  void* callbackContext,
                                                                  JvtVerificationContext* context);
 
-/* JvtCalculateCatalogHashByCallback writes the digest under which a hash
- * catalog lists an object: all its bytes read through the format-aware
- * reader (PE fields as zeros, a trailing embedded container included).
- * |readBufferSize| must not be 0 but the content is always read in 1 MiB
- * pieces. Returns 0 when the content ends in a valid embedded container, 1
- * when it has none (the digest is written in both cases), or an error. */
-JvtResult JvtCalculateCatalogHashByCallback(JvtReaderCallback readerCallbackFunction, void* callbackContext,
-                                            uint32_t readBufferSize, JvtHashAlgorithmId hashAlgorithm,
-                                            uint8_t* digestData, size_t digestSize);
 
 #ifdef __cplusplus
 }
