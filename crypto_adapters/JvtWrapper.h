@@ -102,6 +102,17 @@ public:
                                                   const nvs::DigestAlgorithm& algorithm, bool mixFileName,
                                                   const std::wstring& name) const;
 
+    // The TBSCertificate of a TLS certificate prepared for cross-signing by
+    // the library (traced to |logger|, or standard output when it is empty);
+    // a refusal is nvs::UrxException "Failed to prepare TBS Certificate" with
+    // the framework's result code.
+    urx::types::blob_t prepareTbsCertificate(urx::types::const_blob_range_t tbsCertificate,
+                                             const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) const;
+    // The hash of the prepared TBSCertificate, without a mixed name.
+    std::vector<uint8_t> calculateGOSTHashForTbsCertificate(
+        urx::types::const_blob_range_t tbsCertificate, const nvs::DigestAlgorithm& algorithm,
+        const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) const;
+
     // ---- embedded signature containers ---------------------------------------
 
     // A container around |payload|, binary or base64.

@@ -23,8 +23,11 @@
 #include "JvtHasherImpl.h"
 #include "JvtWrapper.h"
 #include "LoggerKeywords.h"
+#include "UrxException.h"
+#include "UrxLogger.h"
 #include "datetime"
 #include "format_aware_reader.h"
+#include "jvt_classes.h"
 #include "jvt_container.h"
 #include "nstdc.h"
 
@@ -236,6 +239,28 @@ std::vector<uint8_t> JvtWrapper::calculateGOSTHashForBuff(const std::vector<uint
     return calculateGOSTHashForBuff(data.data(), data.size(), algorithm, mixFileName, name);
 }
 
+urx::types::blob_t JvtWrapper::prepareTbsCertificate(urx::types::const_blob_range_t tbsCertificate,
+                                                     const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) const
+{
+    UrxLogger tracer(logger);
+    urx::types::blob_t prepared;
+    const urx::result_t result = withUrxExceptions("Failed to prepare TBS Certificate", [&] {
+        return ::crypto::jvt::tls_cross_sign::PrepareTbsCertificateForSigning(&tracer, tbsCertificate, prepared);
+    });
+    if (result != 0)
+        throw UrxException("Failed to prepare TBS Certificate", result);
+    return prepared;
+}
+
+std::vector<uint8_t> JvtWrapper::calculateGOSTHashForTbsCertificate(
+    urx::types::const_blob_range_t tbsCertificate, const nvs::DigestAlgorithm& algorithm,
+    const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) const
+{
+    JvtHasherImpl::algorithmId(algorithm);
+    const urx::types::blob_t prepared = prepareTbsCertificate(tbsCertificate, logger);
+    return calculateGOSTHashForBuff(prepared.data(), prepared.size(), algorithm, false, std::wstring());
+}
+
 // ---- containers -------------------------------------------------------------------------
 
 std::vector<uint8_t> JvtWrapper::convertPayloadToContainer(const std::vector<uint8_t>& payload, bool base64) const
@@ -397,7 +422,11 @@ void JvtWrapper::validateCertificateChain(const std::vector<uint8_t>& rootCertif
         {intermediateCertificate.data(), intermediateCertificate.data() + intermediateCertificate.size()},
         {rootCertificate.data(), rootCertificate.data() + rootCertificate.size()},
     };
-    const JvtDatetime now = static_cast<uint64_t>(urx::DateTime::Current().GetDateTime());
+    // A clock failure is a framework exception; it reaches the caller as the
+    // application's, with its description.
+    const JvtDatetime now = withUrxExceptions("Failed to read the current time", [] {
+        return static_cast<uint64_t>(urx::DateTime::Current().GetDateTime());
+    });
     JvtSignatureVerificationResultFlags flags = 0;
     const JvtResult result = JvtValidateCertificateChain(verifier.get(), chain, 3, usage, nullptr, 0, now, &flags);
     if (result == jvtErrUntrusted)
