@@ -289,6 +289,10 @@ bool JvtWrapper::isSignatureExists(const std::wstring& path)
 
 bool JvtWrapper::isSignatureExists(const std::vector<uint8_t>& data) const
 {
+    // The library refuses an empty buffer as an argument error; no bytes hold
+    // no container.
+    if (data.empty())
+        return false;
     const uint8_t* container = nullptr;
     size_t containerSize = 0;
     const JvtResult result = JvtFindSignatureContainer(data.data(), data.size(), &container, &containerSize);
@@ -299,6 +303,8 @@ bool JvtWrapper::isSignatureExists(const std::vector<uint8_t>& data) const
 
 std::vector<uint8_t>::const_iterator JvtWrapper::findSignatureInBuffer(const std::vector<uint8_t>& data)
 {
+    if (data.empty())
+        return data.end();
     const uint8_t* container = nullptr;
     size_t containerSize = 0;
     const JvtResult result = JvtFindSignatureContainer(data.data(), data.size(), &container, &containerSize);

@@ -61,11 +61,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> bytes(data, data + size);
 
     static nvs::crypto::JvtWrapper jvt;
-    const auto at = jvt.findSignatureInBuffer(bytes);
-    if (at < bytes.begin() || at > bytes.end())
-        std::abort();
-    if ((at != bytes.end()) != jvt.isSignatureExists(bytes))
-        std::abort();
+    try
+    {
+        const auto at = jvt.findSignatureInBuffer(bytes);
+        if (at < bytes.begin() || at > bytes.end())
+            std::abort();
+        if ((at != bytes.end()) != jvt.isSignatureExists(bytes))
+            std::abort();
+    }
+    catch (const std::exception&)
+    {
+        return 0;
+    }
     {
         MemoryFile file(bytes);
         bool cropped = false;

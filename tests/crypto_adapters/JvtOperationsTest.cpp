@@ -335,6 +335,14 @@ TEST_F(JvtOperationsTest, FindCropAndCheck)
         EXPECT_EQ(read(path), c.after);
     }
     EXPECT_THROW(m_jvt.cropLastSignature((m_dir.path() / "missing").wstring()), fs::filesystem_error);
+
+    // No bytes hold no container (the library refuses an empty buffer).
+    const Bytes empty;
+    EXPECT_TRUE(m_jvt.findSignatureInBuffer(empty) == empty.end());
+    EXPECT_FALSE(m_jvt.isSignatureExists(empty));
+    const fs::path emptyFile = write("empty.bin", empty);
+    EXPECT_FALSE(m_jvt.isSignatureExists(emptyFile.wstring()));
+    EXPECT_TRUE(m_jvt.cropLastSignature(emptyFile.wstring()));
 }
 
 // The object's own embedded signature: valid, not found, revoked.
