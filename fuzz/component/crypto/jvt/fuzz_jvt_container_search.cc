@@ -4,8 +4,9 @@
 // source's chunk sizes (cycled), then the stream. The scan in one read of
 // the whole stream and the scan with the fuzzed read size and chunks must
 // report the same result, total size, position, size, container bytes,
-// both hashes and payload; the hashes must be those of the stream before
-// the container and of the whole stream; and the buffer search must find
+// both hashes and payload; the container must be the one a plain model of
+// the search picks, the hashes those of the stream before the container and
+// of the whole stream; and the buffer search must find
 // what the scan finds over the format-aware reader of the same bytes.
 #include <algorithm>
 #include <cstddef>
@@ -111,6 +112,51 @@ Payload payloadOf(const Bytes& container)
     return p;
 }
 
+// The container that the scan must find, by a plain model: from the start,
+// the next full start tag is a candidate; a valid one (frame, version, size,
+// footer and checksum, all of it inside the stream) is remembered and the
+// search goes on after its end, anything else is passed by one byte. The
+// last one remembered wins. Returns 1 and its place, or 0.
+int modelLast(const Bytes& stream, size_t* position, size_t* size)
+{
+    const uint8_t tag[4] = {0x0D, 0x0A, 0x3D, 0x21};
+    int found = 0;
+    size_t p = 0;
+    while (stream.size() >= p + 22)
+    {
+        if (std::memcmp(&stream[p], tag, 4) != 0)
+        {
+            ++p;
+            continue;
+        }
+        char header[13];
+        size_t total = 0;
+        bool valid = base64decode(header, reinterpret_cast<const char*>(&stream[p + 4]), 16) == 12 && header[0] == 1;
+        if (valid)
+        {
+            const uint32_t declared = static_cast<uint8_t>(header[3]) | static_cast<uint8_t>(header[4]) << 8 |
+                                      static_cast<uint8_t>(header[5]) << 16;
+            const size_t stored = (header[1] & 1) ? 4 * ((size_t(declared) + 2) / 3) : declared;
+            total = 22 + stored;
+            uint32_t crc = 0;
+            for (int k = 3; k >= 0; --k)
+                crc = crc << 8 | static_cast<uint8_t>(header[6 + k]);
+            valid = declared != 0 && stream.size() - p >= total && stream[p + 20 + stored] == '%' &&
+                    stream[p + 21 + stored] == '%' && JvtCrc32(0, &stream[p + 20], stored) == crc;
+        }
+        if (valid)
+        {
+            found = 1;
+            *position = p;
+            *size = total;
+            p += total;
+        }
+        else
+            ++p;
+    }
+    return found;
+}
+
 // Gives every tag whose header decodes a footer and a checksum over its
 // stored bytes, from the last tag to the first, so that earlier candidates
 // cover the later ones as patched.
@@ -160,7 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Source cut{stream.data(), stream.size(), chunks, 0, 0};
     const Scan b = scan(Source::Read, &cut, readSize);
 
-    check(a.result == jvtOk || a.result == jvtSignatureNotFound);
+    size_t modelPosition = 0;
+    size_t modelSize = 0;
+    const int modelFound = modelLast(stream, &modelPosition, &modelSize);
+    check(a.result == (modelFound ? jvtOk : jvtSignatureNotFound));
+    check(!modelFound || (a.position == modelPosition && a.size == modelSize));
     check(b.result == a.result);
     check(a.total == stream.size() && b.total == a.total);
     check(b.whole == a.whole && a.whole == digest(stream.data(), stream.size()));

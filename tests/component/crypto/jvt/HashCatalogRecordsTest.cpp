@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -263,7 +264,7 @@ Bytes encapsulatedContentInfo(const Bytes& contentType, const Bytes& content)
     size_t size = 0;
     EXPECT_TRUE(CBB_finish(&cbb, &data, &size));
     Bytes out(data, data + size);
-    NstdcFree(data);
+    std::free(data);  // the builder's bytes come from the C library
     return out;
 }
 

@@ -472,6 +472,19 @@ TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
              payload = p2;
              return concat({prefix, fake, middle, c(p2, e)});
          }},
+        {"a false candidate spanning two containers",
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+             // Its declared size covers both containers and ends inside the
+             // stream, where its footer is missing: both containers are
+             // then judged from the bytes it held.
+             const Bytes first = c(p1, e);
+             const Bytes second = c(p2, e);
+             Bytes fake = rawFrame(p2, {1, 0, static_cast<uint32_t>(first.size() + second.size() + 50), true});
+             fake.resize(20);
+             winner = static_cast<long>(prefix.size() + fake.size() + first.size());
+             payload = p2;
+             return concat({prefix, fake, first, second, middle});
+         }},
         {"tags and tag beginnings everywhere",
          [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
              const Bytes noise = {0x0D, 0x0A, 0x3D, 0x21, 0x0D, 0x0A, 0x3D, 0x0D, 0x0A, 0x0D, 0x0D, 0x0A,
@@ -489,6 +502,12 @@ TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
              winner = -1;
              payload.clear();
              return concat({prefix, middle});
+         }},
+        {"content ending in a truncated container",
+         [&](JvtContainerEncodingType e, long& winner, Bytes&) {
+             winner = -1;
+             const Bytes whole = c(p2, e);
+             return concat({prefix, Bytes(whole.begin(), whole.end() - 2)});
          }},
         {"only a damaged container",
          [&](JvtContainerEncodingType e, long& winner, Bytes&) {
