@@ -1,0 +1,71 @@
+// PE-aware hasher on arbitrary content. Input: one byte choosing a piece
+// size, then the content. The handler fed the content whole, one byte at a
+// time and in pieces of the chosen size must give the same digest and
+// format; content that is not found to be PE must give the plain digest.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "format_aware_hasher.h"
+#include "jvt_crypto.h"
+
+namespace {
+
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+struct Digest
+{
+    uint8_t bytes[32];
+    JvtFileFormat format;
+};
+
+Digest HashInPieces(const uint8_t* data, size_t size, size_t piece)
+{
+    JvtFormatAwareContentHandler* handler = nullptr;
+    check(JvtFormatAwareContentHandler_Create(jvtGost3411_2012_256, &handler) == jvtOk);
+    for (size_t at = 0; at < size; at += piece)
+        check(JvtFormatAwareContentHandler_Update(handler, data + at, std::min(piece, size - at)) == jvtOk);
+    Digest digest{};
+    check(JvtFormatAwareContentHandler_Finalize(handler, digest.bytes, sizeof(digest.bytes), &digest.format) ==
+          jvtOk);
+    JvtFormatAwareContentHandler_Delete(handler);
+    return digest;
+}
+
+bool Same(const Digest& a, const Digest& b)
+{
+    return a.format == b.format && std::memcmp(a.bytes, b.bytes, sizeof(a.bytes)) == 0;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool initialized = JvtInitializeLibrary() == jvtOk;
+    check(initialized);
+    if (size < 1)
+        return 0;
+    const size_t piece = static_cast<size_t>(data[0]) % 97 + 1;
+    data++;
+    size--;
+
+    const Digest whole = HashInPieces(data, size, size == 0 ? 1 : size);
+    check(Same(whole, HashInPieces(data, size, 1)));
+    check(Same(whole, HashInPieces(data, size, piece)));
+    if (whole.format == jvtFileFormatUnspecified)
+    {
+        JvtHasher* plain = nullptr;
+        check(JvtCreateHasher(jvtGost3411_2012_256, &plain) == jvtOk);
+        check(JvtUpdateHasher(plain, data, size) == jvtOk);
+        uint8_t digest[32];
+        check(JvtFinalizeHasher(plain, digest, sizeof(digest)) == jvtOk);
+        JvtDeleteHasher(plain);
+        check(std::memcmp(digest, whole.bytes, sizeof(digest)) == 0);
+    }
+    return 0;
+}
