@@ -10,6 +10,7 @@
 
 #include "der_certificate.h"
 #include "der_utils.h"
+#include "exception_handling.h"
 
 namespace {
 
