@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seeds of fuzz_jvt_format_aware_hasher: hand-built PE32 and
 PE32+ images whose data directory ends where the optional header ends, each
-after one byte that picks the fuzzer's piece size."""
+after one byte that picks the fuzzer's piece size; and the same images
+without that byte as the seeds of fuzz_pe_format_helper."""
 import os
 import struct
 
@@ -30,7 +31,13 @@ SEEDS = {
     "text": b"\x01" + b"plain text, not an image\n" * 4,
 }
 
+PE_HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common", "pe_helper", "seeds",
+                         "fuzz_pe_format_helper")
+
 os.makedirs(HERE, exist_ok=True)
+os.makedirs(PE_HELPER, exist_ok=True)
 for name, data in SEEDS.items():
     with open(os.path.join(HERE, name), "wb") as f:
         f.write(data)
+    with open(os.path.join(PE_HELPER, name), "wb") as f:
+        f.write(data[1:])

@@ -77,12 +77,13 @@ TbsCertificateBuilder& TbsCertificateBuilder::AddExtension(blob_t oid, blob_t va
 bool TbsCertificateBuilder::BuildImpl(CBB* cbb) const
 {
     using namespace build_helpers;
-    CBB tbs;
+    // Children stay open until their parent is flushed, so they all live at
+    // function scope.
+    CBB tbs, version, explicitTag, list;
     if (!CBB_add_asn1(cbb, &tbs, 0x20000010u))
         return false;
     if (m_version != 0)
     {
-        CBB version;
         if (!CBB_add_asn1(&tbs, &version, 0xA0000000u) || !CBB_add_asn1_uint64(&version, m_version))
             return false;
     }
@@ -100,7 +101,6 @@ bool TbsCertificateBuilder::BuildImpl(CBB* cbb) const
         return false;
     if (!m_extensions.empty())
     {
-        CBB explicitTag, list;
         if (!CBB_add_asn1(&tbs, &explicitTag, 0xA0000003u) || !CBB_add_asn1(&explicitTag, &list, 0x20000010u))
             return false;
         for (const Extension& extension : m_extensions)

@@ -126,6 +126,20 @@ TEST(BuildHelpers, WriteTheLiteralEncodings)
     }
 }
 
+TEST(BuildHelpers, AFailedWriteLeavesNoChildBehind)
+{
+    // The child of a failed write lived on the writer's stack; a later flush
+    // of the parent must not reach it (the sanitizer build checks).
+    uint8_t small[4];
+    CBB cbb;
+    ASSERT_TRUE(CBB_init_fixed(&cbb, small, sizeof(small)));
+    const Bytes longOid = hexBytes("2A864886F70D");
+    EXPECT_EQ(build_helpers::AddOid(&cbb, Range(longOid)), 0);
+    EXPECT_EQ(build_helpers::AddAccuracy(&cbb, 1, 500, 0), 0);
+    CBB_flush(&cbb);
+    CBB_cleanup(&cbb);
+}
+
 TEST(CertificateExtensionParser, RefusesWhatIsNotOneNonEmptySequence)
 {
     struct Collect : ICertificateExtensionVisitor
