@@ -1,8 +1,27 @@
 #include "CheckGostCommand"
 
-#include <stdexcept>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
+#include <boost/dll/runtime_symbol_info.hpp>
+#include <boost/filesystem/operations.hpp>
 #include <boost/program_options/value_semantic.hpp>
+
+#include "CheckGostAnchors.h"
+#include "CheckSignatureResult"
+#include "Conversion.h"
+#include "CustomCertificatePurpose"
+#include "FileOperations"
+#include "GostSignatureAlgorithm"
+#include "LogCheckSignatureResult.h"
+#include "Logger"
+#include "ObjectsToPerform"
+#include "PublicKeysBodies"
+#include "RegistryCheckFlow"
+#include "SignatureFormat"
 
 const char* const CMDLINEKEY_SingleFileKey = "file";
 const char* const CMDLINEKEY_RootKey = "root";
@@ -11,6 +30,45 @@ const char* const CMDLINEKEY_operKey = "oper";
 const char* const CMDLINEKEY_registryKey = "registry";
 const char* const CMDLINEKEY_CRLKey = "crl";
 const char* const CMDLINEKEY_signatureAlgorithmKey = "salg";
+
+namespace
+{
+std::wstring widen(const char* text)
+{
+    return nvs::convert(std::string(text), 0);
+}
+
+// The key registries that a GOST 2012 check trusts by default; GOST 2001 has
+// none built in, so its checks need --nv and --oper.
+const std::map<nvs::SignatureAlgorithm::SignatureAlgorithmType, nvs::gost::PublicKeysBodies> s_defaultPublicKeysV1 = {
+    {nvs::SignatureAlgorithm::GOST2001, nvs::gost::PublicKeysBodies()},
+    {nvs::SignatureAlgorithm::GOST2012,
+     nvs::gost::PublicKeysBodies(widen(nvsDefaultNvKeyGost2012Base64), widen(nvsDefaultOperableKeysGost2012Base64))},
+};
+
+// Kept as text; each run decodes it.
+const std::wstring s_defaultRootKeyV3 = widen(nvsDefaultRootCertificateV3Base64);
+
+// The certificate purpose that every check requires of the signer.
+const nvs::gost::CustomPurposeRecord s_defaultPurpose(
+    L"CertDistrSign", true, nvs::gost::CertificatePurpose(nvs::crypto::Operable), L"1.3.6.1.4.1.32473.1800.1.1.17",
+    nvs::convertHexStringToByteSeq(std::string("2B0601040181FD598E08010111")));
+
+int exitCodeFor(const nvs::common::CheckSignatureResult& result)
+{
+    switch (result.getResult())
+    {
+    case nvs::common::CheckSignatureResult::ResultValid:
+        return 0;
+    case nvs::common::CheckSignatureResult::ResultNotFound:
+        return 42;
+    case nvs::common::CheckSignatureResult::ResultNotValid:
+        return 41;
+    default:
+        return 255;
+    }
+}
+}  // namespace
 
 const std::wstring CheckGostCommand::s_commandName = CheckGostCommand::s_commandNameText;
 
@@ -50,7 +108,81 @@ std::wstring CheckGostCommand::getDescription() const
 
 int CheckGostCommand::run()
 {
-    // The verification flow is not part of this build yet; main reports the
-    // failure and ends with 255.
-    throw std::logic_error("The check_gost verification is not available in this build");
+    const nvs::logger::IFlexibleLoggerPtr logger = s_globalLoggerPtr;
+
+    nvs::gost::PublicKeysBodies keysV3(s_defaultRootKeyV3, std::wstring(), std::wstring());
+    if (!m_root.empty())
+        keysV3.setRootKeyBody(nvs::loadFileToByteSeq(m_root, L"Loading Root certificate", SIZE_MAX, true));
+
+    const nvs::gost::GostSignatureAlgorithm algorithm(m_salg);
+    nvs::gost::PublicKeysBodies keysV1 = s_defaultPublicKeysV1.at(algorithm);
+    if (!m_nv.empty())
+        keysV1.setNVKeyBody(nvs::loadFileToByteSeq(m_nv, L"Loading NV public key", SIZE_MAX, true));
+    if (!m_oper.empty())
+        keysV1.setOperableKeysBodies(nvs::loadFileToByteSeq(m_oper, L"Loading operable public key", SIZE_MAX, true));
+
+    const std::vector<
+        std::tuple<nvs::gost::SignatureFormat, nvs::gost::GostSignatureAlgorithm, nvs::gost::PublicKeysBodies>>
+        attempts = {
+            {nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V3), nvs::gost::GOST2012SignatureAlgorithm, keysV3},
+            {nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V1), algorithm, keysV1},
+        };
+
+    const std::vector<unsigned char> signature =
+        nvs::loadFileToByteSeq(m_registry, L"Loading hash container", SIZE_MAX, true);
+
+    // A revocation database that cannot be read is as good as none: the
+    // default place is tried next, and the check runs without one at worst.
+    std::vector<unsigned char> crl;
+    auto loadCrl = [&crl, &logger](const std::wstring& path)
+    {
+        try
+        {
+            logger->write(nvs::logger::debug, nvs::logger::general) << L"Trying to load CRL from " << path;
+            crl = nvs::loadFileToByteSeq(path, L"Loading CLR file", SIZE_MAX, true);
+            logger->write(nvs::logger::info, nvs::logger::general) << L"CRL successfully loaded from " << path;
+        }
+        catch (...)
+        {
+        }
+    };
+    if (!m_crl.empty())
+        loadCrl(m_crl);
+    if (crl.empty())
+    {
+        std::wstring besideProgram;
+        try
+        {
+            const boost::filesystem::path program =
+                boost::filesystem::canonical(boost::dll::program_location(), boost::filesystem::current_path());
+            besideProgram = (program.parent_path() / L"CRL.crl").wstring();
+        }
+        catch (...)
+        {
+        }
+        if (!besideProgram.empty())
+            loadCrl(besideProgram);
+    }
+    if (crl.empty())
+        logger->write(nvs::logger::warning, nvs::logger::general) << L"CRL is not provided";
+
+    nvs::common::CheckSignatureResult result;
+    for (const auto& attempt : attempts)
+    {
+        const nvs::gost::SignatureFormat& format = std::get<0>(attempt);
+        logger->write(nvs::logger::info, nvs::logger::general)
+            << L"Trying to verify " << format.getStringFormated() << L" signature";
+        const nvs::common::CheckSignatureResult attemptResult = nvs::gost::checkFilesByRegistry(
+            nvs::ObjectsToPerform(m_file), true, 1, signature, std::get<2>(attempt), crl, s_defaultPurpose,
+            std::get<1>(attempt), format, nvs::logger::IFlexibleLoggerPtr(), false);
+        if (attemptResult.isValid())
+        {
+            result = attemptResult;
+            break;
+        }
+        result.updateResult(attemptResult);
+    }
+
+    nvs::logger::logCheckSignatureResult(m_file, result, logger, L"GOST", L"Registry file");
+    return exitCodeFor(result);
 }

@@ -1,0 +1,300 @@
+// check_gost end to end against the primitives component (not a test).
+//
+//   bench_check_gost [MiB] [files]
+//
+// On one file of MiB MiB (default 1024), kept in the page cache, times a
+// check_gost run against a V3 catalog and against a V1 GOST 2012 registry and
+// the component hashing the same bytes (Streebog-256 in 1 MiB reads), and
+// prints each ratio (target <= 1.10) and the peak RSS of each run (target <=
+// 32 MiB). Then a mask over |files| files of 4 KiB (default 2,000) against
+// the component hashing them one by one (target <= 1.0). Inputs are signed
+// with the build's demo hierarchy by the fixture tools, in a scratch
+// directory that is removed at the end.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "gostprim.h"
+
+namespace
+{
+namespace fs = boost::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kPiece = 1 << 20;
+constexpr int kRounds = 3;
+
+// Wall time is what a user waits; CPU time (user + system) is what the run
+// costs, and is the steadier figure on a machine that other work shares.
+struct Run
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+    int exitCode = -1;
+};
+
+// Runs |arguments| with its output discarded; the time and peak RSS of the
+// child alone.
+Run runProgram(const std::vector<std::string>& arguments, const fs::path& directory)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0)
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(directory.c_str()) != 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        throw std::runtime_error("wait4 failed");
+    Run run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.peakKiB = usage.ru_maxrss;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// Keeps the smallest time, CPU time and peak of the runs; a run that does not
+// end with exit code 0 is kept as such.
+void keepBest(Run& best, const Run& run, bool first)
+{
+    if (best.exitCode != 0 && !first)
+        return;
+    if (first || run.exitCode != 0)
+    {
+        best = run;
+        return;
+    }
+    best.seconds = std::min(best.seconds, run.seconds);
+    best.cpuSeconds = std::min(best.cpuSeconds, run.cpuSeconds);
+    best.peakKiB = std::max(best.peakKiB, run.peakKiB);
+}
+
+void runTool(const std::vector<std::string>& arguments, const fs::path& directory)
+{
+    const Run run = runProgram(arguments, directory);
+    if (run.exitCode != 0)
+        throw std::runtime_error(arguments[0] + " " + arguments[1] + " failed: " + std::to_string(run.exitCode));
+}
+
+// Hashes one file with the component through 1 MiB reads.
+void hashFile(const std::string& path, std::vector<std::uint8_t>& buffer, std::vector<std::uint8_t>& context)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0)
+        throw std::runtime_error("cannot open " + path);
+    std::size_t size = context.size();
+    GOST_R34_11_HANDLE h = nullptr;
+    if (Gost_R34_11_2012_init(context.data(), &size, 256, &h) != GOST_OK)
+        throw std::runtime_error("component init failed");
+    for (;;)
+    {
+        const ssize_t got = read(fd, buffer.data(), buffer.size());
+        if (got < 0)
+            throw std::runtime_error("cannot read " + path);
+        if (got == 0)
+            break;
+        Gost_R34_11_update(h, buffer.data(), static_cast<std::size_t>(got));
+    }
+    std::uint8_t digest[32];
+    Gost_R34_11_final(h, digest, sizeof digest);
+    Gost_R34_11_clear(h);
+    close(fd);
+}
+
+double cpuNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Baseline
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+};
+
+Baseline hashFilesOnce(const std::vector<std::string>& paths)
+{
+    std::size_t size = 0;
+    Gost_R34_11_2012_init(nullptr, &size, 256, nullptr);
+    std::vector<std::uint8_t> context(size);
+    std::vector<std::uint8_t> buffer(kPiece);
+    Baseline run;
+    const auto start = Clock::now();
+    const double cpuStart = cpuNow();
+    for (const std::string& path : paths)
+        hashFile(path, buffer, context);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpuSeconds = cpuNow() - cpuStart;
+    return run;
+}
+
+void writeRandom(const fs::path& path, std::size_t bytes, std::mt19937_64& rng)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+    std::vector<std::uint64_t> piece(kPiece / 8);
+    for (std::size_t left = bytes; left > 0;)
+    {
+        for (auto& word : piece)
+            word = rng();
+        const std::size_t n = std::min(left, kPiece);
+        if (std::fwrite(piece.data(), 1, n, out) != n)
+            throw std::runtime_error("cannot write " + path.string());
+        left -= n;
+    }
+    std::fclose(out);
+}
+
+struct Measured
+{
+    Baseline baseline;
+    Run v3;
+    Run v1;
+};
+
+// The component and the two checks take turns, so that a change in the load
+// of a shared machine falls on all three alike; the best of kRounds each.
+Measured measure(const std::vector<std::string>& paths, const std::vector<std::string>& v3,
+                 const std::vector<std::string>& v1, const fs::path& directory)
+{
+    Measured m;
+    hashFilesOnce(paths);  // into the page cache
+    for (int i = 0; i < kRounds; ++i)
+    {
+        const Baseline b = hashFilesOnce(paths);
+        m.baseline.seconds = i == 0 ? b.seconds : std::min(m.baseline.seconds, b.seconds);
+        m.baseline.cpuSeconds = i == 0 ? b.cpuSeconds : std::min(m.baseline.cpuSeconds, b.cpuSeconds);
+        keepBest(m.v3, runProgram(v3, directory), i == 0);
+        keepBest(m.v1, runProgram(v1, directory), i == 0);
+    }
+    return m;
+}
+
+std::vector<std::string> signBoth(const fs::path& dir, const std::vector<std::string>& files)
+{
+    std::vector<std::string> v3 = {NVS_V3DEMO_TOOL, "sign-catalog", NVS_V3_DEMO_DIR, "sign.cat"};
+    std::vector<std::string> v1 = {NVS_V1FIXTURE_TOOL, "sign-files", "2012", NVS_LUMO_DEMO_ANCHORS_DIR,
+                                   NVS_LUMO_DEMO_DIR, "sign.reg"};
+    v3.insert(v3.end(), files.begin(), files.end());
+    v1.insert(v1.end(), files.begin(), files.end());
+    runTool(v3, dir);
+    runTool(v1, dir);
+    return {"sign.cat", "sign.reg"};
+}
+
+void report(const std::string& what, const Run& run, const Baseline& baseline, double target)
+{
+    if (run.exitCode != 0)
+    {
+        std::printf("%s: check_gost ended with exit code %d, not measured\n", what.c_str(), run.exitCode);
+        return;
+    }
+    const double wallRatio = run.seconds / baseline.seconds;
+    const double cpuRatio = run.cpuSeconds / baseline.cpuSeconds;
+    std::printf("%s:\n"
+                "  wall  check_gost %8.3f s  component %8.3f s  ratio %6.3f (target <= %.2f: %s)\n"
+                "  CPU   check_gost %8.3f s  component %8.3f s  ratio %6.3f (target <= %.2f: %s)\n"
+                "  peak RSS of check_gost %.1f MiB (target <= 32: %s)\n",
+                what.c_str(), run.seconds, baseline.seconds, wallRatio, target,
+                wallRatio <= target ? "met" : "NOT met", run.cpuSeconds, baseline.cpuSeconds, cpuRatio, target,
+                cpuRatio <= target ? "met" : "NOT met", run.peakKiB / 1024.0,
+                run.peakKiB <= 32 * 1024 ? "met" : "NOT met");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
+    const std::size_t fileCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000;
+    if (mib == 0 || fileCount == 0)
+    {
+        std::fprintf(stderr, "usage: bench_check_gost [MiB] [files]\n");
+        return 2;
+    }
+    const char* version = nullptr;
+    if (CryptoPro_GetLibraryVersion(&version) != GOST_OK)
+    {
+        std::fprintf(stderr, "libgcrypt cannot be set up\n");
+        return 2;
+    }
+    const fs::path scratch = fs::temp_directory_path() / fs::unique_path("nvs-bench-%%%%-%%%%");
+    int status = 0;
+    try
+    {
+        fs::create_directories(scratch / "big");
+        fs::create_directories(scratch / "many");
+        std::mt19937_64 rng(3411);
+
+        writeRandom(scratch / "big" / "big.bin", mib << 20, rng);
+        const auto bigSigs = signBoth(scratch / "big", {"big.bin"});
+        const std::string program = NVS_SIGNATURE_CHECK_PROGRAM;
+        const Measured big = measure({(scratch / "big" / "big.bin").string()},
+                                     {program, "check_gost", "--file", "big.bin", "--registry", bigSigs[0]},
+                                     {program, "check_gost", "--file", "big.bin", "--registry", bigSigs[1]},
+                                     scratch / "big");
+
+        std::vector<std::string> names;
+        std::vector<std::string> paths;
+        for (std::size_t i = 0; i < fileCount; ++i)
+        {
+            names.push_back("f" + std::to_string(i) + ".bin");
+            paths.push_back((scratch / "many" / names.back()).string());
+            writeRandom(paths.back(), 4096, rng);
+        }
+        const auto manySigs = signBoth(scratch / "many", names);
+        const Measured many = measure(paths, {program, "check_gost", "--file", "*.bin", "--registry", manySigs[0]},
+                                      {program, "check_gost", "--file", "*.bin", "--registry", manySigs[1]},
+                                      scratch / "many");
+
+        std::printf("check_gost against the primitives component (best of %d runs each)\n", kRounds);
+        report("V3, 1 file of " + std::to_string(mib) + " MiB", big.v3, big.baseline, 1.10);
+        report("V1, 1 file of " + std::to_string(mib) + " MiB", big.v1, big.baseline, 1.10);
+        report("V3, mask over " + std::to_string(fileCount) + " files of 4 KiB", many.v3, many.baseline, 1.0);
+        report("V1, mask over " + std::to_string(fileCount) + " files of 4 KiB", many.v1, many.baseline, 1.0);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "bench_check_gost: %s\n", e.what());
+        status = 2;
+    }
+    boost::system::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return status;
+}

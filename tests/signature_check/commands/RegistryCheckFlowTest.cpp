@@ -1,0 +1,193 @@
+// The registry check flow with a logger (the check command passes none): the
+// records it writes, what leaves it as an exception, and silence without a
+// logger. Files are copies of the bundled samples, checked against the
+// signatures the build made for them with its demo hierarchy.
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include "CertificatePurpose"
+#include "CheckSignatureResult"
+#include "Conversion.h"
+#include "CustomCertificatePurpose"
+#include "FileOperations"
+#include "FilesTestSupport.h"
+#include "LumoLibException.h"
+#include "LumoLibWrapper.h"
+#include "RegistryCheckFlow"
+
+namespace
+{
+namespace fs = boost::filesystem;
+using files_test::LogCapture;
+using files_test::TempDir;
+using nvs::common::CheckSignatureResult;
+
+std::vector<unsigned char> load(const std::string& path)
+{
+    return nvs::loadFileToByteSeq(path, "test", SIZE_MAX, true);
+}
+
+const nvs::gost::CustomPurposeRecord& purpose()
+{
+    static const nvs::gost::CustomPurposeRecord record(
+        L"CertDistrSign", true, nvs::gost::CertificatePurpose(nvs::crypto::Operable), L"1.3.6.1.4.1.32473.1800.1.1.17",
+        nvs::convertHexStringToByteSeq(std::string("2B0601040181FD598E08010111")));
+    return record;
+}
+
+class RegistryCheckFlow : public ::testing::Test
+{
+protected:
+    RegistryCheckFlow()
+    {
+        m_logger = files_test::makeLogger();
+        for (const char* name : {"readme.txt", "tiny.exe"})
+            fs::copy_file(fs::path(NVS_SAMPLES_DIR) / name, m_dir.path() / name);
+        m_keys = nvs::gost::PublicKeysBodies(load(NVS_V3_DEMO_DIR "/root-certificate.der"),
+                                             load(NVS_LUMO_DEMO_DIR "/gost2012-nv-keys.reg"),
+                                             load(NVS_LUMO_DEMO_DIR "/gost2012-operable-keys.reg"));
+    }
+
+    CheckSignatureResult check(const std::string& signature, nvs::gost::SignatureFormat::Format format,
+                               const nvs::logger::IFlexibleLoggerPtr& logger, bool logFailedObjects = false)
+    {
+        return nvs::gost::checkFilesByRegistry(nvs::ObjectsToPerform(m_dir.path().wstring() + L"/*"), true, 1,
+                                               load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/" + signature), m_keys, {},
+                                               purpose(), nvs::gost::GOST2012SignatureAlgorithm,
+                                               nvs::gost::SignatureFormat(format), logger, logFailedObjects);
+    }
+
+    std::wstring path(const char* name) const { return (m_dir.path() / name).wstring(); }
+
+    void change(const char* name) { files_test::writeFile(m_dir.path() / name, std::string("changed")); }
+
+    TempDir m_dir;
+    nvs::logger::IFlexibleLoggerPtr m_logger;
+    nvs::gost::PublicKeysBodies m_keys;
+};
+
+TEST_F(RegistryCheckFlow, V1ValidWritesTheSummary)
+{
+    LogCapture capture;
+    EXPECT_EQ(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V1, m_logger).getResult(),
+              CheckSignatureResult::ResultValid);
+    EXPECT_EQ(capture.messagesContaining(L"GOST registry"),
+              std::vector<std::wstring>{L"GOST registry signature verified for 2 file(s)"});
+}
+
+// Every failed object gets a result line under its bare file name; the
+// summary only when asked for.
+TEST_F(RegistryCheckFlow, V1FailedObjectsAreNamed)
+{
+    change("tiny.exe");
+    for (bool logFailedObjects : {false, true})
+    {
+        SCOPED_TRACE(logFailedObjects);
+        LogCapture capture;
+        EXPECT_EQ(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V1, m_logger, logFailedObjects).getResult(),
+                  CheckSignatureResult::ResultNotValid);
+        EXPECT_EQ(capture.messagesContaining(L"File [ "),
+                  std::vector<std::wstring>{L"File [ tiny.exe ] - GOST Signature(s) is(are) not valid"});
+        const auto summary = capture.messagesContaining(L"GOST registry signatures for 1 file(s) not verified: ");
+        EXPECT_EQ(summary.size(), logFailedObjects ? 1u : 0u);
+    }
+}
+
+TEST_F(RegistryCheckFlow, WithoutALoggerNothingIsWritten)
+{
+    change("tiny.exe");
+    LogCapture capture;
+    EXPECT_EQ(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V1, nullptr, true).getResult(),
+              CheckSignatureResult::ResultNotValid);
+    EXPECT_EQ(check("samples.cat", nvs::gost::SignatureFormat::V3, nullptr).getResult(),
+              CheckSignatureResult::ResultNotValid);
+    EXPECT_TRUE(capture.records().empty());
+}
+
+// An empty key body fails while the list is built: an exception, no verdict.
+TEST_F(RegistryCheckFlow, V1EmptyKeyBodyPassesThrough)
+{
+    m_keys.setOperableKeysBodies({});
+    EXPECT_THROW(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V1, m_logger), nvs::LumoLibException);
+}
+
+// Per-file lines in path order, then the summary.
+TEST_F(RegistryCheckFlow, V3LinesInPathOrder)
+{
+    change("readme.txt");
+    LogCapture capture;
+    EXPECT_EQ(check("samples.cat", nvs::gost::SignatureFormat::V3, m_logger).getResult(),
+              CheckSignatureResult::ResultNotValid);
+    EXPECT_EQ(capture.messagesContaining(L"File [ "),
+              (std::vector<std::wstring>{L"File [ " + path("readme.txt") + L" ] - GOST Signature(s) is(are) not valid",
+                                         L"File [ " + path("tiny.exe") + L" ] - GOST Signature(s) is valid"}));
+    EXPECT_TRUE(capture.messagesContaining(L"GOST registry signature verified").empty());
+}
+
+TEST_F(RegistryCheckFlow, V3ValidWritesTheSummary)
+{
+    LogCapture capture;
+    EXPECT_EQ(check("samples.cat", nvs::gost::SignatureFormat::V3, m_logger).getResult(),
+              CheckSignatureResult::ResultValid);
+    EXPECT_EQ(capture.messagesContaining(L"GOST registry"),
+              std::vector<std::wstring>{L"GOST registry signature verified for 2 file(s)"});
+}
+
+// A signature file that is no catalog is the catalog's verdict, not found,
+// with the adapter's text; no file is verified.
+TEST_F(RegistryCheckFlow, V3NotACatalogIsNotFound)
+{
+    LogCapture capture;
+    EXPECT_EQ(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V3, m_logger).getResult(),
+              CheckSignatureResult::ResultNotFound);
+    EXPECT_EQ(capture.messagesContaining(L"Failed to load Hash Container: ").size(), 1u);
+    EXPECT_TRUE(capture.messagesContaining(L"File [ ").empty());
+}
+
+TEST_F(RegistryCheckFlow, HashingFailureNamesTheFile)
+{
+    const auto lumo = std::make_shared<nvs::crypto::Lumo>(nvs::gost::GOST2012SignatureAlgorithm);
+    const std::wstring missing = path("missing.txt");
+    try
+    {
+        nvs::gost::calculateHashForFile(missing, false, lumo, L"", true, nullptr);
+        FAIL() << "no exception";
+    }
+    catch (const std::runtime_error& e)
+    {
+        const std::string prefix = "File " + nvs::convert(missing, 0) + " hashing failed. ";
+        EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix) << e.what();
+    }
+}
+// A buffer hashes as the same bytes read from a file, the mixed name taken
+// from the override when there is one.
+TEST_F(RegistryCheckFlow, BufferHashAgreesWithFileHash)
+{
+    const auto lumo = std::make_shared<nvs::crypto::Lumo>(nvs::gost::GOST2012SignatureAlgorithm);
+    const std::vector<unsigned char> data = load((m_dir.path() / "readme.txt").string());
+    const auto fileHash = lumo->getFileHash(path("readme.txt"), false, true, L"");
+    EXPECT_EQ(nvs::gost::calculateGOSTHashForBuffer(lumo, L"readme.txt", data, true, L""), fileHash);
+    EXPECT_EQ(nvs::gost::calculateGOSTHashForBuffer(lumo, L"other.txt", data, true, L"README.TXT"), fileHash);
+    EXPECT_NE(nvs::gost::calculateGOSTHashForBuffer(lumo, L"other.txt", data, true, L""), fileHash);
+    EXPECT_NE(nvs::gost::calculateGOSTHashForBuffer(lumo, L"readme.txt", data, false, L""), fileHash);
+}
+
+// A file without an embedded signature has none to find in V1.
+TEST_F(RegistryCheckFlow, SingleFileWithoutEmbeddedSignatureIsNotFound)
+{
+    const auto v1 = nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V1);
+    EXPECT_EQ(nvs::gost::checkFile(path("readme.txt"), false, true, m_keys, {}, purpose(),
+                                   nvs::gost::GOST2012SignatureAlgorithm, v1)
+                  .getResult(),
+              CheckSignatureResult::ResultNotFound);
+    EXPECT_EQ(nvs::gost::checkFileByBuffer(L"readme.txt", load((m_dir.path() / "readme.txt").string()), false, true,
+                                           nvs::gost::GOST2012SignatureAlgorithm, v1, m_keys, {}, purpose())
+                  .getResult(),
+              CheckSignatureResult::ResultNotFound);
+}
+}  // namespace
