@@ -9,7 +9,14 @@
 
 #include "CheckSignatureResult"
 #include "CustomCertificatePurpose"
+#include "DigestAlgorithm"
+#include "FileReader"
+#include "FlexibleLogger.h"
 #include "jvt.h"
+#include "jvt_trust.h"
+#include "jvt_verification.h"
+#include "range_t.h"
+#include "vector_t.h"
 
 namespace nvs
 {
@@ -62,6 +69,88 @@ public:
         const std::vector<std::wstring>& files, bool mixName, const std::vector<unsigned char>& catalog,
         const std::vector<unsigned char>& rootCertificate, const std::vector<unsigned char>& revocationDb,
         const nvs::gost::CustomPurposeRecord& purpose);
+
+    // ---- GOST R 34.11-2012 hashing ------------------------------------------
+    // Every algorithm but GOST2012 and GOST2012_512 throws
+    // std::invalid_argument "JVT not supports Digest Algorithm <name>" before
+    // anything else happens.
+
+    // The hash of the reader's data from its current position (from the
+    // start, with the PE CheckSum and certificate-table entry read as zeros,
+    // when |formatAware|). With |mixFileName| the mixed file name of |name|
+    // (of the reader's file when |name| is empty) is chained in: with
+    // format-aware reading and GOST2012 this is what a hash catalog lists.
+    std::vector<uint8_t> calculateGOSTHash(const std::shared_ptr<nvs::FileReader>& reader,
+                                           const nvs::DigestAlgorithm& algorithm, bool mixFileName,
+                                           bool formatAware, const std::wstring& name) const;
+    std::vector<uint8_t> calculateGOSTHash(const std::wstring& path, const nvs::DigestAlgorithm& algorithm,
+                                           bool mixFileName, bool formatAware, const std::wstring& name) const;
+    // Path and name in UTF-8.
+    std::vector<uint8_t> calculateGOSTHash(const std::string& path, const nvs::DigestAlgorithm& algorithm,
+                                           bool mixFileName, bool formatAware, const std::string& name) const;
+    // The path form, logged under the session text unless |silent|; a
+    // missing logger is silent too. Any failure is std::runtime_error "File
+    // <path> hashing failed. <reason>".
+    std::vector<uint8_t> calculateGOSTHashForFile(const std::wstring& path, const nvs::DigestAlgorithm& algorithm,
+                                                  bool mixFileName, bool formatAware, const std::wstring& session,
+                                                  bool silent,
+                                                  const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) const;
+    std::vector<uint8_t> calculateGOSTHashForBuff(const uint8_t* data, size_t size,
+                                                  const nvs::DigestAlgorithm& algorithm, bool mixFileName,
+                                                  const std::wstring& name) const;
+    std::vector<uint8_t> calculateGOSTHashForBuff(const std::vector<uint8_t>& data,
+                                                  const nvs::DigestAlgorithm& algorithm, bool mixFileName,
+                                                  const std::wstring& name) const;
+
+    // The TBSCertificate of a TLS certificate prepared for cross-signing by
+    // the library (traced to |logger|, or standard output when it is empty);
+    // a refusal is nvs::UrxException "Failed to prepare TBS Certificate" with
+    // the framework's result code.
+    urx::types::blob_t prepareTbsCertificate(urx::types::const_blob_range_t tbsCertificate,
+                                             const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) const;
+    // The hash of the prepared TBSCertificate, without a mixed name.
+    std::vector<uint8_t> calculateGOSTHashForTbsCertificate(
+        urx::types::const_blob_range_t tbsCertificate, const nvs::DigestAlgorithm& algorithm,
+        const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) const;
+
+    // ---- embedded signature containers ---------------------------------------
+
+    // A container around |payload|, binary or base64.
+    std::vector<uint8_t> convertPayloadToContainer(const std::vector<uint8_t>& payload, bool base64) const;
+    bool isSignatureExists(const std::wstring& path);
+    bool isSignatureExists(const std::vector<uint8_t>& data) const;
+    // The first byte of the last valid container, or the end.
+    std::vector<uint8_t>::const_iterator findSignatureInBuffer(const std::vector<uint8_t>& data);
+    // Cuts the file's last container off: true when cut or when there is
+    // none; false, the file unchanged, when bytes follow it. The search and
+    // the cut go through one descriptor.
+    bool cropLastSignature(const std::wstring& path);
+
+    // The object's own embedded signature under a verifier of the one root:
+    // valid, not found (no container), or not valid with the revoked and
+    // invalid-purpose flags. |name| (or the path) gives the mixed file name.
+    nvs::common::CheckSignatureResult checkSignatureInsideInBuffer(
+        const std::wstring& name, const std::vector<uint8_t>& buffer, bool mixFileName,
+        const std::vector<uint8_t>& rootCertificate, const std::vector<uint8_t>& revocationDb,
+        const nvs::gost::CustomPurposeRecord& purpose) const;
+    nvs::common::CheckSignatureResult checkSignatureInside(const std::wstring& path, bool mixFileName,
+                                                           const std::vector<uint8_t>& rootCertificate,
+                                                           const std::vector<uint8_t>& revocationDb,
+                                                           const nvs::gost::CustomPurposeRecord& purpose);
+    // The root certificate and revocation database read from files; an
+    // empty database path means none.
+    nvs::common::CheckSignatureResult checkSignatureInside(const std::wstring& path, bool mixFileName,
+                                                           const std::wstring& rootCertificatePath,
+                                                           const std::wstring& revocationDbPath,
+                                                           const nvs::gost::CustomPurposeRecord& purpose);
+
+    // Leaf, intermediate and root at the current time: returns when valid;
+    // a refusal throws JvtCertificateChainException with the library's
+    // verdict flags, any other failure JvtException.
+    void validateCertificateChain(const std::vector<uint8_t>& rootCertificate,
+                                  const std::vector<uint8_t>& revocationDb, JvtCertificateChainUsage usage,
+                                  const std::vector<uint8_t>& intermediateCertificate,
+                                  const std::vector<uint8_t>& leafCertificate);
 };
 }  // namespace crypto
 }  // namespace nvs

@@ -93,6 +93,55 @@ public:
     bool isSignatureExists(const std::wstring& path);
     bool isSignatureExists(const std::vector<unsigned char>& data);
 
+    // ---- signatures, keys and registry utilities ----------------------------
+    // Library buffers are copied and released on every path. Sizes the
+    // library cannot take as 32-bit values are refused before the call.
+
+    // A copy of the built-in master key registry of this generation.
+    std::vector<unsigned char> getMasterKey() const;
+    // Returns when the NV key registry's embedded signature verifies with the
+    // built-in master key; throws otherwise.
+    void verifyNVRegistryFile(const std::vector<unsigned char>& registry) const;
+    // The object's bytes with the signature (embedded text form) appended.
+    std::vector<unsigned char> signOneObjectToObjectBySignBuffer(const std::vector<unsigned char>& signature,
+                                                                 const std::vector<unsigned char>& object) const;
+    // Whether |signature| (embedded text form) signs |data| under the raw key.
+    bool checkBufferByPublicKey(const std::vector<unsigned char>& data, const std::vector<unsigned char>& signature,
+                                const std::vector<unsigned char>& publicKey) const;
+    // True when the raw signature verifies, false when it does not; a hash,
+    // key or signature of the wrong size throws.
+    bool checkRawSignature(const std::vector<unsigned char>& hash, const std::vector<unsigned char>& signature,
+                           const std::vector<unsigned char>& publicKey) const;
+    // Adds the key to the key registry file (a new registry when the file
+    // does not exist). The new registry is written beside the old one and
+    // renamed over it, so a failed write leaves the old file whole.
+    void saveKeyToKeyReg(const LumoList& list, uint32_t objectsType, uint32_t keyType,
+                         const std::vector<unsigned char>& key, const std::wstring& registryPath) const;
+    // True when the two registries differ at most in their signatures.
+    bool compareRegistries(const std::vector<unsigned char>& first, const std::vector<unsigned char>& second) const;
+    std::vector<unsigned char> hashObjectsToHashRegistry(const LumoList& list, uint32_t objectsType,
+                                                         bool special) const;
+    // A list of one hash object per entry of the registry; empty bytes give
+    // an empty list and leave both outputs as they were.
+    std::shared_ptr<LumoList> extractHashRegistryOrDefault(const std::vector<unsigned char>& registry,
+                                                           uint32_t& objectsType, bool& special) const;
+    // The first key of |keyType| in the registry; none throws "Failed to find
+    // key: LUMO_ERR_KEY_NOT_FOUND".
+    std::vector<unsigned char> getKeyFromKeyRegBuffer(HLUMOLIST params, uint32_t objectsType, uint32_t keyType,
+                                                      const std::vector<unsigned char>& registry) const;
+    // The registry's hashes in list order, concatenated.
+    std::vector<unsigned char> getRegistryContents(const std::vector<unsigned char>& registry, bool& special) const;
+    // The first byte of the buffer's last embedded signature, whose bytes
+    // replace |signature|; the end when there is none (|signature| untouched).
+    std::vector<unsigned char>::const_iterator findSignatureInBuffer(const std::vector<unsigned char>& buffer,
+                                                                     std::vector<unsigned char>& signature) const;
+    // Cuts the file's last embedded signature off. True when it was cut or
+    // there is none; false, the file unchanged, when bytes follow it. The
+    // search and the cut go through one descriptor.
+    bool cropLastSignature(const std::wstring& path) const;
+    std::vector<unsigned char> convertSignatureToLumoFormat(const std::vector<unsigned char>& raw) const;
+    std::vector<unsigned char> convertSignatureToRawFormat(const std::vector<unsigned char>& text) const;
+
     // Read callbacks: the context is an nvs::IFileReader*, or a
     // std::shared_ptr<nvs::Stream>* for the stream form. Begin rewinds, read
     // fills the buffer and returns the count, other commands do nothing. No
