@@ -60,13 +60,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (split == std::string::npos)
             break;
         // A back-reference needs the backtracking matcher, whose time grows
-        // exponentially with such masks by design; those are not fuzzed.
-        static const std::regex kBackReference("\\\\[1-9]");
-        if (std::regex_search(text.substr(split + 1), kBackReference))
-            break;
+        // exponentially with such masks by design; those are not fuzzed. The
+        // decision is taken on the decoded mask, which is what the matcher
+        // sees: the decoder drops invalid bytes, so "\\", 0xFF, "1" decodes to
+        // a back-reference although the raw bytes hold none.
+        const std::wstring mask = nvs::convert(text.substr(split + 1), 0);
+        for (std::size_t i = 0; i + 1 < mask.size(); ++i)
+        {
+            if (mask[i] == L'\\' && mask[i + 1] >= L'1' && mask[i + 1] <= L'9')
+                return 0;
+        }
         try
         {
-            nvs::pathMatchMask(nvs::convert(text.substr(0, split), 0), nvs::convert(text.substr(split + 1), 0));
+            nvs::pathMatchMask(nvs::convert(text.substr(0, split), 0), mask);
         }
         catch (const std::regex_error&)
         {
