@@ -21,4 +21,11 @@ TEST(HexBytes, RefusesMistypedLiterals)
         EXPECT_THROW(nvs_test::hexBytes(literal), std::invalid_argument);
     }
 }
+
+TEST(HexBytes, WritesWhatItReads)
+{
+    const std::vector<uint8_t> bytes = {0x00, 0x0f, 0xa5, 0xff};
+    EXPECT_EQ(nvs_test::hexText(bytes), "000fa5ff");
+    EXPECT_EQ(nvs_test::hexBytes(nvs_test::hexText(bytes)), bytes);
+}
 } // namespace

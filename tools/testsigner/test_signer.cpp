@@ -2,6 +2,7 @@
 
 #include "gostprim.h"
 #include "gostprim_internal.h"
+#include "Held.h"
 
 #include <gcrypt.h>
 
@@ -17,15 +18,8 @@ namespace {
     throw std::runtime_error("test signer: " + what);
 }
 
-struct MpiDeleter {
-    void operator()(gcry_mpi_t m) const { gcry_mpi_release(m); }
-};
-using Mpi = std::unique_ptr<std::remove_pointer_t<gcry_mpi_t>, MpiDeleter>;
-
-struct PointDeleter {
-    void operator()(gcry_mpi_point_t p) const { gcry_mpi_point_release(p); }
-};
-using Point = std::unique_ptr<std::remove_pointer_t<gcry_mpi_point_t>, PointDeleter>;
+using Mpi = nvs_tool::Held<gcry_mpi, gcry_mpi_release>;
+using Point = nvs_tool::Held<gcry_mpi_point, gcry_mpi_point_release>;
 
 Mpi newMpi()
 {

@@ -1,6 +1,9 @@
 // Test-only maker of V1 hierarchies; see v1fixture.h.
 #include "v1fixture.h"
 
+#include "Held.h"
+#include "HexText.h"
+
 #include <gcrypt.h>
 
 #include <algorithm>
@@ -26,10 +29,7 @@ void Check(std::uint32_t code, const char* what) {
     if (code != LUMO_ERR_OK) Fail(what, code);
 }
 
-struct InstanceDeleter {
-    void operator()(tagHLUMO* h) const { LUMO_Instance_Delete(h); }
-};
-using Instance = std::unique_ptr<tagHLUMO, InstanceDeleter>;
+using Instance = nvs_tool::Held<tagHLUMO, LUMO_Instance_Delete>;
 
 Instance MakeInstance(LUMO_GOST gost) {
     Instance instance(LUMO_Instance_Create(gost));
@@ -37,10 +37,7 @@ Instance MakeInstance(LUMO_GOST gost) {
     return instance;
 }
 
-struct ListDeleter {
-    void operator()(tagHLUMOLIST* h) const { LUMO_ParList_Delete(h); }
-};
-using List = std::unique_ptr<tagHLUMOLIST, ListDeleter>;
+using List = nvs_tool::Held<tagHLUMOLIST, LUMO_ParList_Delete>;
 
 List MakeList() {
     HLUMOLIST list = nullptr;
@@ -50,7 +47,7 @@ List MakeList() {
 
 // Takes a library buffer over into bytes and releases it.
 Bytes Take(void* p, std::uint32_t n) {
-    std::unique_ptr<std::uint8_t, void (*)(void*)> owner(static_cast<std::uint8_t*>(p), LUMO_Free);
+    const nvs_tool::Held<std::uint8_t, LUMO_Free> owner(static_cast<std::uint8_t*>(p));
     return p != nullptr ? Bytes(owner.get(), owner.get() + n) : Bytes();
 }
 
@@ -72,24 +69,6 @@ struct MemorySource {
         return static_cast<std::int32_t>(n);
     }
 };
-
-std::string Hex(const Bytes& b) {
-    std::string s;
-    char two[3];
-    for (std::uint8_t x : b) {
-        std::snprintf(two, sizeof two, "%02x", x);
-        s += two;
-    }
-    return s;
-}
-
-Bytes FromHex(const std::string& hex) {
-    if (hex.size() % 2 != 0) throw std::runtime_error("odd hex length");
-    Bytes out;
-    for (std::size_t i = 0; i < hex.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    return out;
-}
 
 std::string Trim(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -119,11 +98,11 @@ Key Key::load(const std::string& path, const std::string& defaultCurve) {
     if (!std::getline(in, hex)) throw std::runtime_error("cannot read key file " + path);
     if (!std::getline(in, curve) || Trim(curve).empty()) curve = defaultCurve;
     if (Trim(curve).empty()) throw std::runtime_error("key file names no curve: " + path);
-    return Key{Trim(curve), FromHex(Trim(hex))};
+    return Key{Trim(curve), nvs_tool::hexBytes(Trim(hex))};
 }
 
 void Key::save(const std::string& path) const {
-    const std::string text = Hex(d) + "\n" + curve + "\n";
+    const std::string text = nvs_tool::hexText(d) + "\n" + curve + "\n";
     WriteFile(path, Bytes(text.begin(), text.end()));
 }
 

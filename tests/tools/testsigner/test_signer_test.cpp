@@ -5,6 +5,8 @@
 
 #include "gostprim.h"
 #include "GostR3410Examples.h"
+#include "HexBytes.h"
+#include "Holders.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
@@ -19,13 +21,7 @@ using nvs::testsigner::ByteOrder;
 using nvs::testsigner::Bytes;
 using nvs::testsigner::SigningKey;
 
-Bytes hex(const std::string& text)
-{
-    Bytes out;
-    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-    return out;
-}
+using nvs_test::hexBytes;
 
 Bytes concat(Bytes a, const Bytes& b)
 {
@@ -49,19 +45,19 @@ TEST(TestSigner, ReproducesThePublishedExamples)
 {
     for (const Example& ex : kExamples) {
         SCOPED_TRACE(ex.curve);
-        const SigningKey key = SigningKey::fromPrivate(ex.curve, hex(ex.d));
+        const SigningKey key = SigningKey::fromPrivate(ex.curve, hexBytes(ex.d));
         EXPECT_EQ(key.curveId(), 0);
-        const Bytes q = concat(hex(ex.qx), hex(ex.qy));
+        const Bytes q = concat(hexBytes(ex.qx), hexBytes(ex.qy));
         EXPECT_EQ(key.publicKey(ByteOrder::BigEndian), q);
         EXPECT_EQ(key.publicKey(ByteOrder::Component), halvesReversed(q));
 
-        const Bytes rs = concat(hex(ex.r), hex(ex.s));
-        const Bytes e = hex(ex.e);
-        EXPECT_EQ(key.signWithNonce(e, hex(ex.k), ByteOrder::BigEndian), rs);
+        const Bytes rs = concat(hexBytes(ex.r), hexBytes(ex.s));
+        const Bytes e = hexBytes(ex.e);
+        EXPECT_EQ(key.signWithNonce(e, hexBytes(ex.k), ByteOrder::BigEndian), rs);
         // The component's order: each half reversed, the digest read
         // little-endian.
         Bytes eLittle(e.rbegin(), e.rend());
-        EXPECT_EQ(key.signWithNonce(eLittle, hex(ex.k), ByteOrder::Component), halvesReversed(rs));
+        EXPECT_EQ(key.signWithNonce(eLittle, hexBytes(ex.k), ByteOrder::Component), halvesReversed(rs));
     }
 }
 
@@ -70,24 +66,18 @@ bool gcryptVerifies(const SigningKey& key, const Bytes& digestBe, const Bytes& s
 {
     const std::size_t len = key.size();
     const Bytes pub = concat(Bytes{0x04}, key.publicKey(ByteOrder::BigEndian));
-    gcry_sexp_t s_pub = nullptr, s_sig = nullptr, s_data = nullptr;
-    gcry_mpi_t e = nullptr, q = nullptr;
+    nvs_test::GcrySexp s_pub, s_sig, s_data;
+    nvs_test::GcryMpi e, q;
     const Bytes order = key.groupOrder();
-    EXPECT_EQ(gcry_mpi_scan(&e, GCRYMPI_FMT_USG, digestBe.data(), digestBe.size(), nullptr), 0u);
-    EXPECT_EQ(gcry_mpi_scan(&q, GCRYMPI_FMT_USG, order.data(), order.size(), nullptr), 0u);
-    gcry_mpi_mod(e, e, q);
-    EXPECT_EQ(gcry_sexp_build(&s_pub, nullptr, "(public-key(ecc(curve %s)(q %b)))", key.curveName().c_str(),
+    EXPECT_EQ(gcry_mpi_scan(nvs_test::out(e), GCRYMPI_FMT_USG, digestBe.data(), digestBe.size(), nullptr), 0u);
+    EXPECT_EQ(gcry_mpi_scan(nvs_test::out(q), GCRYMPI_FMT_USG, order.data(), order.size(), nullptr), 0u);
+    gcry_mpi_mod(e.get(), e.get(), q.get());
+    EXPECT_EQ(gcry_sexp_build(nvs_test::out(s_pub), nullptr, "(public-key(ecc(curve %s)(q %b)))", key.curveName().c_str(),
                               static_cast<int>(pub.size()), pub.data()), 0u);
-    EXPECT_EQ(gcry_sexp_build(&s_sig, nullptr, "(sig-val(gost(r %b)(s %b)))", static_cast<int>(len),
+    EXPECT_EQ(gcry_sexp_build(nvs_test::out(s_sig), nullptr, "(sig-val(gost(r %b)(s %b)))", static_cast<int>(len),
                               sigBe.data(), static_cast<int>(len), sigBe.data() + len), 0u);
-    EXPECT_EQ(gcry_sexp_build(&s_data, nullptr, "(data(flags raw)(value %M))", e), 0u);
-    const bool ok = gcry_pk_verify(s_sig, s_data, s_pub) == 0;
-    gcry_sexp_release(s_pub);
-    gcry_sexp_release(s_sig);
-    gcry_sexp_release(s_data);
-    gcry_mpi_release(e);
-    gcry_mpi_release(q);
-    return ok;
+    EXPECT_EQ(gcry_sexp_build(nvs_test::out(s_data), nullptr, "(data(flags raw)(value %M))", e.get()), 0u);
+    return gcry_pk_verify(s_sig.get(), s_data.get(), s_pub.get()) == 0;
 }
 
 TEST(TestSigner, FreshKeysSignOnEveryCurveAsLibgcryptVerifies)

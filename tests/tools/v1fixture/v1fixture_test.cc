@@ -45,17 +45,17 @@ TEST(V1Fixture, MixedNames) {
     const char* path;
     Bytes mixed;
   } cases[] = {
-      {"C:/Dir/Setup.EXE", lumo_test::Concat({lumo_test::FromHex("73006500740075007000"),
-                                              lumo_test::FromHex("2e006500780065000000")})},
-      {"setup.exe", lumo_test::Concat({lumo_test::FromHex("73006500740075007000"),
-                                       lumo_test::FromHex("2e006500780065000000")})},
-      {"dir\\A", lumo_test::FromHex("61000000")},
+      {"C:/Dir/Setup.EXE", lumo_test::Concat({lumo_test::hexBytes("73006500740075007000"),
+                                              lumo_test::hexBytes("2e006500780065000000")})},
+      {"setup.exe", lumo_test::Concat({lumo_test::hexBytes("73006500740075007000"),
+                                       lumo_test::hexBytes("2e006500780065000000")})},
+      {"dir\\A", lumo_test::hexBytes("61000000")},
       // U+0416 (two UTF-8 bytes) is not lower-cased: only ASCII letters are.
-      {"\xd0\x96.txt", lumo_test::FromHex("16042e007400780074000000")},
+      {"\xd0\x96.txt", lumo_test::hexBytes("16042e007400780074000000")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(lumo_test::ToHex(nvs::v1fixture::MixedName(c.path)), lumo_test::ToHex(c.mixed));
+    EXPECT_EQ(lumo_test::hexText(nvs::v1fixture::MixedName(c.path)), lumo_test::hexText(c.mixed));
   }
 }
 

@@ -17,6 +17,8 @@
 // Usage: nvs_lumo_make_anchors <source.c> <dir>
 #include "lumo_internal.h"
 #include "test_signer.h"
+#include "Held.h"
+#include "HexText.h"
 
 #include <gcrypt.h>
 
@@ -32,24 +34,26 @@ using Bytes = std::vector<std::uint8_t>;
 using nvs::testsigner::ByteOrder;
 using nvs::testsigner::SigningKey;
 
+void RemoveTree(HDATA tree) { DATA_Remove(tree, nullptr); }
+using Instance = nvs_tool::Held<tagHLUMO, LUMO_Instance_Delete>;
+using Tree = nvs_tool::Held<tagHDATA, RemoveTree>;
+
 // The master key registry: a key-registry root holding one key node that
 // vouches for NV key registries.
 Bytes MasterKeyBlob(LUMO_GOST kind, const Bytes& public_key) {
-  HLUMO instance = LUMO_Instance_Create(kind);
-  if (instance == nullptr) throw std::runtime_error("cannot create an instance");
-  HDATA root = DATA_Add(nullptr, nullptr, LUMO_PID_KEY_REG, 0, 0);
-  TPX_dword pid = root != nullptr ? LUMO_FindUniquePID(root, LUMO_PID_KEY) : 0;
-  HDATA key = pid != 0 ? DATA_Add(root, nullptr, pid, reinterpret_cast<TPX_size_t>(public_key.data()),
-                                  public_key.size())
+  const Instance instance(LUMO_Instance_Create(kind));
+  if (!instance) throw std::runtime_error("cannot create an instance");
+  const Tree root(DATA_Add(nullptr, nullptr, LUMO_PID_KEY_REG, 0, 0));
+  TPX_dword pid = root ? LUMO_FindUniquePID(root.get(), LUMO_PID_KEY) : 0;
+  HDATA key = pid != 0 ? DATA_Add(root.get(), nullptr, pid,
+                                  reinterpret_cast<TPX_size_t>(public_key.data()), public_key.size())
                        : nullptr;
   Bytes blob(LUMO_MASTER_KEY_SIZE);
   std::uint32_t written = 0;
   if (key != nullptr &&
       DATA_Add_Prop(key, nullptr, LUMO_PID_REG_OBJ_TYPE, LUMO_REG_TYPE_NV_KEY, 4) != nullptr)
-    written = LUMO_SerializeRegToBuffer(instance, LUMO_REG_TYPE_MASTER_KEY, root, blob.data(),
-                                        static_cast<std::uint32_t>(blob.size()));
-  if (root != nullptr) DATA_Remove(root, nullptr);
-  LUMO_Instance_Delete(instance);
+    written = LUMO_SerializeRegToBuffer(instance.get(), LUMO_REG_TYPE_MASTER_KEY, root.get(),
+                                        blob.data(), static_cast<std::uint32_t>(blob.size()));
   if (written != LUMO_MASTER_KEY_SIZE) throw std::runtime_error("master key blob has a wrong size");
   return blob;
 }
@@ -63,16 +67,6 @@ Bytes RandomScalar(const Bytes& q) {
     for (std::uint8_t b : d) zero = zero && b == 0;
     if (!zero && d < q) return d;  // lexicographic order is numeric order here
   }
-}
-
-std::string Hex(const Bytes& b) {
-  std::string s;
-  char two[3];
-  for (std::uint8_t x : b) {
-    std::snprintf(two, sizeof two, "%02x", x);
-    s += two;
-  }
-  return s;
 }
 
 void WriteFile(const std::string& path, const void* data, std::size_t size) {
@@ -122,7 +116,7 @@ int main(int argc, char** argv) {
       SigningKey key = SigningKey::fromPrivate(g.curve, d);
       g.blob = MasterKeyBlob(g.kind, key.publicKey(g.order));
       WriteFile(dir + "/" + g.stem + ".reg", g.blob.data(), g.blob.size());
-      const std::string secret = Hex(d) + "\n";
+      const std::string secret = nvs_tool::hexText(d) + "\n";
       WriteFile(dir + "/" + g.stem + ".private", secret.data(), secret.size());
     }
 

@@ -18,7 +18,7 @@ TEST(GostprimConcurrency, FirstUseFromManyThreadsAtOnce)
 {
     // GOST R 34.11-2012 example 1 (M1), 256-bit digest.
     const std::string m1 = "012345678901234567890123456789012345678901234567890123456789012";
-    const Bytes expected = hex("9d151eefd8590b89daa6ba6cb74af9275dd051026bb149a452fd84e5e57b5500");
+    const Bytes expected = hexBytes("9d151eefd8590b89daa6ba6cb74af9275dd051026bb149a452fd84e5e57b5500");
 
     std::atomic<bool> go{false};
     std::atomic<int> good{0};

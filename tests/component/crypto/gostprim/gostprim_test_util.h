@@ -5,6 +5,8 @@
 
 #include "gostprim.h"
 
+#include "HexBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,28 +21,8 @@ namespace gostprim_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes hex(const std::string& text)
-{
-    Bytes out;
-    std::string digits;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c)))
-            digits += c;
-    for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-inline std::string toHex(const Bytes& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (std::uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using nvs_test::hexBytes;
+using nvs_test::hexText;
 
 inline Bytes reversed(Bytes bytes)
 {

@@ -46,7 +46,7 @@ const Example kExamples[] = {
 
 Bytes message(const Example& ex)
 {
-    return ex.m2 ? hex(kM2Hex) : Bytes(kM1, kM1 + std::strlen(kM1));
+    return ex.m2 ? hexBytes(kM2Hex) : Bytes(kM1, kM1 + std::strlen(kM1));
 }
 
 Bytes gcryptDigest(unsigned bits, const Bytes& data)
@@ -63,10 +63,10 @@ TEST(GostprimStreebog, PublishedExamplesFedWholeInPiecesBytewiseAndAfterReset)
     for (const Example& ex : kExamples) {
         SCOPED_TRACE(ex.name);
         const Bytes m = message(ex);
-        const Bytes expected = hex(ex.digest);
+        const Bytes expected = hexBytes(ex.digest);
         ASSERT_EQ(m.size(), ex.m2 ? 72u : 63u);
 
-        EXPECT_EQ(toHex(streebog(ex.bits, m)), ex.digest);
+        EXPECT_EQ(hexText(streebog(ex.bits, m)), ex.digest);
 
         Hash pieces(ex.bits);
         pieces.update(Bytes(m.begin(), m.begin() + 5));
@@ -215,7 +215,7 @@ TEST(GostprimStreebog, UnalignedBufferWorks)
     ASSERT_EQ(Gost_R34_11_update(h, kM1, 63), GOST_OK);
     Bytes out(32);
     ASSERT_EQ(Gost_R34_11_final(h, out.data(), out.size()), GOST_OK);
-    EXPECT_EQ(toHex(out), kExamples[1].digest);
+    EXPECT_EQ(hexText(out), kExamples[1].digest);
     Gost_R34_11_clear(h);
 }
 

@@ -5,6 +5,7 @@
 #include "gostprim_internal.h"
 #include "gostprim_test_util.h"
 #include "GostR3410Examples.h"
+#include "Holders.h"
 #include "test_signer.h"
 
 #include <gcrypt.h>
@@ -36,40 +37,35 @@ TEST(GostprimVerify, StandardExamplesVerifyInTheComponentsByteOrder)
         SCOPED_TRACE(ex.curve);
         const GostPrimCurve* curve = GostPrim_CurveByName(ex.curve);
         ASSERT_NE(curve, nullptr) << "libgcrypt does not know the curve";
-        const Bytes key = concat(reversed(hex(ex.qx)), reversed(hex(ex.qy)));
-        const Bytes sig = concat(reversed(hex(ex.r)), reversed(hex(ex.s)));
-        const Bytes digest = reversed(hex(ex.e));
+        const Bytes key = concat(reversed(hexBytes(ex.qx)), reversed(hexBytes(ex.qy)));
+        const Bytes sig = concat(reversed(hexBytes(ex.r)), reversed(hexBytes(ex.s)));
+        const Bytes digest = reversed(hexBytes(ex.e));
         auto verify = [&](const Bytes& k, const Bytes& d, const Bytes& s) {
             return GostPrim_Verify(curve, k.data(), k.size(), d.data(), d.size(), s.data(), s.size());
         };
         EXPECT_EQ(verify(key, digest, sig), GOST_OK);
 
         // The same numbers big-endian, or r and s exchanged, do not verify.
-        const Bytes bigEndianSig = concat(hex(ex.r), hex(ex.s));
+        const Bytes bigEndianSig = concat(hexBytes(ex.r), hexBytes(ex.s));
         EXPECT_EQ(verify(key, digest, bigEndianSig), GOST_SIGNATURE_INVALID);
         EXPECT_EQ(verify(key, reversed(digest), sig), GOST_SIGNATURE_INVALID);
-        const Bytes swapped = concat(reversed(hex(ex.s)), reversed(hex(ex.r)));
+        const Bytes swapped = concat(reversed(hexBytes(ex.s)), reversed(hexBytes(ex.r)));
         EXPECT_EQ(verify(key, digest, swapped), GOST_SIGNATURE_INVALID);
 
         // Cross-check: libgcrypt verifies the example itself, big-endian.
-        gcry_sexp_t pub = nullptr;
-        gcry_sexp_t sexpSig = nullptr;
-        gcry_sexp_t data = nullptr;
-        const Bytes point = concat(concat(Bytes{0x04}, hex(ex.qx)), hex(ex.qy));
-        const Bytes r = hex(ex.r);
-        const Bytes s = hex(ex.s);
-        const Bytes e = hex(ex.e);
-        ASSERT_EQ(gcry_sexp_build(&pub, nullptr, "(public-key(ecc(curve %s)(q %b)))", ex.curve,
+        nvs_test::GcrySexp pub, sexpSig, data;
+        const Bytes point = concat(concat(Bytes{0x04}, hexBytes(ex.qx)), hexBytes(ex.qy));
+        const Bytes r = hexBytes(ex.r);
+        const Bytes s = hexBytes(ex.s);
+        const Bytes e = hexBytes(ex.e);
+        ASSERT_EQ(gcry_sexp_build(nvs_test::out(pub), nullptr, "(public-key(ecc(curve %s)(q %b)))", ex.curve,
                                   static_cast<int>(point.size()), point.data()), 0u);
-        ASSERT_EQ(gcry_sexp_build(&sexpSig, nullptr, "(sig-val(gost(r %b)(s %b)))",
+        ASSERT_EQ(gcry_sexp_build(nvs_test::out(sexpSig), nullptr, "(sig-val(gost(r %b)(s %b)))",
                                   static_cast<int>(r.size()), r.data(), static_cast<int>(s.size()),
                                   s.data()), 0u);
-        ASSERT_EQ(gcry_sexp_build(&data, nullptr, "(data(flags raw)(value %b))",
+        ASSERT_EQ(gcry_sexp_build(nvs_test::out(data), nullptr, "(data(flags raw)(value %b))",
                                   static_cast<int>(e.size()), e.data()), 0u);
-        EXPECT_EQ(gcry_pk_verify(sexpSig, data, pub), 0u);
-        gcry_sexp_release(pub);
-        gcry_sexp_release(sexpSig);
-        gcry_sexp_release(data);
+        EXPECT_EQ(gcry_pk_verify(sexpSig.get(), data.get(), pub.get()), 0u);
     }
 }
 
@@ -151,16 +147,13 @@ Bytes minusOne(Bytes be)
     return be;
 }
 
-struct MpiDeleter {
-    void operator()(gcry_mpi_t m) const { gcry_mpi_release(m); }
-};
-using Mpi = std::unique_ptr<std::remove_pointer_t<gcry_mpi_t>, MpiDeleter>;
+using Mpi = nvs_test::GcryMpi;
 
 Mpi mpiOf(const Bytes& be)
 {
-    gcry_mpi_t m = nullptr;
-    EXPECT_EQ(gcry_mpi_scan(&m, GCRYMPI_FMT_USG, be.data(), be.size(), nullptr), 0u);
-    return Mpi(m);
+    Mpi m;
+    EXPECT_EQ(gcry_mpi_scan(nvs_test::out(m), GCRYMPI_FMT_USG, be.data(), be.size(), nullptr), 0u);
+    return m;
 }
 
 Bytes bytesOf(gcry_mpi_t m, std::size_t len)

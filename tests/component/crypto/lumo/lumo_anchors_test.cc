@@ -18,7 +18,7 @@ Bytes ReadPrivate(const std::string& stem) {
   std::ifstream in(std::string(LUMO_DEMO_ANCHORS_DIR) + "/" + stem + ".private");
   std::string hex;
   in >> hex;
-  return FromHex(hex);
+  return hexBytes(hex);
 }
 
 TEST(LumoDemoAnchors, EmbeddedKeysAreThePublicHalves) {

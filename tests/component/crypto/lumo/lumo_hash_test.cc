@@ -47,7 +47,7 @@ TEST(LumoHash2012, PlainHashIsStreebog256) {
                          Pattern(100000, 5)};
   for (const Bytes& data : kData) {
     SCOPED_TRACE(data.size());
-    EXPECT_EQ(ToHex(HashBuffer(instance.get(), data)), ToHex(Streebog256(data)));
+    EXPECT_EQ(hexText(HashBuffer(instance.get(), data)), hexText(Streebog256(data)));
   }
 }
 
@@ -62,7 +62,7 @@ TEST(LumoHash2012, ChunkedReadsGiveTheSameHash) {
     StreamSource source;
     source.data = data;
     source.chunk = r.chunk;
-    EXPECT_EQ(ToHex(HashByList(instance.get(), source, r.work, {})), ToHex(Streebog256(data)));
+    EXPECT_EQ(hexText(HashByList(instance.get(), source, r.work, {})), hexText(Streebog256(data)));
     EXPECT_TRUE(source.Ended());
   }
 }
@@ -79,9 +79,9 @@ TEST(LumoHash2012, HashingPropertiesChainInOrder) {
 
   StreamSource source;
   source.data = data;
-  EXPECT_EQ(ToHex(HashByList(instance.get(), source, 64, {p1})), ToHex(h1));
-  EXPECT_EQ(ToHex(HashByList(instance.get(), source, 64, {p1, p2})), ToHex(h2));
-  EXPECT_NE(ToHex(HashByList(instance.get(), source, 64, {p2, p1})), ToHex(h2));
+  EXPECT_EQ(hexText(HashByList(instance.get(), source, 64, {p1})), hexText(h1));
+  EXPECT_EQ(hexText(HashByList(instance.get(), source, 64, {p1, p2})), hexText(h2));
+  EXPECT_NE(hexText(HashByList(instance.get(), source, 64, {p2, p1})), hexText(h2));
 }
 
 TEST(LumoHash2012, HashObjectsChainAndCache) {
@@ -95,7 +95,7 @@ TEST(LumoHash2012, HashObjectsChainAndCache) {
   std::uint32_t size = 0;
   ASSERT_EQ(LUMO_HashObjectByList(instance.get(), list.get(), &hash, &size), LUMO_ERR_OK);
   const Bytes first = Take(hash, size);
-  EXPECT_EQ(ToHex(first), ToHex(Streebog256(Concat({h0, p}))));
+  EXPECT_EQ(hexText(first), hexText(Streebog256(Concat({h0, p}))));
   // A property added later does not change the cached value.
   ASSERT_EQ(LUMO_ParList_SetObjectHashingProp(list.get(), obj, "x", 1), LUMO_ERR_OK);
   ASSERT_EQ(LUMO_HashObjectByList(instance.get(), list.get(), &hash, &size), LUMO_ERR_OK);
@@ -200,7 +200,7 @@ TEST(LumoHash2001, PlainHashIsGostR3411_94WithTheTestParameters) {
                          Pattern(1000, 7)};
   for (const Bytes& data : kData) {
     SCOPED_TRACE(data.size());
-    EXPECT_EQ(ToHex(HashBuffer(instance.get(), data)), ToHex(Gost94(data)));
+    EXPECT_EQ(hexText(HashBuffer(instance.get(), data)), hexText(Gost94(data)));
   }
 }
 
@@ -209,7 +209,7 @@ TEST(LumoHash2001, EmptyStreamHashesTheZeroBlock) {
   StreamSource source;  // delivers nothing
   // The empty-message value of the library's GOST R 34.11-94, which
   // processes one zero block (it differs from the published standard's).
-  EXPECT_EQ(ToHex(HashByList(instance.get(), source, 32, {})),
+  EXPECT_EQ(hexText(HashByList(instance.get(), source, 32, {})),
             "891d358a84c6033cf17bac82d77bb5d6791695a08ffce3768d39fbcacf8b29bd");
 }
 
@@ -224,15 +224,15 @@ TEST(LumoHash2001, ChainingStartsFromThePreviousHash) {
   StreamSource source;
   source.data = data;
   source.chunk = 33;
-  EXPECT_EQ(ToHex(HashByList(instance.get(), source, 64, {p1})), ToHex(h1));
-  EXPECT_EQ(ToHex(HashByList(instance.get(), source, 64, {p1, p2})), ToHex(h2));
+  EXPECT_EQ(hexText(HashByList(instance.get(), source, 64, {p1})), hexText(h1));
+  EXPECT_EQ(hexText(HashByList(instance.get(), source, 64, {p1, p2})), hexText(h2));
 
   // The chaining step itself: the start vector 1, 2, ..., 32 over "abc".
   Bytes start(32);
   for (int i = 0; i < 32; ++i) start[i] = static_cast<std::uint8_t>(i + 1);
   Bytes chained = start;
   ASSERT_EQ(LUMO_HashBufferToHash(instance.get(), p1.data(), 3, chained.data(), 32), LUMO_ERR_OK);
-  EXPECT_EQ(ToHex(chained), ToHex(Gost94WithStart(start, p1)));
+  EXPECT_EQ(hexText(chained), hexText(Gost94WithStart(start, p1)));
   // A hash of another size cannot be chained.
   Bytes wrong(20);
   EXPECT_EQ(LUMO_HashBufferToHash(instance.get(), p1.data(), 3, wrong.data(), 20),
@@ -251,8 +251,8 @@ TEST(LumoHash2001, IntermediateHashLeavesTheRunningHashAlone) {
   ASSERT_EQ(ctx->lpVtbl->UpdateHash(ctx, b.data(), 70), LUMO_ERR_OK);
   ASSERT_EQ(ctx->lpVtbl->GetFinalHash(ctx, end.data()), LUMO_ERR_OK);
   ctx->lpVtbl->DestroyContext(ctx);
-  EXPECT_EQ(ToHex(mid), ToHex(Gost94(a)));
-  EXPECT_EQ(ToHex(end), ToHex(Gost94(Concat({a, b}))));
+  EXPECT_EQ(hexText(mid), hexText(Gost94(a)));
+  EXPECT_EQ(hexText(end), hexText(Gost94(Concat({a, b}))));
 }
 
 TEST(LumoHash2001, AContextThatCannotStartNeverYieldsAHash) {

@@ -80,11 +80,11 @@ TEST(LumoRegBlob, MasterKeyBlobMatchesTheLayout) {
     DATA_Remove(tree, nullptr);
     const Bytes layout = MasterKeyLayout(c.version, key);
     ASSERT_EQ(layout.size(), 120u);
-    EXPECT_EQ(ToHex(blob), ToHex(layout));
+    EXPECT_EQ(hexText(blob), hexText(layout));
     // The built-in anchor has exactly this form around its own key.
     const Bytes anchor(c.anchor, c.anchor + 120);
     const Bytes anchor_key(anchor.begin() + 40, anchor.begin() + 104);
-    EXPECT_EQ(ToHex(anchor), ToHex(MasterKeyLayout(c.version, anchor_key)));
+    EXPECT_EQ(hexText(anchor), hexText(MasterKeyLayout(c.version, anchor_key)));
   }
 }
 
@@ -274,7 +274,7 @@ TEST(LumoRegBlob, WriterBounds) {
   }
   EXPECT_EQ(LUMO_SerializeRegToBuffer(instance.get(), 0x1234, tree, out.data(), 120), 120u);
   EXPECT_EQ(LUMO_SerializeRegToBuffer(instance.get(), 0x1234, tree, out.data(), 0), 120u);
-  EXPECT_EQ(ToHex(Bytes(out.begin(), out.begin() + 14)), "4e567267" "02341200" "4e567377" "0000");
+  EXPECT_EQ(hexText(Bytes(out.begin(), out.begin() + 14)), "4e567267" "02341200" "4e567377" "0000");
   EXPECT_EQ(out[120], 0xEE);
   EXPECT_EQ(LUMO_SerializeRegToBuffer(nullptr, 0x1234, tree, out.data(), 0), 0u);
   DATA_Remove(tree, nullptr);

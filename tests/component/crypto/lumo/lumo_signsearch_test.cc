@@ -112,7 +112,7 @@ void CheckLayouts(LUMO_GOST kind, const std::vector<Layout>& layouts) {
     const Bytes covered(l.data.begin(), l.data.begin() + (l.found ? l.position : l.data.size()));
     const Bytes expected = kind == LUMO_GOST_2012 ? Streebog256(covered) : Gost94(covered);
     EXPECT_EQ(whole.result, l.found ? LUMO_ERR_OK : LUMO_ERR_SIGN_NOT_FOUND);
-    EXPECT_EQ(ToHex(whole.hash), ToHex(expected));
+    EXPECT_EQ(hexText(whole.hash), hexText(expected));
     if (l.found) {
       EXPECT_EQ(whole.position, l.position);
       EXPECT_EQ(whole.sign, l.sign);
@@ -121,7 +121,7 @@ void CheckLayouts(LUMO_GOST kind, const std::vector<Layout>& layouts) {
       SCOPED_TRACE(chunk);
       const Outcome stream = Search(instance.get(), l.data, chunk);
       EXPECT_EQ(stream.result, whole.result);
-      EXPECT_EQ(ToHex(stream.hash), ToHex(whole.hash));
+      EXPECT_EQ(hexText(stream.hash), hexText(whole.hash));
       EXPECT_EQ(stream.sign, whole.sign);
       if (l.found) {
         EXPECT_EQ(stream.position, whole.position);
@@ -213,7 +213,7 @@ TEST(LumoSignSearch, ListObjectsAreChainedAndCached) {
     ASSERT_EQ(LUMO_HashObjectFindSign(instance.get(), LUMO_NODE(obj), &hash, &hash_size, &sign,
                                       &sign_size),
               LUMO_ERR_OK);
-    EXPECT_EQ(ToHex(Take(hash, hash_size)), ToHex(Streebog256(Concat({Streebog256(body), name}))));
+    EXPECT_EQ(hexText(Take(hash, hash_size)), hexText(Streebog256(Concat({Streebog256(body), name}))));
     EXPECT_EQ(Take(sign, sign_size), s1);
     EXPECT_EQ(source.Count(LUMO_CB_BEGIN), 1);  // the second answer comes from the cache
   }

@@ -5,6 +5,9 @@
 #include "lumo_internal.h"
 #include "cryptoc.h"
 
+#include "HexBytes.h"
+#include "Holders.h"
+
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 
@@ -19,23 +22,8 @@ namespace lumo_test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes FromHex(const std::string& hex) {
-  Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    out.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-inline std::string ToHex(const std::uint8_t* p, std::size_t n) {
-  static const char* digits = "0123456789abcdef";
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) {
-    s += digits[p[i] >> 4];
-    s += digits[p[i] & 15];
-  }
-  return s;
-}
-inline std::string ToHex(const Bytes& b) { return ToHex(b.data(), b.size()); }
+using nvs_test::hexBytes;
+using nvs_test::hexText;
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -100,26 +88,18 @@ class LumoEnvironment : public ::testing::Environment {
   }
 };
 
-struct InstanceDeleter {
-  void operator()(tagHLUMO* h) const { LUMO_Instance_Delete(h); }
-};
-using Instance = std::unique_ptr<tagHLUMO, InstanceDeleter>;
+using Instance = nvs_test::LumoInstance;
 inline Instance MakeInstance(LUMO_GOST kind) { return Instance(LUMO_Instance_Create(kind)); }
 
-struct ListDeleter {
-  void operator()(tagHLUMOLIST* h) const { LUMO_ParList_Delete(h); }
-};
-using List = std::unique_ptr<tagHLUMOLIST, ListDeleter>;
+using List = nvs_test::LumoList;
 inline List MakeList() {
   HLUMOLIST list = nullptr;
   EXPECT_EQ(LUMO_ParList_Create(&list), LUMO_ERR_OK);
   return List(list);
 }
 
-struct LumoFreer {
-  void operator()(void* p) const { LUMO_Free(p); }
-};
-using LumoBuffer = std::unique_ptr<std::uint8_t, LumoFreer>;
+using LumoBuffer = nvs_test::LumoBuffer;
+using Tree = nvs_test::DataTree;
 
 inline Bytes Take(void* p, std::uint32_t n) {
   LumoBuffer owner(static_cast<std::uint8_t*>(p));

@@ -36,8 +36,8 @@ TEST(LumoSixBit, Alphabet) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.hex);
-    EXPECT_EQ(SixBitText(FromHex(c.hex)), c.text);
-    EXPECT_EQ(ToHex(FromSixBit(c.text, 8)), c.hex);
+    EXPECT_EQ(SixBitText(hexBytes(c.hex)), c.text);
+    EXPECT_EQ(hexText(FromSixBit(c.text, 8)), c.hex);
   }
   EXPECT_EQ(LUMO_TextSize(1), 2u);
   EXPECT_EQ(LUMO_TextSize(3), 4u);
@@ -121,7 +121,7 @@ TEST(LumoText2012, RawRoundTripAndMeta) {
   EXPECT_EQ(Bytes(text.begin(), text.begin() + 4), Bytes({0x0D, 0x0A, 0x3A, 0x21}));
   Bytes meta(3);
   ASSERT_EQ(TextToBin(text.data() + 4, 4, meta.data(), 3), 3u);
-  EXPECT_EQ(ToHex(meta), "024200");
+  EXPECT_EQ(hexText(meta), "024200");
   EXPECT_EQ(text, Text2012(Concat({{0x01, 0x04}, raw})));
   Bytes back(64);
   ASSERT_EQ(T2012.ConvertSignatureToRawFormat(text.data(), 98, back.data(), 64), LUMO_ERR_OK);

@@ -65,7 +65,7 @@ TEST_F(PropertyStreamTest, EmptyRootIsHeaderRecordAndFinalWord) {
   Bytes s = Write(root.get(), &opt);
   EXPECT_EQ(opt.version, 1u);
   ASSERT_EQ(s.size(), 23u);
-  EXPECT_EQ(ToHex(Bytes(s.begin(), s.begin() + 19)),
+  EXPECT_EQ(hexText(Bytes(s.begin(), s.begin() + 19)),
             "adad01000000fc030000"  // magic, version 1, cluster 1020
             "01"                    // key: value follows (nothing)
             "00000001"              // pid 0x01000000
@@ -116,9 +116,9 @@ TEST_F(PropertyStreamTest, ClusterBoundaryLengths) {
 
 TEST_F(PropertyStreamTest, ClusterSizeZeroHasNoCheckWords) {
   Bytes value(2000, 0x5A);
-  Bytes s = FromHex("adad 01000000 00000000  01 0100002a d007");
+  Bytes s = hexBytes("adad 01000000 00000000  01 0100002a d007");
   s.insert(s.end(), value.begin(), value.end());
-  Bytes marker = FromHex("01000009");
+  Bytes marker = hexBytes("01000009");
   s.insert(s.end(), marker.begin(), marker.end());
   TPX_dword used = 0;
   Tree t = Read(s, &used);
@@ -167,7 +167,7 @@ TEST_F(PropertyStreamTest, ReaderStrictness) {
   };
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.what);
-    Tree t = Read(FromHex(kHeader + c.record));
+    Tree t = Read(hexBytes(kHeader + c.record));
     EXPECT_EQ(static_cast<bool>(t), c.ok);
   }
 }
@@ -186,7 +186,7 @@ TEST_F(PropertyStreamTest, HeaderIsChecked) {
   for (const auto &c : kCases) {
     SCOPED_TRACE(c.hex);
     TPX_Serialize_Data opt{};
-    Bytes s = FromHex(c.hex);
+    Bytes s = hexBytes(c.hex);
     HDATA t = DATA_Deserialize(&opt, s.data(), static_cast<TPX_dword>(s.size()), nullptr);
     EXPECT_EQ(t != nullptr, c.ok);
     if (t) {
@@ -253,8 +253,8 @@ TEST_F(PropertyStreamTest, AbsentStringEmptyBinaryAndLongReadBack) {
   DATA_Add_Prop(root.get(), nullptr, Pid(tpxt_bool, 0, 6), 5, 0);
   Bytes s = Write(root.get());
   // The absent string is written as length 0xFFFF; -1 as its low 32 bits.
-  EXPECT_NE(ToHex(s).find("02000028ffff"), std::string::npos);
-  EXPECT_NE(ToHex(s).find("05000005ffffffff"), std::string::npos);
+  EXPECT_NE(hexText(s).find("02000028ffff"), std::string::npos);
+  EXPECT_NE(hexText(s).find("05000005ffffffff"), std::string::npos);
   Tree back = Read(s);
   ASSERT_TRUE(back);
   EXPECT_EQ(DATA_Get_Val(back.get(), nullptr, Pid(tpxt_str, 0, 2), nullptr, 0), 0u);
@@ -274,7 +274,7 @@ TEST_F(PropertyStreamTest, BoolArrayIsABitmap) {
   ASSERT_TRUE(root);
   PROP_Arr_Delta(DATA_Get_First_Prop(root.get(), nullptr), 4);
   Bytes s = Write(root.get());
-  EXPECT_EQ(ToHex(Bytes(s.begin() + 10, s.begin() + 25)),
+  EXPECT_EQ(hexText(Bytes(s.begin() + 10, s.begin() + 25)),
             "01" "0100004a" "0900" "0400" "0101" "01000009");
   Tree back = Read(s);
   ASSERT_TRUE(back);
@@ -500,7 +500,7 @@ TEST_F(PropertyStreamTest, NestingDepthIsBounded) {
   // Each record opens a child subtree, 100000 deep, and the stream stops.
   std::string deep = kHeader;
   for (int i = 0; i < 100000; ++i) deep += "02 00000001 01000009 ";
-  EXPECT_FALSE(Read(FromHex(deep)));
+  EXPECT_FALSE(Read(hexBytes(deep)));
   // Sibling runs nested in sibling records.
   std::string runs = kHeader + "02 00000001 01000009 ";
   for (int i = 0; i < 100000; ++i) {
@@ -508,7 +508,7 @@ TEST_F(PropertyStreamTest, NestingDepthIsBounded) {
     std::snprintf(rec, sizeof rec, "04 %02x%02x0006 00 01000009 ", i & 0xFF, (i >> 8) & 0xFF);
     runs += rec;
   }
-  EXPECT_FALSE(Read(FromHex(runs)));
+  EXPECT_FALSE(Read(hexBytes(runs)));
 
   for (unsigned levels : {TPX_STREAM_MAX_DEPTH, TPX_STREAM_MAX_DEPTH + 1}) {
     SCOPED_TRACE(levels);
@@ -558,7 +558,7 @@ TEST_F(PropertyStreamTest, ArrayReservesOnlyTheItemsItHolds) {
     DATA_Deinit_Library();
     ASSERT_TRUE(DATA_Init_Library(LargestAlloc, CountingFree));
     g_largest_alloc = 0;
-    Tree t = Read(FromHex(kHeader + c.record));
+    Tree t = Read(hexBytes(kHeader + c.record));
     ASSERT_TRUE(t);
     EXPECT_LE(g_largest_alloc, std::max<size_t>(c.items_bytes, 256));
     // The growth step itself is kept for later insertions.

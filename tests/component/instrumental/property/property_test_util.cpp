@@ -41,7 +41,7 @@ std::string DiffProp(HPROP a, HPROP b, const std::string &where) {
     }
   }
   if (ValueOf(a) != ValueOf(b))
-    return where + ": value " + ToHex(ValueOf(a)) + " vs " + ToHex(ValueOf(b));
+    return where + ": value " + hexText(ValueOf(a)) + " vs " + hexText(ValueOf(b));
   return {};
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "HexBytes.h"
+#include "Holders.h"
 #include "property.h"
 
 namespace proptest {
@@ -37,10 +39,7 @@ class PropertyTest : public ::testing::Test {
   void TearDown() override { g_alloc_budget = -1; }
 };
 
-struct TreeDeleter {
-  void operator()(tagHDATA *n) const { DATA_Remove(n, nullptr); }
-};
-using Tree = std::unique_ptr<tagHDATA, TreeDeleter>;
+using Tree = nvs_test::DataTree;
 
 constexpr TPX_dword Pid(TPX_TYPE type, unsigned app, unsigned id, bool array = false) {
   return TPX_MAKE_PID(type, app, id) | (array ? TPX_ARRAY_BIT : 0u);
@@ -48,25 +47,8 @@ constexpr TPX_dword Pid(TPX_TYPE type, unsigned app, unsigned id, bool array = f
 
 inline TPX_size_t Ptr(const void *p) { return reinterpret_cast<TPX_size_t>(p); }
 
-inline Bytes FromHex(const std::string &hex) {
-  Bytes out;
-  std::string digits;
-  for (char c : hex)
-    if (!isspace(static_cast<unsigned char>(c))) digits += c;
-  for (size_t i = 0; i + 1 < digits.size(); i += 2)
-    out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
-inline std::string ToHex(const Bytes &b) {
-  static const char *d = "0123456789abcdef";
-  std::string s;
-  for (uint8_t x : b) {
-    s += d[x >> 4];
-    s += d[x & 15];
-  }
-  return s;
-}
+using nvs_test::hexBytes;
+using nvs_test::hexText;
 
 // Serializes into an exactly measured buffer; empty on failure.
 inline Bytes Write(HDATA node, TPX_Serialize_Data *opt = nullptr) {

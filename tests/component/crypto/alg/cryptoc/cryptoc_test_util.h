@@ -11,30 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "HexBytes.h"
+#include "Holders.h"
 #include "cryptoc.h"
 
 namespace cryptoc_test {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes fromHex(const std::string& hex) {
-  if (hex.size() % 2 != 0) throw std::invalid_argument("odd hex length");
-  Bytes out(hex.size() / 2);
-  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
-  return out;
-}
-
-inline std::string toHex(const uint8_t* data, size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < size; ++i) {
-    out += kDigits[data[i] >> 4];
-    out += kDigits[data[i] & 15];
-  }
-  return out;
-}
-
-inline std::string toHex(const Bytes& b) { return toHex(b.data(), b.size()); }
+using nvs_test::hexBytes;
+using nvs_test::hexText;
 
 // libgcrypt is started once for every test of the executable.
 inline void initGcrypt() {
@@ -70,20 +56,17 @@ inline Bytes beFromWords(const CELL* w, size_t L) {
 class Mpi {
  public:
   Mpi() : m_(gcry_mpi_new(0)) {}
-  explicit Mpi(const Bytes& be) : m_(nullptr) {
-    if (gcry_mpi_scan(&m_, GCRYMPI_FMT_USG, be.data(), be.size(), nullptr) != 0)
+  explicit Mpi(const Bytes& be) {
+    if (gcry_mpi_scan(nvs_test::out(m_), GCRYMPI_FMT_USG, be.data(), be.size(), nullptr) != 0)
       throw std::runtime_error("gcry_mpi_scan");
   }
   Mpi(const CELL* w, size_t L) : Mpi(beFromWords(w, L)) {}
-  Mpi(const Mpi&) = delete;
-  Mpi& operator=(const Mpi&) = delete;
-  ~Mpi() { gcry_mpi_release(m_); }
-  gcry_mpi_t get() const { return m_; }
+  gcry_mpi_t get() const { return m_.get(); }
   // Big-endian, left-padded to |size| bytes.
   Bytes toBe(size_t size) const {
     Bytes out(size);
     size_t written = 0;
-    if (gcry_mpi_print(GCRYMPI_FMT_USG, out.data(), out.size(), &written, m_) != 0)
+    if (gcry_mpi_print(GCRYMPI_FMT_USG, out.data(), out.size(), &written, m_.get()) != 0)
       throw std::runtime_error("gcry_mpi_print");
     out.insert(out.begin(), size - written, 0);
     out.resize(size);
@@ -92,7 +75,7 @@ class Mpi {
   std::vector<CELL> toWords(size_t L) const { return wordsFromBe(toBe(4 * L)); }
 
  private:
-  gcry_mpi_t m_;
+  nvs_test::GcryMpi m_;
 };
 
 inline Bytes randomBytes(std::mt19937& rng, size_t n) {

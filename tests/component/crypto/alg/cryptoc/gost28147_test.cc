@@ -55,11 +55,11 @@ TEST_F(Gost28147Test, EncryptionAndDecryptionMatchLibgcrypt) {
     const auto k = keyWords(key);
     Bytes enc(8), dec(8);
     CrypC__GOSTE_(table_.K_, k.data(), block.data(), enc.data());
-    EXPECT_EQ(toHex(gcryptEcb(key, block, true)), toHex(enc));
+    EXPECT_EQ(hexText(gcryptEcb(key, block, true)), hexText(enc));
     CrypC__GOSTD_(table_.K_, k.data(), enc.data(), dec.data());
-    EXPECT_EQ(toHex(block), toHex(dec));
+    EXPECT_EQ(hexText(block), hexText(dec));
     CrypC__GOSTD_(table_.K_, k.data(), block.data(), dec.data());
-    EXPECT_EQ(toHex(gcryptEcb(key, block, false)), toHex(dec));
+    EXPECT_EQ(hexText(gcryptEcb(key, block, false)), hexText(dec));
   }
 }
 
@@ -77,14 +77,14 @@ TEST_F(Gost28147Test, SplitKeyActsAsThePlainKey) {
     Bytes plain(8), shared(8);
     CrypC__GOSTE_(table_.K_, k.data(), block.data(), plain.data());
     CrypC__GOSTE(table_.K_, split.data(), block.data(), shared.data());
-    EXPECT_EQ(toHex(plain), toHex(shared));
+    EXPECT_EQ(hexText(plain), hexText(shared));
     CrypC__GOSTD(table_.K_, split.data(), shared.data(), shared.data());  // in place
-    EXPECT_EQ(toHex(block), toHex(shared));
+    EXPECT_EQ(hexText(block), hexText(shared));
 
     Bytes macPlain = randomBytes(rng, 8), macSplit = macPlain;
     CrypC__GOSTA_(table_.K_, k.data(), macPlain.data(), block.data());
     CrypC__GOSTA(table_.K_, split.data(), macSplit.data(), block.data());
-    EXPECT_EQ(toHex(macPlain), toHex(macSplit));
+    EXPECT_EQ(hexText(macPlain), hexText(macSplit));
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(Gost28147Test, AuthenticationStepIsSixteenRoundsWithoutFinalExchange) {
     Bytes expected(8);
     std::memcpy(expected.data(), &n1, 4);
     std::memcpy(expected.data() + 4, &n2, 4);
-    EXPECT_EQ(toHex(expected), toHex(state));
+    EXPECT_EQ(hexText(expected), hexText(state));
   }
 }
 

@@ -104,7 +104,7 @@ TEST(CryptocLmath, PlainArithmetic) {
       gcry_mpi_add(r.get(), x.get(), y.get());
       Bytes sum = r.toBe(4 * L + 1);
       EXPECT_EQ(sum[0], carry);
-      EXPECT_EQ(toHex(Bytes(sum.begin() + 1, sum.end())), toHex(beFromWords(s.data(), L)));
+      EXPECT_EQ(hexText(Bytes(sum.begin() + 1, sum.end())), hexText(beFromWords(s.data(), L)));
 
       Words d = a;
       const CELL borrow = CrypC_Lsub_LC(int(L), d.data(), b.data());
@@ -115,7 +115,7 @@ TEST(CryptocLmath, PlainArithmetic) {
       Words sh = a;
       EXPECT_EQ(a[0] >> 31, CrypC_Lshl_LC(int(L), sh.data()));
       gcry_mpi_lshift(r.get(), x.get(), 1);
-      EXPECT_EQ(toHex(r.toBe(4 * L + 1)).substr(2), toHex(beFromWords(sh.data(), L)));
+      EXPECT_EQ(hexText(r.toBe(4 * L + 1)).substr(2), hexText(beFromWords(sh.data(), L)));
       sh = a;
       const CELL low = CrypC_Lshr_LC(int(L), sh.data());
       EXPECT_EQ(a[L - 1] & 1, low);
@@ -125,14 +125,14 @@ TEST(CryptocLmath, PlainArithmetic) {
       // Byte strings least significant first: the reverse of big-endian.
       Bytes la(ab.rbegin(), ab.rend()), lb(bb.rbegin(), bb.rend());
       EXPECT_EQ(int(sum[0]), CrypC__add_LbC(int(4 * L), la.data(), lb.data()));
-      EXPECT_EQ(toHex(Bytes(sum.begin() + 1, sum.end())), toHex(Bytes(la.rbegin(), la.rend())));
+      EXPECT_EQ(hexText(Bytes(sum.begin() + 1, sum.end())), hexText(Bytes(la.rbegin(), la.rend())));
     }
   }
 }
 
 TEST(CryptocLmath, Division) {
   initGcrypt();
-  const Words p = wordsFromBe(fromHex(kP));
+  const Words p = wordsFromBe(hexBytes(kP));
   Words q(8), r(8);
   ASSERT_EQ(0, CrypC_Ldiv_LC(8, p.data(), p.data(), q.data(), r.data()));
   EXPECT_EQ(small(8, 1), q);
@@ -166,7 +166,7 @@ TEST(CryptocLmath, ModularAdditionAndSubtraction) {
   initGcrypt();
   std::mt19937 rng(8);
   for (const char* mod : {kP, kQ}) {
-    const Modulus m = makeModulus(fromHex(mod));
+    const Modulus m = makeModulus(hexBytes(mod));
     Mpi d(m.words(), m.L);
     for (int i = 0; i < 50; ++i) {
       const Words a = randomBelow(rng, m), b = randomBelow(rng, m);
@@ -202,7 +202,7 @@ TEST(CryptocLmath, ModularAdditionAndSubtraction) {
 TEST(CryptocLmath, MontgomeryProductsAndPowers) {
   initGcrypt();
   std::mt19937 rng(9);
-  std::vector<Modulus> moduli = {makeModulus(fromHex(kP)), makeModulus(fromHex(kQ)),
+  std::vector<Modulus> moduli = {makeModulus(hexBytes(kP)), makeModulus(hexBytes(kQ)),
                                  randomOddModulus(rng, 1), randomOddModulus(rng, 5),
                                  randomOddModulus(rng, 32), randomOddModulus(rng, CRYPC_LMAX)};
   for (const Modulus& m : moduli) {
@@ -268,7 +268,7 @@ TEST(CryptocLmath, FermatInverseModuloThePrimes) {
   initGcrypt();
   std::mt19937 rng(10);
   for (const char* mod : {kP, kQ}) {
-    const Modulus m = makeModulus(fromHex(mod));
+    const Modulus m = makeModulus(hexBytes(mod));
     Words dm2(m.words(), m.words() + 8), r2(8), rmod(8);
     const Words one = small(8, 1), two = small(8, 2);
     CrypC_Lsub_LC(8, dm2.data(), two.data());

@@ -78,7 +78,7 @@ class LR34_10_2001Test : public ::testing::Test {
 
   // A good signature and its bad twins.
   void checkWithTwins(const Signed& good) {
-    const Bytes q = fromHex(kQ);
+    const Bytes q = hexBytes(kQ);
     const Bytes r(good.sig.begin(), good.sig.begin() + 32), s(good.sig.begin() + 32, good.sig.end());
     const Bytes zero(32, 0);
     auto flip = [](Bytes b, size_t bit) {
@@ -125,23 +125,20 @@ class LR34_10_2001Test : public ::testing::Test {
 
 // ---- libgcrypt as the signer and the point oracle (tests only) ----
 
-struct Sexp {
-  gcry_sexp_t s = nullptr;
-  ~Sexp() { gcry_sexp_release(s); }
-};
+using Sexp = nvs_test::GcrySexp;
 
 class GcryptSigner {
  public:
   GcryptSigner() {
     Sexp parms;
-    EXPECT_EQ(0u, gcry_sexp_build(&parms.s, nullptr, "(genkey (ecc (curve \"GOST2001-test\")))"));
-    EXPECT_EQ(0u, gcry_pk_genkey(&key_.s, parms.s));
-    pub_.s = gcry_sexp_find_token(key_.s, "public-key", 0);
-    priv_.s = gcry_sexp_find_token(key_.s, "private-key", 0);
+    EXPECT_EQ(0u, gcry_sexp_build(nvs_test::out(parms), nullptr, "(genkey (ecc (curve \"GOST2001-test\")))"));
+    EXPECT_EQ(0u, gcry_pk_genkey(nvs_test::out(key_), parms.get()));
+    pub_.reset(gcry_sexp_find_token(key_.get(), "public-key", 0));
+    priv_.reset(gcry_sexp_find_token(key_.get(), "private-key", 0));
     Sexp q;
-    q.s = gcry_sexp_find_token(pub_.s, "q", 0);
+    q.reset(gcry_sexp_find_token(pub_.get(), "q", 0));
     size_t len = 0;
-    const char* data = gcry_sexp_nth_data(q.s, 1, &len);
+    const char* data = gcry_sexp_nth_data(q.get(), 1, &len);
     EXPECT_EQ(65u, len);  // 04 || X || Y
     if (len == 65) keyXY_.assign(data + 1, data + 65);
   }
@@ -151,22 +148,22 @@ class GcryptSigner {
   Bytes sign(const Bytes& digest) const {
     Mpi e(digest);
     Sexp data, sig, r, s;
-    EXPECT_EQ(0u, gcry_sexp_build(&data.s, nullptr, "(data (flags gost) (value %m))", e.get()));
-    EXPECT_EQ(0u, gcry_pk_sign(&sig.s, data.s, priv_.s));
-    r.s = gcry_sexp_find_token(sig.s, "r", 0);
-    s.s = gcry_sexp_find_token(sig.s, "s", 0);
-    return concat(mpiOf(r.s).toBe(32), mpiOf(s.s).toBe(32));
+    EXPECT_EQ(0u, gcry_sexp_build(nvs_test::out(data), nullptr, "(data (flags gost) (value %m))", e.get()));
+    EXPECT_EQ(0u, gcry_pk_sign(nvs_test::out(sig), data.get(), priv_.get()));
+    r.reset(gcry_sexp_find_token(sig.get(), "r", 0));
+    s.reset(gcry_sexp_find_token(sig.get(), "s", 0));
+    return concat(mpiOf(r.get()).toBe(32), mpiOf(s.get()).toBe(32));
   }
 
   static bool verify(const Bytes& keyXY, const Bytes& digest, const Bytes& sig) {
     Mpi e(digest), r(Bytes(sig.begin(), sig.begin() + 32)), s(Bytes(sig.begin() + 32, sig.end()));
     const Bytes point = concat(Bytes{0x04}, keyXY);
     Sexp data, sv, pub;
-    EXPECT_EQ(0u, gcry_sexp_build(&data.s, nullptr, "(data (flags gost) (value %m))", e.get()));
-    EXPECT_EQ(0u, gcry_sexp_build(&sv.s, nullptr, "(sig-val (gost (r %m) (s %m)))", r.get(), s.get()));
-    EXPECT_EQ(0u, gcry_sexp_build(&pub.s, nullptr, "(public-key (ecc (curve \"GOST2001-test\") (q %b)))",
+    EXPECT_EQ(0u, gcry_sexp_build(nvs_test::out(data), nullptr, "(data (flags gost) (value %m))", e.get()));
+    EXPECT_EQ(0u, gcry_sexp_build(nvs_test::out(sv), nullptr, "(sig-val (gost (r %m) (s %m)))", r.get(), s.get()));
+    EXPECT_EQ(0u, gcry_sexp_build(nvs_test::out(pub), nullptr, "(public-key (ecc (curve \"GOST2001-test\") (q %b)))",
                                   int(point.size()), point.data()));
-    return gcry_pk_verify(sv.s, data.s, pub.s) == 0;
+    return gcry_pk_verify(sv.get(), data.get(), pub.get()) == 0;
   }
 
  private:
@@ -181,8 +178,8 @@ class GcryptSigner {
 };
 
 TEST_F(LR34_10_2001Test, StandardExampleAndItsTwins) {
-  const Signed example{concat(fromHex(kKeyX), fromHex(kKeyY)), fromHex(kDigest),
-                       concat(fromHex(kR), fromHex(kS))};
+  const Signed example{concat(hexBytes(kKeyX), hexBytes(kKeyY)), hexBytes(kDigest),
+                       concat(hexBytes(kR), hexBytes(kS))};
   // The oracle agrees with the byte order used here.
   EXPECT_TRUE(GcryptSigner::verify(example.key, example.digest, example.sig));
   checkWithTwins(example);
@@ -205,7 +202,7 @@ TEST_F(LR34_10_2001Test, LibgcryptSignaturesAndTheirTwins) {
 // signature pairwise as the standard implies.
 TEST_F(LR34_10_2001Test, DigestsCongruentModuloQ) {
   const GcryptSigner signer;
-  const Bytes q = fromHex(kQ), one = addSmall(Bytes(32, 0), 1), zero(32, 0);
+  const Bytes q = hexBytes(kQ), one = addSmall(Bytes(32, 0), 1), zero(32, 0);
   const Bytes sig = signer.sign(one);
   EXPECT_EQ(0, verify(signer.key(), one, sig));
   EXPECT_EQ(0, verify(signer.key(), q, sig));
@@ -238,8 +235,8 @@ TEST_F(LR34_10_2001Test, SignatureOverAHashOfThisLibrary) {
 }
 
 TEST_F(LR34_10_2001Test, ExplicitParametersBuildThePreset) {
-  const Bytes p = fromHex(kP), q = fromHex(kQ), a = fromHex(kA), b = fromHex(kB);
-  const LPoint base = keyPoint(concat(fromHex(kPx), fromHex(kPy)));
+  const Bytes p = hexBytes(kP), q = hexBytes(kQ), a = hexBytes(kA), b = hexBytes(kB);
+  const LPoint base = keyPoint(concat(hexBytes(kPx), hexBytes(kPy)));
   LR34_10_2001 explicitCtx;
   std::memset(&explicitCtx, 0x5C, sizeof explicitCtx);  // unmarked memory
   ASSERT_EQ(0, CrypC_LR34_10_2001_set_parms(&explicitCtx, &rs_, p.data(), 32, q.data(), 32, a.data(),
@@ -252,16 +249,16 @@ TEST_F(LR34_10_2001Test, ExplicitParametersBuildThePreset) {
   ASSERT_NE(nullptr, ctx_.RS);
   EXPECT_EQ(1, ctx_.RS->Pass_);
 
-  const LPoint key = keyPoint(concat(fromHex(kKeyX), fromHex(kKeyY)));
-  const Bytes sig = concat(fromHex(kR), fromHex(kS));
+  const LPoint key = keyPoint(concat(hexBytes(kKeyX), hexBytes(kKeyY)));
+  const Bytes sig = concat(hexBytes(kR), hexBytes(kS));
   ASSERT_EQ(0, CrypC_LR34_10_2001_set_public_key(&explicitCtx, &key));
-  EXPECT_EQ(0, CrypC_LR34_10_2001_verify(&explicitCtx, fromHex(kDigest).data(), sig.data()));
+  EXPECT_EQ(0, CrypC_LR34_10_2001_verify(&explicitCtx, hexBytes(kDigest).data(), sig.data()));
   EXPECT_EQ(0, CrypC_LR34_10_2001_clear(&explicitCtx));
 }
 
 TEST_F(LR34_10_2001Test, StatusCodes) {
-  const Bytes digest = fromHex(kDigest), sig = concat(fromHex(kR), fromHex(kS));
-  const LPoint key = keyPoint(concat(fromHex(kKeyX), fromHex(kKeyY)));
+  const Bytes digest = hexBytes(kDigest), sig = concat(hexBytes(kR), hexBytes(kS));
+  const LPoint key = keyPoint(concat(hexBytes(kKeyX), hexBytes(kKeyY)));
 
   // Lifecycle.
   EXPECT_EQ(3, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), sig.data()));
@@ -296,8 +293,8 @@ TEST_F(LR34_10_2001Test, StatusCodes) {
   RND_State unseeded{};
   EXPECT_EQ(15, CrypC_LR34_10_2001_set_parms(&fresh, &unseeded, nullptr, 32, nullptr, 32, nullptr,
                                              nullptr, nullptr));
-  const Bytes p = fromHex(kP), q = fromHex(kQ), a = fromHex(kA), b = fromHex(kB);
-  const LPoint base = keyPoint(concat(fromHex(kPx), fromHex(kPy)));
+  const Bytes p = hexBytes(kP), q = hexBytes(kQ), a = hexBytes(kA), b = hexBytes(kB);
+  const LPoint base = keyPoint(concat(hexBytes(kPx), hexBytes(kPy)));
   EXPECT_EQ(16, CrypC_LR34_10_2001_set_parms(&fresh, &rs_, p.data(), 48, q.data(), 32, a.data(),
                                              b.data(), &base));
   Bytes evenP = p;
@@ -347,12 +344,10 @@ class CurveArithmeticTest : public LR34_10_2001Test {
   // k * P through libgcrypt, as big-endian X || Y.
   Bytes gcryptMul(const Bytes& k) {
     Mpi scalar(k), x, y;
-    gcry_mpi_point_t g = gcry_mpi_ec_get_point("g", ec_, 1);
-    gcry_mpi_point_t r = gcry_mpi_point_new(0);
-    gcry_mpi_ec_mul(r, scalar.get(), g, ec_);
-    EXPECT_EQ(0, gcry_mpi_ec_get_affine(x.get(), y.get(), r, ec_));
-    gcry_mpi_point_release(r);
-    gcry_mpi_point_release(g);
+    const nvs_test::GcryPoint g(gcry_mpi_ec_get_point("g", ec_, 1));
+    const nvs_test::GcryPoint r(gcry_mpi_point_new(0));
+    gcry_mpi_ec_mul(r.get(), scalar.get(), g.get(), ec_);
+    EXPECT_EQ(0, gcry_mpi_ec_get_affine(x.get(), y.get(), r.get(), ec_));
     return concat(x.toBe(32), y.toBe(32));
   }
 
@@ -375,7 +370,7 @@ class CurveArithmeticTest : public LR34_10_2001Test {
 
 TEST_F(CurveArithmeticTest, ScalarMultiplesMatchLibgcrypt) {
   std::mt19937 rng(34);
-  const Bytes q = fromHex(kQ);
+  const Bytes q = hexBytes(kQ);
   std::vector<Bytes> scalars = {addSmall(Bytes(32, 0), 1), addSmall(Bytes(32, 0), 2),
                                 addSmall(Bytes(32, 0), 3), addSmall(q, -1)};
   for (int i = 0; i < 6; ++i) {
@@ -384,22 +379,22 @@ TEST_F(CurveArithmeticTest, ScalarMultiplesMatchLibgcrypt) {
     scalars.push_back(k);
   }
   for (const Bytes& k : scalars) {
-    SCOPED_TRACE(toHex(k));
+    SCOPED_TRACE(hexText(k));
     LPoint out;
     ASSERT_EQ(0, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(k).data(), &out, &ctx_));
-    EXPECT_EQ(toHex(gcryptMul(k)), toHex(affine(out)));
+    EXPECT_EQ(hexText(gcryptMul(k)), hexText(affine(out)));
   }
   // The standard's key is d * P.
   LPoint key;
   ASSERT_EQ(0, CrypC_LCuPower(&ctx_.A000P_,
-                              wordsFromBe(fromHex("7A929ADE789BB9BE10ED359DD39A72C11B60961F49397EEE1D19CE9891EC3B28"))
+                              wordsFromBe(hexBytes("7A929ADE789BB9BE10ED359DD39A72C11B60961F49397EEE1D19CE9891EC3B28"))
                                   .data(),
                               &key, &ctx_));
-  EXPECT_EQ(toHex(concat(fromHex(kKeyX), fromHex(kKeyY))), toHex(affine(key)));
+  EXPECT_EQ(hexText(concat(hexBytes(kKeyX), hexBytes(kKeyY))), hexText(affine(key)));
 }
 
 TEST_F(CurveArithmeticTest, InfinityDoublingAndAddition) {
-  const Bytes q = fromHex(kQ);
+  const Bytes q = hexBytes(kQ);
   // q P is the point at infinity; (q - 1) P + P too.
   LPoint inf, minus;
   ASSERT_EQ(0, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(q).data(), &inf, &ctx_));
@@ -418,23 +413,23 @@ TEST_F(CurveArithmeticTest, InfinityDoublingAndAddition) {
   // Infinity is the neutral element on either side.
   LPoint a = inf;
   ASSERT_EQ(0, CrypC_LCuAdd(&a, &ctx_.A000P_, &ctx_));
-  EXPECT_EQ(toHex(concat(fromHex(kPx), fromHex(kPy))), toHex(affine(a)));
+  EXPECT_EQ(hexText(concat(hexBytes(kPx), hexBytes(kPy))), hexText(affine(a)));
   a = ctx_.A000P_;
   ASSERT_EQ(0, CrypC_LCuAdd(&a, &inf, &ctx_));
-  EXPECT_EQ(toHex(concat(fromHex(kPx), fromHex(kPy))), toHex(affine(a)));
+  EXPECT_EQ(hexText(concat(hexBytes(kPx), hexBytes(kPy))), hexText(affine(a)));
   // Adding a point to itself doubles it; a point with a non-trivial Z too.
   LPoint twice = ctx_.A000P_, dub = ctx_.A000P_;
   ASSERT_EQ(0, CrypC_LCuAdd(&twice, &ctx_.A000P_, &ctx_));
   ASSERT_EQ(0, CrypC_LCuDub(&dub, &ctx_));
-  EXPECT_EQ(toHex(gcryptMul(addSmall(Bytes(32, 0), 2))), toHex(affine(twice)));
-  EXPECT_EQ(toHex(affine(dub)), toHex(affine(twice)));
+  EXPECT_EQ(hexText(gcryptMul(addSmall(Bytes(32, 0), 2))), hexText(affine(twice)));
+  EXPECT_EQ(hexText(affine(dub)), hexText(affine(twice)));
   LPoint three = dub;
   ASSERT_EQ(0, CrypC_LCuAdd(&three, &dub, &ctx_));  // Z != 1 on both sides
-  EXPECT_EQ(toHex(gcryptMul(addSmall(Bytes(32, 0), 4))), toHex(affine(three)));
+  EXPECT_EQ(hexText(gcryptMul(addSmall(Bytes(32, 0), 4))), hexText(affine(three)));
 }
 
 TEST_F(CurveArithmeticTest, ReductionsModuloQ) {
-  const Bytes q = fromHex(kQ), p = fromHex(kP);
+  const Bytes q = hexBytes(kQ), p = hexBytes(kP);
   const struct {
     const char* name;
     Bytes in, out;
@@ -453,14 +448,14 @@ TEST_F(CurveArithmeticTest, ReductionsModuloQ) {
     std::vector<CELL> x = wordsFromBe(c.in), y = x;
     ASSERT_EQ(0, CrypC_LCuModuloQQ(x.data(), &ctx_));
     ASSERT_EQ(0, CrypC_LCuModuloPQ(y.data(), &ctx_));
-    EXPECT_EQ(toHex(c.out), toHex(beFromWords(x.data(), 8)));
-    EXPECT_EQ(toHex(c.out), toHex(beFromWords(y.data(), 8)));
+    EXPECT_EQ(hexText(c.out), hexText(beFromWords(x.data(), 8)));
+    EXPECT_EQ(hexText(c.out), hexText(beFromWords(y.data(), 8)));
   }
 }
 
 TEST_F(CurveArithmeticTest, EquationOnWordArrays) {
-  std::vector<CELL> field = wordsFromBe(concat(fromHex(kDigest), concat(fromHex(kR), fromHex(kS))));
-  const LPoint key = keyPoint(concat(fromHex(kKeyX), fromHex(kKeyY)));
+  std::vector<CELL> field = wordsFromBe(concat(hexBytes(kDigest), concat(hexBytes(kR), hexBytes(kS))));
+  const LPoint key = keyPoint(concat(hexBytes(kKeyX), hexBytes(kKeyY)));
   ASSERT_EQ(0, CrypC_LR34_10_2001_set_public_key(&ctx_, &key));
   EXPECT_EQ(0, CrypC_LCuCheck(&ctx_, field.data()));
   field[23] ^= 1;

@@ -25,7 +25,7 @@ class R34_11_1994Test : public ::testing::Test {
   std::string finish() {
     uint8_t d[32];
     EXPECT_EQ(0, CrypC_R34_11_1994_final(&ctx_, d));
-    return toHex(d, 32);
+    return hexText(d, 32);
   }
 
   std::string hash(const Bytes& msg, const void* sync = nullptr) {
@@ -39,7 +39,7 @@ class R34_11_1994Test : public ::testing::Test {
   static std::string gcryptHash(const Bytes& msg) {
     uint8_t d[32];
     gcry_md_hash_buffer(GCRY_MD_GOSTR3411_94, d, msg.data(), msg.size());
-    return toHex(d, 32);
+    return hexText(d, 32);
   }
 
   COM_State sboxes_{};
@@ -166,7 +166,7 @@ TEST_F(R34_11_1994Test, FinalisedCopyGivesIntermediateDigest) {
   R34_11_1994 copy = ctx_;
   uint8_t d[32];
   ASSERT_EQ(0, CrypC_R34_11_1994_final(&copy, d));
-  EXPECT_EQ(gcryptHash(Bytes(msg.begin(), msg.begin() + 77)), toHex(d, 32));
+  EXPECT_EQ(gcryptHash(Bytes(msg.begin(), msg.begin() + 77)), hexText(d, 32));
   EXPECT_EQ(0, std::memcmp(copy.Digest, ctx_.Digest, 32));
   EXPECT_EQ(0, std::memcmp(copy.SumVec, ctx_.SumVec, 32));
   ASSERT_EQ(0, CrypC_R34_11_1994_update(&ctx_, msg.data() + 77, 123));
@@ -188,8 +188,8 @@ TEST_F(R34_11_1994Test, LengthIsCountedModulo2To32Bits) {
   ASSERT_EQ(0, CrypC_R34_11_1994_final(&wrapped, a));
   ASSERT_EQ(0, CrypC_R34_11_1994_final(&shifted, b));
   const std::string plain = finish();
-  EXPECT_EQ(plain, toHex(a, 32));
-  EXPECT_NE(plain, toHex(b, 32));
+  EXPECT_EQ(plain, hexText(a, 32));
+  EXPECT_NE(plain, hexText(b, 32));
 }
 
 TEST_F(R34_11_1994Test, StatusCodes) {
@@ -231,7 +231,7 @@ TEST_F(R34_11_1994Test, StatusCodes) {
   EXPECT_EQ(1, CrypC_R34_11_1994_init(&garbage, &sboxes_, &rs_, buf));
   EXPECT_EQ(0, std::memcmp(&started, &garbage, sizeof garbage));
   ASSERT_EQ(0, CrypC_R34_11_1994_final(&garbage, buf));
-  EXPECT_EQ("891d358a84c6033cf17bac82d77bb5d6791695a08ffce3768d39fbcacf8b29bd", toHex(buf, 32));
+  EXPECT_EQ("891d358a84c6033cf17bac82d77bb5d6791695a08ffce3768d39fbcacf8b29bd", hexText(buf, 32));
 }
 
 }  // namespace

@@ -213,7 +213,7 @@ TEST(CbbDer, Identifiers)
         ASSERT_TRUE(CBB_init(&b.cbb, 0));
         ASSERT_TRUE(CBB_add_asn1(&b.cbb, &child, c.tag));
         ASSERT_TRUE(Finish(&b.cbb, &out));
-        EXPECT_EQ(ToHex(out), ToHex(Hex(c.hex)));
+        EXPECT_EQ(ToHex(out), ToHex(hexBytes(c.hex)));
     }
 }
 
@@ -247,7 +247,7 @@ TEST(CbbDer, LongLengths)
             p[i] = static_cast<uint8_t>(i * 7);
         Bytes out;
         ASSERT_TRUE(Finish(&b.cbb, &out));
-        const Bytes header = Hex(c.header);
+        const Bytes header = hexBytes(c.header);
         ASSERT_EQ(out.size(), header.size() + c.len);
         EXPECT_EQ(ToHex(out.data(), header.size()), ToHex(header));
         bool intact = true;
@@ -310,7 +310,7 @@ TEST(CbbDer, Integers)
         ASSERT_TRUE(c.isSigned ? CBB_add_asn1_int64(&b.cbb, c.i) : CBB_add_asn1_uint64(&b.cbb, c.u));
         Bytes out;
         ASSERT_TRUE(Finish(&b.cbb, &out));
-        EXPECT_EQ(ToHex(out), ToHex(Hex(c.hex)));
+        EXPECT_EQ(ToHex(out), ToHex(hexBytes(c.hex)));
     }
 }
 
@@ -378,7 +378,7 @@ TEST(CbbDer, ObjectIdentifiersFromText)
         {
             Bytes out;
             ASSERT_TRUE(Finish(&b.cbb, &out));
-            EXPECT_EQ(ToHex(out), ToHex(Hex(c.hex)));
+            EXPECT_EQ(ToHex(out), ToHex(hexBytes(c.hex)));
         }
     }
     // The length bounds the text: a digit past it is not read.
@@ -413,14 +413,14 @@ TEST(CbbDer, SetOfOrder)
         SCOPED_TRACE(c.in);
         ScopedCbb b;
         CBB set;
-        const Bytes in = Hex(c.in);
+        const Bytes in = hexBytes(c.in);
         ASSERT_TRUE(CBB_init(&b.cbb, 0));
         ASSERT_TRUE(CBB_add_asn1(&b.cbb, &set, CBS_ASN1_SET));
         ASSERT_TRUE(CBB_add_bytes(&set, in.data(), in.size()));
         EXPECT_EQ(CBB_flush_asn1_set_of(&set) != 0, c.ok);
         if (c.ok)
         {
-            EXPECT_EQ(ToHex(CBB_data(&set), CBB_len(&set)), ToHex(Hex(c.out)));
+            EXPECT_EQ(ToHex(CBB_data(&set), CBB_len(&set)), ToHex(hexBytes(c.out)));
         }
         else
         {

@@ -31,7 +31,7 @@ Bytes Rebuild(unsigned tag, const Bytes& contents)
 
 TEST(CbsRaw, BigAndLittleEndianValues)
 {
-    const Bytes in = Hex("01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f");
+    const Bytes in = hexBytes("01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f");
     CBS cbs = View(in);
     uint8_t u8;
     uint16_t u16;
@@ -79,7 +79,7 @@ TEST(CbsRaw, EmptyCursorRefusesEveryRead)
 
 TEST(CbsRaw, BytesCopyAndCompare)
 {
-    const Bytes in = Hex("aa bb 00 cc");
+    const Bytes in = hexBytes("aa bb 00 cc");
     CBS cbs = View(in);
     EXPECT_TRUE(CBS_contains_zero_byte(&cbs));
     EXPECT_TRUE(CBS_mem_equal(&cbs, in.data(), in.size()));
@@ -123,7 +123,7 @@ TEST(CbsRaw, LengthPrefixed)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         CBS out;
         int ok = c.prefix == 1 ? CBS_get_u8_length_prefixed(&cbs, &out)
@@ -140,7 +140,7 @@ TEST(CbsRaw, LengthPrefixed)
 
 TEST(CbsRaw, UntilFirst)
 {
-    const Bytes in = Hex("61 62 3d 63");
+    const Bytes in = hexBytes("61 62 3d 63");
     CBS cbs = View(in);
     CBS out;
     EXPECT_FALSE(CBS_get_until_first(&cbs, &out, 0x7a));
@@ -198,7 +198,7 @@ TEST(CbsDer, Identifiers)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         CBS element;
         unsigned tag = 0;
@@ -259,7 +259,7 @@ TEST(CbsDer, Lengths)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.header);
-        Bytes in = Hex(c.header);
+        Bytes in = hexBytes(c.header);
         const size_t headerLen = in.size();
         for (size_t i = 0; i < c.contentsLen; i++)
             in.push_back(static_cast<uint8_t>(i));
@@ -308,7 +308,7 @@ TEST(CbsDer, Lengths)
 
 TEST(CbsDer, BerRequiresIndefiniteOutput)
 {
-    const Bytes in = Hex("04 00");
+    const Bytes in = hexBytes("04 00");
     CBS cbs = View(in);
     EXPECT_FALSE(CBS_get_any_ber_asn1_element(&cbs, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(CBS_len(&cbs), 2u);
@@ -316,7 +316,7 @@ TEST(CbsDer, BerRequiresIndefiniteOutput)
 
 TEST(CbsDer, ElementPastTheEndLeavesCursor)
 {
-    const Bytes in = Hex("30 05 02 01 01");
+    const Bytes in = hexBytes("30 05 02 01 01");
     CBS cbs = View(in);
     CBS out;
     EXPECT_FALSE(CBS_get_asn1(&cbs, &out, CBS_ASN1_SEQUENCE));
@@ -326,7 +326,7 @@ TEST(CbsDer, ElementPastTheEndLeavesCursor)
 
 TEST(CbsDer, WrongTagConsumesTheElement)
 {
-    const Bytes in = Hex("04 01 aa 02 01 05");
+    const Bytes in = hexBytes("04 01 aa 02 01 05");
     CBS cbs = View(in);
     CBS out;
     CBS_init(&out, nullptr, 0);
@@ -340,7 +340,7 @@ TEST(CbsDer, WrongTagConsumesTheElement)
 
 TEST(CbsDer, ContentsElementAndSkip)
 {
-    const Bytes in = Hex("30 03 02 01 05 04 00 31 00");
+    const Bytes in = hexBytes("30 03 02 01 05 04 00 31 00");
     CBS cbs = View(in);
     CBS element;
     ASSERT_TRUE(CBS_get_asn1_element(&cbs, &element, CBS_ASN1_SEQUENCE));
@@ -395,7 +395,7 @@ TEST(CbsDer, Integers)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.contents);
-        const Bytes contents = Hex(c.contents);
+        const Bytes contents = hexBytes(c.contents);
         CBS cbs = View(contents);
         int negative = -1;
         EXPECT_EQ(CBS_is_valid_asn1_integer(&cbs, &negative) != 0, c.valid);
@@ -437,7 +437,7 @@ TEST(CbsDer, Integers)
 
 TEST(CbsDer, TaggedIntegers)
 {
-    const Bytes in = Hex("82 01 07 82 01 f9 02 01 07");
+    const Bytes in = hexBytes("82 01 07 82 01 f9 02 01 07");
     CBS cbs = View(in);
     uint64_t u = 0;
     int64_t i = 0;
@@ -473,7 +473,7 @@ TEST(CbsDer, BitStrings)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.contents);
-        const Bytes contents = Hex(c.contents);
+        const Bytes contents = hexBytes(c.contents);
         CBS cbs = View(contents);
         EXPECT_EQ(CBS_is_valid_asn1_bitstring(&cbs) != 0, c.valid);
         if (c.setBit != ~0u)
@@ -483,7 +483,7 @@ TEST(CbsDer, BitStrings)
         EXPECT_FALSE(CBS_asn1_bitstring_has_bit(&cbs, c.clearBit));
     }
     // An invalid string has no bits set at all.
-    const Bytes bad = Hex("01 ff");
+    const Bytes bad = hexBytes("01 ff");
     CBS cbs = View(bad);
     EXPECT_FALSE(CBS_asn1_bitstring_has_bit(&cbs, 0));
 }
@@ -507,7 +507,7 @@ TEST(CbsDer, Booleans)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         int value = -1;
         EXPECT_EQ(CBS_get_asn1_bool(&cbs, &value) != 0, c.ok);
@@ -526,7 +526,7 @@ TEST(CbsDer, Booleans)
 
 TEST(CbsOptional, AbsentConsumesNothing)
 {
-    const Bytes in = Hex("30 00");
+    const Bytes in = hexBytes("30 00");
     CBS cbs = View(in);
     const uint8_t marker = 0;
     CBS out;
@@ -546,7 +546,7 @@ TEST(CbsOptional, AbsentConsumesNothing)
 
 TEST(CbsOptional, PresentElement)
 {
-    const Bytes in = Hex("a0 03 02 01 05 30 00");
+    const Bytes in = hexBytes("a0 03 02 01 05 30 00");
     CBS cbs = View(in);
     CBS out;
     int present = 0;
@@ -555,7 +555,7 @@ TEST(CbsOptional, PresentElement)
     EXPECT_EQ(ToHex(out), "02 01 05");
     EXPECT_EQ(ToHex(cbs), "30 00");
     // A present element that runs past the end fails and consumes nothing.
-    const Bytes truncated = Hex("a0 05 02 01");
+    const Bytes truncated = hexBytes("a0 05 02 01");
     CBS t = View(truncated);
     EXPECT_FALSE(CBS_get_optional_asn1(&t, &out, &present, 0xa0000000));
     EXPECT_EQ(CBS_len(&t), truncated.size());
@@ -582,7 +582,7 @@ TEST(CbsOptional, OctetString)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         const uint8_t marker = 0;
         CBS out;
@@ -625,7 +625,7 @@ TEST(CbsOptional, BoolAndUint64)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         int b = -1;
         EXPECT_EQ(CBS_get_optional_asn1_bool(&cbs, &b, 0xa0000001, 1) != 0, c.boolOk);

@@ -6,24 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "HexBytes.h"
 #include "bytestring.h"
 
 namespace dertest {
 
 using Bytes = std::vector<uint8_t>;
 
-// "30 03 02 01 05" -> bytes; spaces are ignored.
-inline Bytes Hex(const std::string& text)
-{
-    Bytes out;
-    std::string digits;
-    for (char c : text)
-        if (c != ' ')
-            digits.push_back(c);
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-        out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
-    return out;
-}
+// "30 03 02 01 05" -> bytes.
+using nvs_test::hexBytes;
 
 inline std::string ToHex(const uint8_t* data, size_t len)
 {

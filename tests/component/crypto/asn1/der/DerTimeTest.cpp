@@ -209,7 +209,7 @@ TEST(DerTime, LeapSecondAtTheUpperLimit)
 TEST(DerTime, ReaderCursor)
 {
     // Another tag: nothing consumed. A bad time: the element is consumed.
-    const Bytes octets = Hex("04 00");
+    const Bytes octets = hexBytes("04 00");
     CBS cbs = View(octets);
     der_time_t t;
     EXPECT_FALSE(CBS_get_asn1_time(&cbs, &t));

@@ -23,7 +23,7 @@ TEST(AsndTags, Helpers)
 
 TEST(AsndReaders, SimpleElements)
 {
-    const Bytes in = Hex("30 01 05 31 00 04 01 aa 02 01 80 a1 00 81 00");
+    const Bytes in = hexBytes("30 01 05 31 00 04 01 aa 02 01 80 a1 00 81 00");
     CBS cbs = View(in);
     CBS out;
     ASSERT_EQ(AsndReadSequenceTag(&cbs, &out), asndErrOk);
@@ -60,7 +60,7 @@ TEST(AsndReaders, Boolean)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         int value = -1;
         EXPECT_EQ(AsndReadBoolean(&cbs, &value), c.result);
@@ -89,7 +89,7 @@ TEST(AsndBitString, Parse)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.contents);
-        const Bytes in = Hex(c.contents);
+        const Bytes in = hexBytes(c.contents);
         AsndParsedBitString bits;
         AsndParsedBitStringInit(&bits);
         bits.unusedBits = 99;
@@ -104,14 +104,14 @@ TEST(AsndBitString, Parse)
             EXPECT_EQ(bits.unusedBits, 99); // unchanged
         }
     }
-    EXPECT_EQ(AsndParseBitString(View(Hex("00")), nullptr), asndErrInvalidArgument);
+    EXPECT_EQ(AsndParseBitString(View(hexBytes("00")), nullptr), asndErrInvalidArgument);
 }
 
 TEST(AsndBitString, AssertBit)
 {
-    const Bytes top = Hex("00 80");
-    const Bytes low = Hex("00 01");
-    const Bytes twoBytes = Hex("07 00 80");
+    const Bytes top = hexBytes("00 80");
+    const Bytes low = hexBytes("00 01");
+    const Bytes twoBytes = hexBytes("07 00 80");
     AsndParsedBitString bits;
     ASSERT_EQ(AsndParseBitString(View(top), &bits), asndErrOk);
     EXPECT_EQ(AsndParsedBitStringAssertBit(&bits, 0), 1);
@@ -149,7 +149,7 @@ TEST(AsndAlgorithmIdentifier, Read)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         AsndAlgorithmIdentifier algorithm = AsndAlgorithmIdentifierMakeEmpty();
         EXPECT_EQ(AsndReadAlgorithmIdentifier(&cbs, &algorithm), c.result);
@@ -168,9 +168,9 @@ TEST(AsndAlgorithmIdentifier, Read)
 
 TEST(AsndAlgorithmIdentifier, Compare)
 {
-    const Bytes none = Hex("30 03 06 01 2a");
-    const Bytes null = Hex("30 05 06 01 2a 05 00");
-    const Bytes other = Hex("30 03 06 01 2b");
+    const Bytes none = hexBytes("30 03 06 01 2a");
+    const Bytes null = hexBytes("30 05 06 01 2a 05 00");
+    const Bytes other = hexBytes("30 03 06 01 2b");
     AsndAlgorithmIdentifier a, b, c, d;
     CBS cbs = View(none);
     ASSERT_EQ(AsndReadAlgorithmIdentifier(&cbs, &a), asndErrOk);
@@ -213,7 +213,7 @@ TEST(AsndValidity, Read)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         der_time_t notBefore = 1, notAfter = 1;
         EXPECT_EQ(AsndReadValidityPeriod(&cbs, &notBefore, &notAfter), c.result);
@@ -254,7 +254,7 @@ TEST(AsndSubjectPublicKeyInfo, Read)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        const Bytes in = Hex(c.hex);
+        const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         AsndAlgorithmIdentifier algorithm = AsndAlgorithmIdentifierMakeEmpty();
         CBS key = AsndMakeEmptyCbs();
@@ -301,7 +301,7 @@ TEST(AsndExtension, Parse)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.contents);
-        const Bytes in = Hex(c.contents);
+        const Bytes in = hexBytes(c.contents);
         CBS oid = AsndMakeEmptyCbs();
         CBS value = AsndMakeEmptyCbs();
         int critical = -1;
@@ -321,9 +321,9 @@ TEST(AsndExtension, Parse)
 
 TEST(AsndBytes, Helpers)
 {
-    const Bytes a = Hex("01 02");
-    const Bytes b = Hex("01 02");
-    const Bytes c = Hex("01 03");
+    const Bytes a = hexBytes("01 02");
+    const Bytes b = hexBytes("01 02");
+    const Bytes c = hexBytes("01 03");
     CBS ca = AsndMakeCbs(a.data(), a.size());
     CBS cb = AsndMakeCbs(b.data(), b.size());
     CBS cc = AsndMakeCbs(c.data(), c.size());

@@ -157,11 +157,11 @@ TEST(WellKnownOids, Examples)
 TEST(WellKnownOids, MatchingIsExact)
 {
     // A redundant leading 0x80 in the arc 643 matches nothing.
-    const Bytes padded = Hex("2a 80 85 03 07 01 01 02 02");
+    const Bytes padded = hexBytes("2a 80 85 03 07 01 01 02 02");
     CBS candidate = View(padded);
     for (const OidEntry& e : kOids)
         EXPECT_EQ(AsndIsEqualCbs(&candidate, e.accessor()), asndErrNotMatched) << e.name;
-    const Bytes exact = Hex("2a 85 03 07 01 01 02 02");
+    const Bytes exact = hexBytes("2a 85 03 07 01 01 02 02");
     candidate = View(exact);
     EXPECT_EQ(AsndIsEqualCbs(&candidate, AsndOidDigest_Gost2012_256()), asndErrOk);
 }

@@ -19,6 +19,7 @@ using lumo_test::Instance;
 using lumo_test::List;
 using lumo_test::MakeInstance;
 using lumo_test::MakeList;
+using lumo_test::Tree;
 using nvs::v1fixture::File;
 using nvs::v1fixture::Hierarchy;
 using nvs::v1fixture::Key;

@@ -4,11 +4,6 @@
 namespace chain_test {
 namespace {
 
-struct TreeDeleter {
-  void operator()(tagHDATA* h) const { DATA_Remove(h, nullptr); }
-};
-using Tree = std::unique_ptr<tagHDATA, TreeDeleter>;
-
 Tree NewRoot(TPX_dword pid = LUMO_PID_KEY_REG) { return Tree(DATA_Add(nullptr, nullptr, pid, 0, 0)); }
 
 // A parameter as a list child or as a key property.

@@ -7,11 +7,6 @@ namespace {
 
 using nvs::testsigner::ByteOrder;
 
-struct TreeDeleter {
-  void operator()(tagHDATA* h) const { DATA_Remove(h, nullptr); }
-};
-using Tree = std::unique_ptr<tagHDATA, TreeDeleter>;
-
 // A keys tree holding the given key values.
 Tree KeysTree(const std::vector<Bytes>& values) {
   Tree tree(DATA_Add(nullptr, nullptr, LUMO_PID_KEY_REG, 0, 0));
