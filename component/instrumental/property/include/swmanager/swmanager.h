@@ -5,8 +5,8 @@
  *
  * Procs are Buffer_Proc callbacks of the property stream; every proc of a
  * chain receives an SWM_Info as its user data. */
-#ifndef NVS_LUMO_SWMANAGER_H
-#define NVS_LUMO_SWMANAGER_H
+#ifndef NVS_SWMANAGER_H
+#define NVS_SWMANAGER_H
 
 #include "property.h"
 
