@@ -508,123 +508,127 @@ static HDATA BaseRegistry(HDATA container) {
   return NULL;
 }
 
+/* The hash of a verified registry: the one its tree stores, or else the
+ * hash of its blob.  *hash is a new buffer (LUMO_Free) on success. */
+static uint32_t RegistryHash(HLUMO instance, HDATA node, HDATA root, uint8_t** hash,
+                             uint32_t* hash_size) {
+  void* stored = NULL;
+  if (LUMO_GetObjectsHash(root, &stored, hash_size) == LUMO_ERR_OK) {
+    *hash = (uint8_t*)stored;
+    return LUMO_ERR_OK;
+  }
+  return LUMO_PrepareObjectHash(instance, node, hash, hash_size);
+}
+
+static uint32_t Drop(HDATA root, uint32_t result) {
+  DATA_Remove(root, NULL);
+  return result;
+}
+
+/* Files one verified hash registry |root| of |type| below the type's
+ * container, which is made on first use (*container).  A type has one base
+ * registry, at id 0, and any number of specials under fresh ids; a registry
+ * filed already is a duplicate and dropped.  Takes |root| over whatever it
+ * returns.  LUMO_ERR_OK: the walk goes on with the next registry of the type
+ * (also when no container could be made, and the registry is passed over);
+ * any other code ends the walk of the type with that code. */
+static uint32_t FileHashRegistry(HLUMO instance, uint32_t type, HDATA* container, HDATA root,
+                                 const uint8_t* hash, uint32_t hash_size) {
+  if (*container == NULL) {
+    *container = DATA_Add(LUMO_NODE(instance), NULL, LUMO_PID_HASH_REGS | (type & 0xFFFFu), 0, 0);
+    if (*container == NULL) return Drop(root, LUMO_ERR_OK);
+  }
+  if (DATA_Find_Prop(root, NULL, LUMO_PID_REG_IS_SPECIAL) == NULL) {
+    HDATA base = BaseRegistry(*container);
+    if (base != NULL)
+      return Drop(root, LUMO_CompareObjectsHash(base, hash, hash_size)
+                            ? LUMO_ERR_OK
+                            : LUMO_ERR_ANOTHER_BASE_REG_FOUND);
+    if (!SetApp(root, LUMO_APP_HASH_REG) || !SetId(root, 0))
+      return Drop(root, LUMO_ERR_DATA_PROCESSING);
+  } else {
+    if (FindByHash(*container, hash, hash_size) != NULL) return Drop(root, LUMO_ERR_OK);
+    if (!SetApp(root, LUMO_APP_HASH_REG) || !SetFreshId(*container, root))
+      return Drop(root, LUMO_ERR_DATA_PROCESSING);
+  }
+  if (DATA_Attach(*container, NULL, root, 0) == NULL) return Drop(root, LUMO_ERR_DATA_PROCESSING);
+  if (DATA_Find_Prop(root, NULL, LUMO_PID_REG_HASH) == NULL)
+    (void)DATA_Add_Prop(root, NULL, LUMO_PID_REG_HASH, (TPX_size_t)hash, hash_size);
+  return LUMO_ERR_OK;
+}
+
+/* The hash registries of every object type the list's objects need, each
+ * verified with the operable keys and filed below its type's container.  A
+ * type counts as served ("hit") once it has a container, or when its walk
+ * ended on a registry that was verified but could not be filed; the stage
+ * succeeds once any type is served. */
 static uint32_t StageHashRegs(HLUMO instance, HLUMOLIST list, HLUMOLIST working, HDATA processed,
                               uint32_t dwObjectsType) {
   HDATA collection = LUMO_NewTypeCollection();
   if (collection == NULL) return LUMO_ERR_DATA_PROCESSING;
-  uint32_t t0 = LUMO_CheckObjectTypeByAssoc(instance, list, LUMO_NODE(list), dwObjectsType,
-                                            collection);
+  uint32_t first_type = LUMO_CheckObjectTypeByAssoc(instance, list, LUMO_NODE(list), dwObjectsType,
+                                                    collection);
   uint32_t count = LUMO_CollectionCount(collection);
-  if (t0 == 0 || count == 0) {
+  if (first_type == 0 || count == 0) {
     DATA_Remove(collection, NULL);
     return LUMO_ERR_OK;
   }
   HDATA operable =
       LUMO_FindInstanceChild(instance, LUMO_PID_OPERABLE_KEY_REGS, LUMO_APP_OPERABLE_REG);
-  uint32_t r = LUMO_ERR_REG_NOT_FOUND;
+  uint32_t result = LUMO_ERR_REG_NOT_FOUND;
   uint32_t hits = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    uint32_t t = LUMO_CollectionItem(collection, i);
-    if (t == 0) continue;
-    HDATA container = HashContainer(instance, t);
+    uint32_t type = LUMO_CollectionItem(collection, i);
+    if (type == 0) continue;
+    HDATA container = HashContainer(instance, type);
     uint32_t present = container != NULL;
     uint32_t base_flag = 0;
     CObjectCheckParams params = {list, operable, NULL, NULL, 0};
     for (;;) {
       HDATA node = NULL, root = NULL;
-      uint32_t s = operable != NULL
-                       ? LUMO_FindRegObject(instance, working, t, &node, &root, &base_flag, &params,
-                                            container)
-                       : LUMO_ERR_REG_NOT_FOUND;
-      if (s == LUMO_ERR_REG_ALREADY_PREPARED) {
+      uint32_t found = operable != NULL
+                           ? LUMO_FindRegObject(instance, working, type, &node, &root, &base_flag,
+                                                &params, container)
+                           : LUMO_ERR_REG_NOT_FOUND;
+      if (found == LUMO_ERR_REG_ALREADY_PREPARED) {
         (void)LUMO_MoveNode(processed, node);
         continue;
       }
-      if (s == LUMO_ERR_REG_NOT_FOUND && present) {
-        r = LUMO_ERR_OK;
+      if (found == LUMO_ERR_REG_NOT_FOUND && present) {
+        result = LUMO_ERR_OK;
         ++hits;
         break;
       }
-      if (s != LUMO_ERR_OK) {
-        r = s;
+      if (found != LUMO_ERR_OK) {
+        result = found;
         hits += present;
         break;
       }
 
-      /* A verified tree. */
-      uint8_t* h = NULL;
-      uint32_t h_size = 0;
-      void* stored = NULL;
-      if (LUMO_GetObjectsHash(root, &stored, &h_size) == LUMO_ERR_OK) {
-        h = (uint8_t*)stored;
-      } else {
-        uint32_t code = LUMO_PrepareObjectHash(instance, node, &h, &h_size);
-        if (code != LUMO_ERR_OK) {
-          DATA_Remove(root, NULL);
-          r = code;
-          (void)LUMO_MoveNode(processed, node);
-          hits += present;
-          break;
-        }
-      }
-      if (container == NULL) {
-        container = DATA_Add(LUMO_NODE(instance), NULL, LUMO_PID_HASH_REGS | (t & 0xFFFFu), 0, 0);
-        if (container == NULL) {
-          LUMO_Free(h);
-          DATA_Remove(root, NULL);
-          present = 1;
-          (void)LUMO_MoveNode(processed, node);
-          continue;
-        }
-      }
-      int special = DATA_Find_Prop(root, NULL, LUMO_PID_REG_IS_SPECIAL) != NULL;
-      int keep = 1, ended = 0;
-      if (!special) {
-        HDATA base = BaseRegistry(container);
-        if (base != NULL && LUMO_CompareObjectsHash(base, h, h_size)) {
-          keep = 0; /* a duplicate */
-        } else if (base != NULL) {
-          DATA_Remove(root, NULL);
-          r = LUMO_ERR_ANOTHER_BASE_REG_FOUND;
-          present = 1;
-          (void)LUMO_MoveNode(processed, node);
-          ++hits;
-          ended = 1;
-        } else if (!SetApp(root, LUMO_APP_HASH_REG) || !SetId(root, 0)) {
-          keep = -1;
-        }
-      } else if (FindByHash(container, h, h_size) != NULL) {
-        keep = 0;
-      } else if (!SetApp(root, LUMO_APP_HASH_REG) || !SetFreshId(container, root)) {
-        keep = -1;
-      }
-      if (ended) {
-        LUMO_Free(h);
+      uint8_t* hash = NULL;
+      uint32_t hash_size = 0;
+      uint32_t code = RegistryHash(instance, node, root, &hash, &hash_size);
+      if (code != LUMO_ERR_OK) {
+        DATA_Remove(root, NULL);
+        (void)LUMO_MoveNode(processed, node);
+        result = code;
+        hits += present;
         break;
       }
-      if (keep == 1 && DATA_Attach(container, NULL, root, 0) == NULL) keep = -1;
-      if (keep == -1) {
-        LUMO_Free(h);
-        DATA_Remove(root, NULL);
-        r = LUMO_ERR_DATA_PROCESSING;
-        present = 1;
-        (void)LUMO_MoveNode(processed, node);
+      code = FileHashRegistry(instance, type, &container, root, hash, hash_size);
+      LUMO_Free(hash);
+      (void)LUMO_MoveNode(processed, node);
+      if (code != LUMO_ERR_OK) {
+        result = code;
         ++hits;
         break;
       }
-      if (keep == 0) {
-        DATA_Remove(root, NULL);
-      } else if (DATA_Find_Prop(root, NULL, LUMO_PID_REG_HASH) == NULL) {
-        (void)DATA_Add_Prop(root, NULL, LUMO_PID_REG_HASH, (TPX_size_t)h, h_size);
-      }
-      LUMO_Free(h);
       present = 1;
-      (void)LUMO_MoveNode(processed, node);
     }
   }
   DATA_Remove(collection, NULL);
-  if (hits != 0 || r == LUMO_ERR_REG_NOT_FOUND) r = LUMO_ERR_OK;
-  return r;
+  if (hits != 0 || result == LUMO_ERR_REG_NOT_FOUND) result = LUMO_ERR_OK;
+  return result;
 }
 
 uint32_t LUMO_PrepareRegsSet(HLUMO hLUMO, HLUMOLIST hObjectsList, uint32_t dwObjectsType) {
