@@ -61,18 +61,18 @@ class LR34_10_2001Test : public ::testing::Test {
     initGcrypt();
     uint8_t seed[64];
     for (int i = 0; i < 64; ++i) seed[i] = uint8_t(0x5A ^ i);
-    ASSERT_EQ(0, CrypC_ForceRandom_(&rs_, seed, 1));
+    ASSERT_EQ(CRYPC_OK, CrypC_ForceRandom_(&rs_, seed, 1));
     std::memset(&ctx_, 0, sizeof ctx_);
-    ASSERT_EQ(0, CrypC_LR34_10_2001_set_parms(&ctx_, &rs_, nullptr, 32, nullptr, 32, nullptr, nullptr,
+    ASSERT_EQ(CRYPC_OK, CrypC_LR34_10_2001_set_parms(&ctx_, &rs_, nullptr, 32, nullptr, 32, nullptr, nullptr,
                                               nullptr));
   }
 
   // Loads the key, verifies and unloads the key, as the registry library does.
   int verify(const Bytes& key, const Bytes& digest, const Bytes& sig) {
     const LPoint k = keyPoint(key);
-    EXPECT_EQ(0, CrypC_LR34_10_2001_set_public_key(&ctx_, &k));
+    EXPECT_EQ(CRYPC_OK, CrypC_LR34_10_2001_set_public_key(&ctx_, &k));
     const int rc = CrypC_LR34_10_2001_verify(&ctx_, digest.data(), sig.data());
-    EXPECT_EQ(0, CrypC_LR34_10_2001_clear_public_key(&ctx_));
+    EXPECT_EQ(CRYPC_OK, CrypC_LR34_10_2001_clear_public_key(&ctx_));
     return rc;
   }
 
@@ -90,28 +90,28 @@ class LR34_10_2001Test : public ::testing::Test {
       Bytes key, digest, sig;
       int expected;
     } kCases[] = {
-        {"good", good.key, good.digest, good.sig, 0},
+        {"good", good.key, good.digest, good.sig, CRYPC_OK},
         // A flipped bit anywhere that matters.
-        {"signature r bit 0", good.key, good.digest, flip(good.sig, 256), 5},
-        {"signature r bit 100", good.key, good.digest, flip(good.sig, 356), 5},
-        {"signature s bit 0", good.key, good.digest, flip(good.sig, 0), 5},
-        {"signature s bit 200", good.key, good.digest, flip(good.sig, 200), 5},
-        {"digest bit 0", good.key, flip(good.digest, 0), good.sig, 5},
-        {"digest bit 255", good.key, flip(good.digest, 255), good.sig, 5},
-        {"key X bit 0", flip(good.key, 256), good.digest, good.sig, 5},
-        {"key Y bit 77", flip(good.key, 77), good.digest, good.sig, 5},
+        {"signature r bit 0", good.key, good.digest, flip(good.sig, 256), CRYPC_INVALID_SIGNATURE},
+        {"signature r bit 100", good.key, good.digest, flip(good.sig, 356), CRYPC_INVALID_SIGNATURE},
+        {"signature s bit 0", good.key, good.digest, flip(good.sig, 0), CRYPC_INVALID_SIGNATURE},
+        {"signature s bit 200", good.key, good.digest, flip(good.sig, 200), CRYPC_INVALID_SIGNATURE},
+        {"digest bit 0", good.key, flip(good.digest, 0), good.sig, CRYPC_INVALID_SIGNATURE},
+        {"digest bit 255", good.key, flip(good.digest, 255), good.sig, CRYPC_INVALID_SIGNATURE},
+        {"key X bit 0", flip(good.key, 256), good.digest, good.sig, CRYPC_INVALID_SIGNATURE},
+        {"key Y bit 77", flip(good.key, 77), good.digest, good.sig, CRYPC_INVALID_SIGNATURE},
         // r and s exchanged.
-        {"r and s exchanged", good.key, good.digest, concat(s, r), 5},
+        {"r and s exchanged", good.key, good.digest, concat(s, r), CRYPC_INVALID_SIGNATURE},
         // Out of range: 0 < r < q and 0 < s < q.
-        {"r = 0", good.key, good.digest, concat(zero, s), 6},
-        {"s = 0", good.key, good.digest, concat(r, zero), 7},
-        {"r = s = 0", good.key, good.digest, concat(zero, zero), 6},
-        {"r = q", good.key, good.digest, concat(q, s), 8},
-        {"s = q", good.key, good.digest, concat(r, q), 9},
-        {"r = q + 1", good.key, good.digest, concat(addSmall(q, 1), s), 8},
-        {"s = q + 1", good.key, good.digest, concat(r, addSmall(q, 1)), 9},
-        {"r = q - 1 passes the range check", good.key, good.digest, concat(addSmall(q, -1), s), 5},
-        {"s = q - 1 passes the range check", good.key, good.digest, concat(r, addSmall(q, -1)), 5},
+        {"r = 0", good.key, good.digest, concat(zero, s), CRYPC_R_IS_ZERO},
+        {"s = 0", good.key, good.digest, concat(r, zero), CRYPC_S_IS_ZERO},
+        {"r = s = 0", good.key, good.digest, concat(zero, zero), CRYPC_R_IS_ZERO},
+        {"r = q", good.key, good.digest, concat(q, s), CRYPC_R_NOT_BELOW_Q},
+        {"s = q", good.key, good.digest, concat(r, q), CRYPC_S_NOT_BELOW_Q},
+        {"r = q + 1", good.key, good.digest, concat(addSmall(q, 1), s), CRYPC_R_NOT_BELOW_Q},
+        {"s = q + 1", good.key, good.digest, concat(r, addSmall(q, 1)), CRYPC_S_NOT_BELOW_Q},
+        {"r = q - 1 passes the range check", good.key, good.digest, concat(addSmall(q, -1), s), CRYPC_INVALID_SIGNATURE},
+        {"s = q - 1 passes the range check", good.key, good.digest, concat(r, addSmall(q, -1)), CRYPC_INVALID_SIGNATURE},
     };
     for (const auto& c : kCases) {
       SCOPED_TRACE(c.name);
@@ -204,15 +204,15 @@ TEST_F(LR34_10_2001Test, DigestsCongruentModuloQ) {
   const GcryptSigner signer;
   const Bytes q = hexBytes(kQ), one = addSmall(Bytes(32, 0), 1), zero(32, 0);
   const Bytes sig = signer.sign(one);
-  EXPECT_EQ(0, verify(signer.key(), one, sig));
-  EXPECT_EQ(0, verify(signer.key(), q, sig));
-  EXPECT_EQ(0, verify(signer.key(), zero, sig));
-  EXPECT_EQ(0, verify(signer.key(), addSmall(q, 1), sig));
-  EXPECT_EQ(5, verify(signer.key(), addSmall(q, 2), sig));
+  EXPECT_EQ(CRYPC_OK, verify(signer.key(), one, sig));
+  EXPECT_EQ(CRYPC_OK, verify(signer.key(), q, sig));
+  EXPECT_EQ(CRYPC_OK, verify(signer.key(), zero, sig));
+  EXPECT_EQ(CRYPC_OK, verify(signer.key(), addSmall(q, 1), sig));
+  EXPECT_EQ(CRYPC_INVALID_SIGNATURE, verify(signer.key(), addSmall(q, 2), sig));
 
   const Bytes five = addSmall(zero, 5);
   const Bytes sig5 = signer.sign(five);
-  EXPECT_EQ(0, verify(signer.key(), addSmall(q, 5), sig5));
+  EXPECT_EQ(CRYPC_OK, verify(signer.key(), addSmall(q, 5), sig5));
 }
 
 // The registry library hands the 32 hash bytes over unchanged; they are read
@@ -224,14 +224,14 @@ TEST_F(LR34_10_2001Test, SignatureOverAHashOfThisLibrary) {
   std::memset(&h, 0, sizeof h);
   const std::string msg = "This is message, length=32 bytes";
   Bytes digest(32);
-  ASSERT_EQ(0, CrypC_R34_11_1994_init(&h, &sboxes, &rs_, nullptr));
-  ASSERT_EQ(0, CrypC_R34_11_1994_update(&h, msg.data(), int64_t(msg.size())));
-  ASSERT_EQ(0, CrypC_R34_11_1994_final(&h, digest.data()));
+  ASSERT_EQ(CRYPC_OK, CrypC_R34_11_1994_init(&h, &sboxes, &rs_, nullptr));
+  ASSERT_EQ(CRYPC_OK, CrypC_R34_11_1994_update(&h, msg.data(), int64_t(msg.size())));
+  ASSERT_EQ(CRYPC_OK, CrypC_R34_11_1994_final(&h, digest.data()));
 
   const GcryptSigner signer;
   const Bytes sig = signer.sign(digest);
-  EXPECT_EQ(0, verify(signer.key(), digest, sig));
-  EXPECT_EQ(5, verify(signer.key(), Bytes(digest.rbegin(), digest.rend()), sig));
+  EXPECT_EQ(CRYPC_OK, verify(signer.key(), digest, sig));
+  EXPECT_EQ(CRYPC_INVALID_SIGNATURE, verify(signer.key(), Bytes(digest.rbegin(), digest.rend()), sig));
 }
 
 TEST_F(LR34_10_2001Test, ExplicitParametersBuildThePreset) {
@@ -239,7 +239,7 @@ TEST_F(LR34_10_2001Test, ExplicitParametersBuildThePreset) {
   const LPoint base = keyPoint(concat(hexBytes(kPx), hexBytes(kPy)));
   LR34_10_2001 explicitCtx;
   std::memset(&explicitCtx, 0x5C, sizeof explicitCtx);  // unmarked memory
-  ASSERT_EQ(0, CrypC_LR34_10_2001_set_parms(&explicitCtx, &rs_, p.data(), 32, q.data(), 32, a.data(),
+  ASSERT_EQ(CRYPC_OK, CrypC_LR34_10_2001_set_parms(&explicitCtx, &rs_, p.data(), 32, q.data(), 32, a.data(),
                                             b.data(), &base));
   EXPECT_EQ(&rs_, explicitCtx.RS);
   LR34_10_2001 normalised = explicitCtx;
@@ -251,9 +251,9 @@ TEST_F(LR34_10_2001Test, ExplicitParametersBuildThePreset) {
 
   const LPoint key = keyPoint(concat(hexBytes(kKeyX), hexBytes(kKeyY)));
   const Bytes sig = concat(hexBytes(kR), hexBytes(kS));
-  ASSERT_EQ(0, CrypC_LR34_10_2001_set_public_key(&explicitCtx, &key));
-  EXPECT_EQ(0, CrypC_LR34_10_2001_verify(&explicitCtx, hexBytes(kDigest).data(), sig.data()));
-  EXPECT_EQ(0, CrypC_LR34_10_2001_clear(&explicitCtx));
+  ASSERT_EQ(CRYPC_OK, CrypC_LR34_10_2001_set_public_key(&explicitCtx, &key));
+  EXPECT_EQ(CRYPC_OK, CrypC_LR34_10_2001_verify(&explicitCtx, hexBytes(kDigest).data(), sig.data()));
+  EXPECT_EQ(CRYPC_OK, CrypC_LR34_10_2001_clear(&explicitCtx));
 }
 
 TEST_F(LR34_10_2001Test, StatusCodes) {
@@ -261,72 +261,72 @@ TEST_F(LR34_10_2001Test, StatusCodes) {
   const LPoint key = keyPoint(concat(hexBytes(kKeyX), hexBytes(kKeyY)));
 
   // Lifecycle.
-  EXPECT_EQ(3, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), sig.data()));
-  EXPECT_EQ(0, CrypC_LR34_10_2001_set_public_key(&ctx_, &key));
-  EXPECT_EQ(4, CrypC_LR34_10_2001_set_public_key(&ctx_, &key));
-  EXPECT_EQ(1, CrypC_LR34_10_2001_set_parms(&ctx_, &rs_, nullptr, 32, nullptr, 32, nullptr, nullptr,
+  EXPECT_EQ(CRYPC_NO_PUBLIC_KEY, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), sig.data()));
+  EXPECT_EQ(CRYPC_OK, CrypC_LR34_10_2001_set_public_key(&ctx_, &key));
+  EXPECT_EQ(CRYPC_PUBLIC_KEY_SET, CrypC_LR34_10_2001_set_public_key(&ctx_, &key));
+  EXPECT_EQ(CRYPC_ALREADY_INITIALIZED, CrypC_LR34_10_2001_set_parms(&ctx_, &rs_, nullptr, 32, nullptr, 32, nullptr, nullptr,
                                             nullptr));
   const LR34_10_2001 before = ctx_;
-  EXPECT_EQ(0, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), sig.data()));
+  EXPECT_EQ(CRYPC_OK, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), sig.data()));
   EXPECT_EQ(0, std::memcmp(&before, &ctx_, sizeof ctx_));  // verification changes nothing
-  EXPECT_EQ(0, CrypC_LR34_10_2001_clear_public_key(&ctx_));
-  EXPECT_EQ(3, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), sig.data()));
+  EXPECT_EQ(CRYPC_OK, CrypC_LR34_10_2001_clear_public_key(&ctx_));
+  EXPECT_EQ(CRYPC_NO_PUBLIC_KEY, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), sig.data()));
 
   // Null arguments.
-  EXPECT_EQ(15, CrypC_LR34_10_2001_verify(nullptr, digest.data(), sig.data()));
-  EXPECT_EQ(15, CrypC_LR34_10_2001_verify(&ctx_, nullptr, sig.data()));
-  EXPECT_EQ(15, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), nullptr));
-  EXPECT_EQ(15, CrypC_LR34_10_2001_set_public_key(&ctx_, nullptr));
-  EXPECT_EQ(15, CrypC_LR34_10_2001_set_public_key(nullptr, &key));
-  EXPECT_EQ(15, CrypC_LR34_10_2001_clear_public_key(nullptr));
-  EXPECT_EQ(15, CrypC_LR34_10_2001_clear(nullptr));
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_verify(nullptr, digest.data(), sig.data()));
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_verify(&ctx_, nullptr, sig.data()));
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_verify(&ctx_, digest.data(), nullptr));
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_set_public_key(&ctx_, nullptr));
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_set_public_key(nullptr, &key));
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_clear_public_key(nullptr));
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_clear(nullptr));
 
   // set_parms refusals on a fresh context.
   LR34_10_2001 fresh;
   std::memset(&fresh, 0, sizeof fresh);
-  EXPECT_EQ(15, CrypC_LR34_10_2001_set_parms(nullptr, &rs_, nullptr, 32, nullptr, 32, nullptr, nullptr,
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_set_parms(nullptr, &rs_, nullptr, 32, nullptr, 32, nullptr, nullptr,
                                              nullptr));
-  EXPECT_EQ(15, CrypC_LR34_10_2001_set_parms(&fresh, nullptr, nullptr, 32, nullptr, 32, nullptr, nullptr,
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_set_parms(&fresh, nullptr, nullptr, 32, nullptr, 32, nullptr, nullptr,
                                              nullptr));
-  EXPECT_EQ(16, CrypC_LR34_10_2001_set_parms(&fresh, &rs_, nullptr, 32, nullptr, 48, nullptr, nullptr,
+  EXPECT_EQ(CRYPC_UNSUPPORTED_SIZE, CrypC_LR34_10_2001_set_parms(&fresh, &rs_, nullptr, 32, nullptr, 48, nullptr, nullptr,
                                              nullptr));
   RND_State unseeded{};
-  EXPECT_EQ(15, CrypC_LR34_10_2001_set_parms(&fresh, &unseeded, nullptr, 32, nullptr, 32, nullptr,
+  EXPECT_EQ(CRYPC_BAD_ARGUMENT, CrypC_LR34_10_2001_set_parms(&fresh, &unseeded, nullptr, 32, nullptr, 32, nullptr,
                                              nullptr, nullptr));
   const Bytes p = hexBytes(kP), q = hexBytes(kQ), a = hexBytes(kA), b = hexBytes(kB);
   const LPoint base = keyPoint(concat(hexBytes(kPx), hexBytes(kPy)));
-  EXPECT_EQ(16, CrypC_LR34_10_2001_set_parms(&fresh, &rs_, p.data(), 48, q.data(), 32, a.data(),
+  EXPECT_EQ(CRYPC_UNSUPPORTED_SIZE, CrypC_LR34_10_2001_set_parms(&fresh, &rs_, p.data(), 48, q.data(), 32, a.data(),
                                              b.data(), &base));
   Bytes evenP = p;
   evenP[31] ^= 1;
-  EXPECT_EQ(16, CrypC_LR34_10_2001_set_parms(&fresh, &rs_, evenP.data(), 32, q.data(), 32, a.data(),
+  EXPECT_EQ(CRYPC_UNSUPPORTED_SIZE, CrypC_LR34_10_2001_set_parms(&fresh, &rs_, evenP.data(), 32, q.data(), 32, a.data(),
                                              b.data(), &base));
   LR34_10_2001 zeroed;
   std::memset(&zeroed, 0, sizeof zeroed);
   EXPECT_EQ(0, std::memcmp(&zeroed, &fresh, sizeof fresh));  // refusals changed nothing
-  EXPECT_EQ(2, CrypC_LR34_10_2001_set_public_key(&fresh, &key));
-  EXPECT_EQ(2, CrypC_LR34_10_2001_clear_public_key(&fresh));
-  EXPECT_EQ(2, CrypC_LR34_10_2001_verify(&fresh, digest.data(), sig.data()));
-  ASSERT_EQ(0, CrypC_LR34_10_2001_clear(&fresh));
-  EXPECT_EQ(2, CrypC_LR34_10_2001_verify(&fresh, digest.data(), sig.data()));
+  EXPECT_EQ(CRYPC_NOT_INITIALIZED, CrypC_LR34_10_2001_set_public_key(&fresh, &key));
+  EXPECT_EQ(CRYPC_NOT_INITIALIZED, CrypC_LR34_10_2001_clear_public_key(&fresh));
+  EXPECT_EQ(CRYPC_NOT_INITIALIZED, CrypC_LR34_10_2001_verify(&fresh, digest.data(), sig.data()));
+  ASSERT_EQ(CRYPC_OK, CrypC_LR34_10_2001_clear(&fresh));
+  EXPECT_EQ(CRYPC_NOT_INITIALIZED, CrypC_LR34_10_2001_verify(&fresh, digest.data(), sig.data()));
 
   // A hash context is another kind of context.
   R34_11_1994 hashCtx;
   std::memset(&hashCtx, 0, sizeof hashCtx);
-  ASSERT_EQ(0, CrypC_R34_11_1994_clear(&hashCtx));
+  ASSERT_EQ(CRYPC_OK, CrypC_R34_11_1994_clear(&hashCtx));
   auto* asVerify = reinterpret_cast<LR34_10_2001*>(&hashCtx);
-  EXPECT_EQ(14, CrypC_LR34_10_2001_clear(asVerify));
-  EXPECT_EQ(14, CrypC_LR34_10_2001_verify(asVerify, digest.data(), sig.data()));
-  EXPECT_EQ(14, CrypC_LR34_10_2001_clear_public_key(asVerify));
+  EXPECT_EQ(CRYPC_WRONG_CONTEXT, CrypC_LR34_10_2001_clear(asVerify));
+  EXPECT_EQ(CRYPC_WRONG_CONTEXT, CrypC_LR34_10_2001_verify(asVerify, digest.data(), sig.data()));
+  EXPECT_EQ(CRYPC_WRONG_CONTEXT, CrypC_LR34_10_2001_clear_public_key(asVerify));
   LR34_10_2001 marked;
   std::memset(&marked, 0, sizeof marked);
   marked.Mark = CRYPC_MARK_R34_11_1994;
-  EXPECT_EQ(14, CrypC_LR34_10_2001_set_parms(&marked, &rs_, nullptr, 32, nullptr, 32, nullptr, nullptr,
+  EXPECT_EQ(CRYPC_WRONG_CONTEXT, CrypC_LR34_10_2001_set_parms(&marked, &rs_, nullptr, 32, nullptr, 32, nullptr, nullptr,
                                              nullptr));
-  EXPECT_EQ(14, CrypC_LR34_10_2001_set_public_key(&marked, &key));
+  EXPECT_EQ(CRYPC_WRONG_CONTEXT, CrypC_LR34_10_2001_set_public_key(&marked, &key));
 
   // clear ends the life of a context with parameters.
-  ASSERT_EQ(0, CrypC_LR34_10_2001_clear(&ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LR34_10_2001_clear(&ctx_));
   EXPECT_EQ(CRYPC_MARK_LR34_10_2001, ctx_.Mark);
   EXPECT_EQ(0u, ctx_.IsReady);
 }
@@ -352,9 +352,9 @@ class CurveArithmeticTest : public LR34_10_2001Test {
   }
 
   Bytes affine(LPoint pt) {
-    EXPECT_EQ(0, CrypC_LProjToAffi(&pt, &ctx_));
+    EXPECT_EQ(CRYPC_OK, CrypC_LProjToAffi(&pt, &ctx_));
     if (pt.Type & CRYPC_POINT_MONTGOMERY) {
-      EXPECT_EQ(0, CrypC_LMontToInt(&pt, &ctx_));
+      EXPECT_EQ(CRYPC_OK, CrypC_LMontToInt(&pt, &ctx_));
     }
     return concat(beFromWords(pt.X, 8), beFromWords(pt.Y, 8));
   }
@@ -381,12 +381,12 @@ TEST_F(CurveArithmeticTest, ScalarMultiplesMatchLibgcrypt) {
   for (const Bytes& k : scalars) {
     SCOPED_TRACE(hexText(k));
     LPoint out;
-    ASSERT_EQ(0, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(k).data(), &out, &ctx_));
+    ASSERT_EQ(CRYPC_OK, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(k).data(), &out, &ctx_));
     EXPECT_EQ(hexText(gcryptMul(k)), hexText(affine(out)));
   }
   // The standard's key is d * P.
   LPoint key;
-  ASSERT_EQ(0, CrypC_LCuPower(&ctx_.A000P_,
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuPower(&ctx_.A000P_,
                               wordsFromBe(hexBytes("7A929ADE789BB9BE10ED359DD39A72C11B60961F49397EEE1D19CE9891EC3B28"))
                                   .data(),
                               &key, &ctx_));
@@ -397,34 +397,34 @@ TEST_F(CurveArithmeticTest, InfinityDoublingAndAddition) {
   const Bytes q = hexBytes(kQ);
   // q P is the point at infinity; (q - 1) P + P too.
   LPoint inf, minus;
-  ASSERT_EQ(0, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(q).data(), &inf, &ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(q).data(), &inf, &ctx_));
   EXPECT_TRUE(atInfinity(inf));
-  ASSERT_EQ(0, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(addSmall(q, -1)).data(), &minus, &ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(addSmall(q, -1)).data(), &minus, &ctx_));
   LPoint sum = minus;
-  ASSERT_EQ(0, CrypC_LCuAdd(&sum, &ctx_.A000P_, &ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuAdd(&sum, &ctx_.A000P_, &ctx_));
   EXPECT_TRUE(atInfinity(sum));
   // A zero scalar gives (1 : 1 : 0) in ordinary form.
   LPoint zero;
-  ASSERT_EQ(0, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(Bytes(32, 0)).data(), &zero, &ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuPower(&ctx_.A000P_, wordsFromBe(Bytes(32, 0)).data(), &zero, &ctx_));
   EXPECT_TRUE(atInfinity(zero));
   EXPECT_EQ(1u, zero.X[7]);
   EXPECT_EQ(1u, zero.Y[7]);
   EXPECT_EQ(CRYPC_POINT_JACOBIAN, zero.Type);
   // Infinity is the neutral element on either side.
   LPoint a = inf;
-  ASSERT_EQ(0, CrypC_LCuAdd(&a, &ctx_.A000P_, &ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuAdd(&a, &ctx_.A000P_, &ctx_));
   EXPECT_EQ(hexText(concat(hexBytes(kPx), hexBytes(kPy))), hexText(affine(a)));
   a = ctx_.A000P_;
-  ASSERT_EQ(0, CrypC_LCuAdd(&a, &inf, &ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuAdd(&a, &inf, &ctx_));
   EXPECT_EQ(hexText(concat(hexBytes(kPx), hexBytes(kPy))), hexText(affine(a)));
   // Adding a point to itself doubles it; a point with a non-trivial Z too.
   LPoint twice = ctx_.A000P_, dub = ctx_.A000P_;
-  ASSERT_EQ(0, CrypC_LCuAdd(&twice, &ctx_.A000P_, &ctx_));
-  ASSERT_EQ(0, CrypC_LCuDub(&dub, &ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuAdd(&twice, &ctx_.A000P_, &ctx_));
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuDub(&dub, &ctx_));
   EXPECT_EQ(hexText(gcryptMul(addSmall(Bytes(32, 0), 2))), hexText(affine(twice)));
   EXPECT_EQ(hexText(affine(dub)), hexText(affine(twice)));
   LPoint three = dub;
-  ASSERT_EQ(0, CrypC_LCuAdd(&three, &dub, &ctx_));  // Z != 1 on both sides
+  ASSERT_EQ(CRYPC_OK, CrypC_LCuAdd(&three, &dub, &ctx_));  // Z != 1 on both sides
   EXPECT_EQ(hexText(gcryptMul(addSmall(Bytes(32, 0), 4))), hexText(affine(three)));
 }
 
@@ -446,8 +446,8 @@ TEST_F(CurveArithmeticTest, ReductionsModuloQ) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<CELL> x = wordsFromBe(c.in), y = x;
-    ASSERT_EQ(0, CrypC_LCuModuloQQ(x.data(), &ctx_));
-    ASSERT_EQ(0, CrypC_LCuModuloPQ(y.data(), &ctx_));
+    ASSERT_EQ(CRYPC_OK, CrypC_LCuModuloQQ(x.data(), &ctx_));
+    ASSERT_EQ(CRYPC_OK, CrypC_LCuModuloPQ(y.data(), &ctx_));
     EXPECT_EQ(hexText(c.out), hexText(beFromWords(x.data(), 8)));
     EXPECT_EQ(hexText(c.out), hexText(beFromWords(y.data(), 8)));
   }
@@ -456,10 +456,10 @@ TEST_F(CurveArithmeticTest, ReductionsModuloQ) {
 TEST_F(CurveArithmeticTest, EquationOnWordArrays) {
   std::vector<CELL> field = wordsFromBe(concat(hexBytes(kDigest), concat(hexBytes(kR), hexBytes(kS))));
   const LPoint key = keyPoint(concat(hexBytes(kKeyX), hexBytes(kKeyY)));
-  ASSERT_EQ(0, CrypC_LR34_10_2001_set_public_key(&ctx_, &key));
-  EXPECT_EQ(0, CrypC_LCuCheck(&ctx_, field.data()));
+  ASSERT_EQ(CRYPC_OK, CrypC_LR34_10_2001_set_public_key(&ctx_, &key));
+  EXPECT_EQ(CRYPC_OK, CrypC_LCuCheck(&ctx_, field.data()));
   field[23] ^= 1;
-  EXPECT_EQ(5, CrypC_LCuCheck(&ctx_, field.data()));
+  EXPECT_EQ(CRYPC_INVALID_SIGNATURE, CrypC_LCuCheck(&ctx_, field.data()));
 }
 
 }  // namespace
