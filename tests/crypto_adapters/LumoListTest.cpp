@@ -189,7 +189,8 @@ TEST_F(LumoListTest, ParametersAndFilters)
         {Filter::First, L"10"}, {Filter::Second, L"\u0444\u0430\u0439\u043B"}, {Filter::Fifth, L"9"}};
     EXPECT_THROW(list.fillWithFilters(filters), nvs::LumoLibException);
 
-    HDATA node = DATA_Add(nullptr, nullptr, LUMO_PID_KEY | 1, 0, 0);
+    const nvs_test::DataTree tree(DATA_Add(nullptr, nullptr, LUMO_PID_KEY | 1, 0, 0));
+    HDATA node = tree.get();
     ASSERT_EQ(LUMO_SaveParamsToTypeNode(list, node), LUMO_ERR_OK);
     uint32_t value = 0;
     EXPECT_TRUE(LUMO_GetDwordProp(node, LUMO_PID_DWORD_PARAM | 7, &value));
@@ -200,7 +201,6 @@ TEST_F(LumoListTest, ParametersAndFilters)
     EXPECT_TRUE(LUMO_GetDwordProp(node, LUMO_PID_DWORD_PARAM | 1, &value));
     EXPECT_EQ(value, 10u);
     EXPECT_FALSE(LUMO_GetDwordProp(node, LUMO_PID_DWORD_PARAM | 5, &value));
-    DATA_Remove(node, nullptr);
 }
 
 // The registry check numbers files 2..N+1 and puts the signature registry at
