@@ -19,16 +19,9 @@ using Wide = urx::text::FixedCharConverter<wchar_t>;
 using PathConverter =
     urx::filesystem::detail::PathConverter<Utf8, urx::filesystem::detail::PathTypeAlias<char>>;
 
-std::string hexOf(const string8_t& s)
+std::vector<uint8_t> bytesOf(const string8_t& s)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : std::string(s.c_str(), s.size()))
-    {
-        out += digits[static_cast<unsigned char>(c) >> 4];
-        out += digits[static_cast<unsigned char>(c) & 0xF];
-    }
-    return out;
+    return std::vector<uint8_t>(s.c_str(), s.c_str() + s.size());
 }
 
 std::u16string unitsOf(const string16_t& s)
@@ -78,7 +71,7 @@ TEST(UrxTextConvert, WideTextTable)
         EXPECT_EQ(PathConverter::DoIn(c.source, path), c.ok ? 0 : urx::result_code::eInvalidArgument);
         if (c.ok)
         {
-            EXPECT_EQ(hexOf(path), c.utf8Hex);
+            EXPECT_EQ(bytesOf(path), nvs_test::hexBytes(c.utf8Hex));
             EXPECT_EQ(PathConverter::Data(path), path.c_str());
         }
         else
