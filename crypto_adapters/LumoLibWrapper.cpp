@@ -149,7 +149,7 @@ std::vector<unsigned char> Lumo::getFileHash(const std::wstring& path, bool useV
     // Declared in this order so that the list goes first, then the work
     // buffer it points at, then the reader it calls.
     std::shared_ptr<nvs::IFileReader> reader = openReader(path, useVerisignHack);
-    std::vector<unsigned char> workBuffer(WorkBufferSize);
+    WorkBuffer workBuffer(WorkBufferSize);
     LumoList list(true);
     HLUMOLISTOBJ object = list.addBufferedObject(0, workBuffer, &LUMO_GetBuffer_CallBack_ForFileReader, reader.get());
     if (mixName)
@@ -254,7 +254,7 @@ nvs::common::CheckSignatureResult Lumo::checkSignatureInside(const std::wstring&
         return CheckSignatureResult(CheckSignatureResult::ResultNotFound);
 
     std::shared_ptr<nvs::IFileReader> reader = openReader(path, useVerisignHack);
-    std::vector<unsigned char> workBuffer(WorkBufferSize);
+    WorkBuffer workBuffer(WorkBufferSize);
     LumoList objects(true);
     HLUMOLISTOBJ object =
         objects.addBufferedObject(0, workBuffer, &LUMO_GetBuffer_CallBack_ForFileReader, reader.get());
@@ -280,7 +280,7 @@ nvs::common::CheckSignatureResult Lumo::checkSignatureInsideInBuffer(const std::
     if (useVerisignHack)
         nvs::pe::fullVerisignHack(bytes.data(), bytes.size());
     std::shared_ptr<nvs::Stream> stream = nvs::utils::createStreamRef(bytes);
-    std::vector<unsigned char> workBuffer(WorkBufferSize);
+    WorkBuffer workBuffer(WorkBufferSize);
     LumoList objects(true);
     HLUMOLISTOBJ object = objects.addBufferedObject(16, workBuffer, &LUMO_GetBuffer_CallBack_ForStream, &stream);
     if (mixName)
@@ -294,7 +294,7 @@ nvs::common::CheckSignatureResult Lumo::checkSignatureInsideInBuffer(const std::
 
 bool Lumo::isSignatureExists(pfnLUMO_GetBuffer_CallBack callback, void* context)
 {
-    std::vector<unsigned char> workBuffer(WorkBufferSize);
+    WorkBuffer workBuffer(WorkBufferSize);
     void* signature = nullptr;
     uint32_t signatureSize = 0;
     const uint32_t result = LUMO_FindSignatureByBuffer(m_hLumo, workBuffer.data(), static_cast<uint32_t>(workBuffer.size()),

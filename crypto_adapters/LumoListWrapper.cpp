@@ -33,9 +33,21 @@ void LumoList::clean()
 HLUMOLISTOBJ LumoList::addBufferedObject(unsigned int id, std::vector<unsigned char>& workBuffer,
                                          pfnLUMO_GetBuffer_CallBack callback, void* context)
 {
+    return addBufferedObject(id, workBuffer.data(), workBuffer.size(), callback, context);
+}
+
+HLUMOLISTOBJ LumoList::addBufferedObject(unsigned int id, WorkBuffer& workBuffer, pfnLUMO_GetBuffer_CallBack callback,
+                                         void* context)
+{
+    return addBufferedObject(id, workBuffer.data(), workBuffer.size(), callback, context);
+}
+
+HLUMOLISTOBJ LumoList::addBufferedObject(unsigned int id, unsigned char* buffer, size_t size,
+                                         pfnLUMO_GetBuffer_CallBack callback, void* context)
+{
     static const std::string kContext = "LUMO_ParList_AddBufferedObject failed";
-    const uint32_t size = toLumoSize(workBuffer.size(), kContext);
-    HLUMOLISTOBJ object = LUMO_ParList_AddBufferedObject(m_hList, id, workBuffer.data(), size, callback, context);
+    const uint32_t size32 = toLumoSize(size, kContext);
+    HLUMOLISTOBJ object = LUMO_ParList_AddBufferedObject(m_hList, id, buffer, size32, callback, context);
     checkLumoListResult(object, m_hList, kContext);
     return object;
 }

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/filesystem/path.hpp>
@@ -15,6 +18,38 @@ namespace nvs
 {
 namespace crypto
 {
+// Leaves elements made without a value uninitialised instead of zeroing
+// them; everything else as std::allocator.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The buffer the library reads an object's bytes into. The library hashes
+// only the bytes each read returns, so zeroing the whole buffer first is
+// wasted work, and for a small file it cost more than hashing the file.
+using WorkBuffer = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
+
 // Owns one key-registry parameter list and adds objects, registries and
 // parameters to it; every library failure becomes nvs::LumoLibException
 // ("<context> : <result text>"). The library files objects under the low 16
@@ -44,6 +79,10 @@ public:
                                    pfnLUMO_GetBuffer_CallBack callback, void* context);
     HLUMOLISTOBJ addBufferedObject(unsigned int id, std::vector<unsigned char>&& workBuffer,
                                    pfnLUMO_GetBuffer_CallBack callback, void* context) = delete;
+    HLUMOLISTOBJ addBufferedObject(unsigned int id, WorkBuffer& workBuffer, pfnLUMO_GetBuffer_CallBack callback,
+                                   void* context);
+    HLUMOLISTOBJ addBufferedObject(unsigned int id, WorkBuffer&& workBuffer, pfnLUMO_GetBuffer_CallBack callback,
+                                   void* context) = delete;
     // An object given by its ready hash (the library copies it).
     HLUMOLISTOBJ addObjectHash(unsigned int id, const std::vector<unsigned char>& hash);
     // A serialized registry. The list keeps its own copy at a fixed address
@@ -79,6 +118,9 @@ public:
     operator HLUMOLIST*();
 
 private:
+    HLUMOLISTOBJ addBufferedObject(unsigned int id, unsigned char* buffer, size_t size,
+                                   pfnLUMO_GetBuffer_CallBack callback, void* context);
+
     HLUMOLIST m_hList = nullptr;
     // Registry bytes the library reads by address: a list node never moves,
     // and all are released only after the list is deleted.

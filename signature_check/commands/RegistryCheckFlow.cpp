@@ -152,7 +152,7 @@ std::vector<unsigned char> calculateGOSTHashForBuffer(std::shared_ptr<nvs::crypt
                                                       const std::wstring& nameOverride)
 {
     nvs::crypto::LumoList list(true);
-    std::vector<unsigned char> workBuffer(nvs::crypto::Lumo::WorkBufferSize);
+    nvs::crypto::WorkBuffer workBuffer(nvs::crypto::Lumo::WorkBufferSize);
     std::shared_ptr<nvs::Stream> stream = nvs::utils::createStreamRef(data);
     const HLUMOLISTOBJ object =
         list.addBufferedObject(0, workBuffer, &nvs::crypto::Lumo::LUMO_GetBuffer_CallBack_ForStream, &stream);

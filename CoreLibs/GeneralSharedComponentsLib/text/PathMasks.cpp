@@ -5,6 +5,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <regex>
+#include <utility>
 
 #include <boost/algorithm/string/replace.hpp>
 #include <boost/filesystem/operations.hpp>
@@ -84,6 +85,14 @@ bool pathContainsMask(const std::wstring& text)
 
 bool pathMatchMask(const std::wstring& name, const std::wstring& mask)
 {
+    // A directory walk asks with one mask for every entry: the expression is
+    // built once per mask and thread, not once per name.
+    thread_local std::wstring lastMask;
+    thread_local std::wregex lastPattern;
+    thread_local bool hasPattern = false;
+    if (hasPattern && mask == lastMask)
+        return std::regex_match(name, lastPattern);
+
     std::wstring expression = mask;
     boost::algorithm::replace_all(expression, L".", L"\\.");
     boost::algorithm::replace_all(expression, L"?", L".");
@@ -105,7 +114,11 @@ bool pathMatchMask(const std::wstring& name, const std::wstring& mask)
             throw;
         pattern.assign(expression, std::regex_constants::ECMAScript);
     }
-    return std::regex_match(name, pattern);
+    hasPattern = false;
+    lastMask = mask;
+    lastPattern = std::move(pattern);
+    hasPattern = true;
+    return std::regex_match(name, lastPattern);
 }
 
 bool pathMatchMasks(const std::wstring& name, const std::vector<std::wstring>& masks)

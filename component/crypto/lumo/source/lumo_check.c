@@ -9,6 +9,7 @@
  * is exactly what failed, and only those objects keep a status. */
 #include "lumo_chain.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 /* ---- signed-by ------------------------------------------------------------------------ */
@@ -114,8 +115,66 @@ static int ChildMatches(HDATA child, const uint8_t* hash, uint32_t hash_size) {
   return EntryMatches(entry, n, hash, hash_size);
 }
 
-uint32_t LUMO_CheckObjectByHashRegData(HLUMO instance, HDATA hRegData, HDATA hObject,
-                                       HDATA hCorrespondingObject) {
+/* The entries of one hash registry that can vouch for a hash (exactly
+ * LUMO_HASH_SIZE bytes, read as ArrayItemMatches and ChildMatches read
+ * them), sorted, so that checking many objects against one registry does
+ * not read the whole registry once per object. */
+typedef struct {
+  uint8_t* entries; /* count * LUMO_HASH_SIZE bytes */
+  uint32_t count;
+} HashIndex;
+
+static int CompareEntries(const void* a, const void* b) { return memcmp(a, b, LUMO_HASH_SIZE); }
+
+/* 1 with |index| filled (count may be 0); 0 when memory ran out, and the
+ * caller reads the registry entry by entry instead. */
+static int BuildHashIndex(HDATA hRegData, HashIndex* index) {
+  index->entries = NULL;
+  index->count = 0;
+  HPROP array = DATA_Find_Prop(hRegData, NULL, LUMO_PID_HASH_ARRAY);
+  uint32_t capacity = 0;
+  if (array != NULL) {
+    capacity = PROP_Arr_Count(array);
+  } else {
+    for (HDATA c = DATA_Get_FirstEx(hRegData, NULL, 0); c != NULL; c = DATA_Get_Next(c, NULL))
+      ++capacity;
+  }
+  if (capacity == 0) return 1;
+  /* capacity * 32 cannot wrap size_t: capacity is a 32-bit count. */
+  index->entries = (uint8_t*)LUMO_AllocBytes((size_t)capacity * LUMO_HASH_SIZE);
+  if (index->entries == NULL) return 0;
+  uint8_t entry[64];
+  if (array != NULL) {
+    for (uint32_t i = 0; i < capacity; ++i) {
+      TPX_size_t n = PROP_Arr_Get_Items(array, i, NULL, 0);
+      if (n != LUMO_HASH_SIZE || PROP_Arr_Get_Items(array, i, entry, sizeof entry) != n) continue;
+      memcpy(index->entries + (size_t)index->count++ * LUMO_HASH_SIZE, entry, LUMO_HASH_SIZE);
+    }
+  } else {
+    for (HDATA c = DATA_Get_FirstEx(hRegData, NULL, 0); c != NULL && index->count < capacity;
+         c = DATA_Get_Next(c, NULL)) {
+      HPROP value = DATA_Get_First_Prop(c, NULL);
+      TPX_TYPE type = PROP_Get_Type(value);
+      if ((type != tpxt_bin && type != tpxt_str) || TPX_PID_IS_ARRAY(PROP_Get_Id(value))) continue;
+      TPX_size_t n = PROP_Get_Val(value, NULL, 0);
+      if (n != LUMO_HASH_SIZE || PROP_Get_Val(value, entry, sizeof entry) != n) continue;
+      memcpy(index->entries + (size_t)index->count++ * LUMO_HASH_SIZE, entry, LUMO_HASH_SIZE);
+    }
+  }
+  if (index->count > 1) qsort(index->entries, index->count, LUMO_HASH_SIZE, CompareEntries);
+  return 1;
+}
+
+static int IndexHas(const HashIndex* index, const uint8_t* hash, uint32_t hash_size) {
+  if (hash_size != LUMO_HASH_SIZE || index->count == 0) return 0;
+  return bsearch(hash, index->entries, index->count, LUMO_HASH_SIZE, CompareEntries) != NULL;
+}
+
+/* LUMO_CheckObjectByHashRegData; with |index| (the registry's entries) an
+ * object without a pinned entry is looked up there. */
+static uint32_t CheckObjectByHashRegData(HLUMO instance, HDATA hRegData, HDATA hObject,
+                                         HDATA hCorrespondingObject, const HashIndex* index) {
+
   const LUMO_GostTraits* traits = LUMO_GetGostTraits(instance);
   if (traits == NULL) return LUMO_ERR_NO_GOST_TRAITS;
   if (hRegData == NULL || hObject == NULL) return LUMO_ERR_INVALID_PARAMETER;
@@ -139,7 +198,9 @@ uint32_t LUMO_CheckObjectByHashRegData(HLUMO instance, HDATA hRegData, HDATA hOb
 
   int matched = 0;
   HPROP array = DATA_Find_Prop(hRegData, NULL, LUMO_PID_HASH_ARRAY);
-  if (array != NULL) {
+  if (index != NULL && !has_pin) {
+    matched = IndexHas(index, hash, hash_size);
+  } else if (array != NULL) {
     uint32_t count = PROP_Arr_Count(array);
     if (has_pin && pinned >= count) {
       LUMO_Free(hash);
@@ -170,18 +231,27 @@ uint32_t LUMO_CheckObjectByHashRegData(HLUMO instance, HDATA hRegData, HDATA hOb
   return LUMO_ERR_OK;
 }
 
+
+uint32_t LUMO_CheckObjectByHashRegData(HLUMO instance, HDATA hRegData, HDATA hObject,
+                                       HDATA hCorrespondingObject) {
+  return CheckObjectByHashRegData(instance, hRegData, hObject, hCorrespondingObject, NULL);
+}
+
 uint32_t LUMO_CheckObjectsByHashRegData(HLUMO instance, HDATA hObjects, HDATA hRegData) {
   HDATA o = DATA_Get_FirstEx(hObjects, NULL, 0);
   if (o == NULL) return LUMO_ERR_DATA_PROCESSING;
+  HashIndex index;
+  const int indexed = BuildHashIndex(hRegData, &index);
   uint32_t result = LUMO_ERR_HASH_NOT_FOUND;
   while (o != NULL) {
     HDATA next = DATA_Get_Next(o, NULL);
     HDATA list_node = LUMO_FindCorrespondingListObject(o);
-    result = LUMO_CheckObjectByHashRegData(instance, hRegData, o, list_node);
+    result = CheckObjectByHashRegData(instance, hRegData, o, list_node, indexed ? &index : NULL);
     if (result == LUMO_ERR_OK && list_node != NULL)
       (void)LUMO_ParList_SetSignedByProp(instance, (HLUMOLISTOBJ)list_node, 1);
     o = next;
   }
+  LUMO_Free(index.entries);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 #include <regex>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,37 @@ TEST(PathMaskTest, InvalidMaskIsAnError)
         EXPECT_THROW(nvs::pathMatchMask(L"file.log", mask), std::regex_error);
         EXPECT_THROW(nvs::pathMatchMasks(L"file.log", {mask}), std::regex_error);
     }
+}
+
+// A mask's expression is kept between calls: the answers must follow the
+// mask of each call, also after a refused mask and from another thread.
+TEST(PathMaskTest, EachCallUsesItsOwnMask)
+{
+    struct
+    {
+        const wchar_t* name;
+        const wchar_t* mask;
+        bool match;
+    } const kCalls[] = {
+        {L"a.bin", L"*.bin", true},   {L"a.txt", L"*.bin", false}, {L"a.txt", L"*.txt", true},
+        {L"a.bin", L"*.txt", false},  {L"a.bin", L"*.bin", true},  {L"ab.bin", L"?.bin", false},
+        {L"a.bin", L"?.bin", true},   {L"a.bin", L"*.bin", true},
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (const auto& c : kCalls)
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " " << c.mask);
+            EXPECT_EQ(nvs::pathMatchMask(c.name, c.mask), c.match);
+        }
+        // A refused mask leaves no expression behind for the next call.
+        EXPECT_THROW(nvs::pathMatchMask(L"a.bin", L"a(b"), std::regex_error);
+        EXPECT_THROW(nvs::pathMatchMask(L"a.bin", L"a(b"), std::regex_error);
+    }
+    bool other = true;
+    std::thread([&other] { other = nvs::pathMatchMask(L"a.bin", L"*.txt"); }).join();
+    EXPECT_FALSE(other);
+    EXPECT_TRUE(nvs::pathMatchMask(L"a.bin", L"*.bin"));
 }
 
 TEST(PathMaskTest, BackReferenceKeepsItsMeaning)

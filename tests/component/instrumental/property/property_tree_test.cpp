@@ -158,6 +158,54 @@ TEST_F(PropertyTreeTest, RemovePropRules) {
   EXPECT_EQ(PROP_Get_Dad(again), root.get());
 }
 
+// Adding checks the ids and finds the end of the level in one walk: a
+// duplicate is refused wherever it sits, and a new child still goes last.
+TEST_F(PropertyTreeTest, AddRefusesADuplicateAnywhereAndAppendsLast) {
+  Tree root(DATA_Add(nullptr, nullptr, kA, 0, 0));
+  std::vector<TPX_dword> ids;
+  for (TPX_dword i = 1; i <= 5; ++i) {
+    ids.push_back(Pid(tpxt_dword, 4, i));
+    ASSERT_TRUE(DATA_Add(root.get(), nullptr, ids.back(), i, 0));
+  }
+  struct {
+    const char *what;
+    TPX_dword pid;
+  } const kDuplicates[] = {
+      {"first", ids[0]},
+      {"middle", ids[2]},
+      {"last", ids[4]},
+      {"last apart from bit 31", ids[4] | 0x80000000u},
+  };
+  for (const auto &c : kDuplicates) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DATA_Add(root.get(), nullptr, c.pid, 0, 0), nullptr);
+    EXPECT_EQ(ChildIds(root.get()), ids);
+  }
+  ASSERT_TRUE(DATA_Remove(DATA_Get_LastEx(root.get(), nullptr, 0), nullptr));
+  ids.pop_back();
+  ids.push_back(Pid(tpxt_dword, 4, 9));
+  HDATA added = DATA_Add(root.get(), nullptr, ids.back(), 9, 0);
+  ASSERT_TRUE(added);
+  EXPECT_EQ(DATA_Get_LastEx(root.get(), nullptr, 0), added);
+  EXPECT_EQ(DATA_Get_Dad(added, nullptr), root.get());
+  EXPECT_EQ(ChildIds(root.get()), ids);
+}
+
+// The selected-child id names no child of its own: under a parent it is a
+// duplicate exactly when the path {selected} finds a child.
+TEST_F(PropertyTreeTest, AddWithTheSelectedChildIdFollowsThePathLookup) {
+  Tree root(DATA_Add(nullptr, nullptr, kA, 0, 0));
+  HDATA empty = DATA_Add(root.get(), nullptr, kB, 0, 0);
+  HDATA filled = DATA_Add(root.get(), nullptr, kC, 0, 0);
+  HDATA first = DATA_Add(filled, nullptr, Pid(tpxt_byte, 3, 1), 0, 0);
+  ASSERT_TRUE(empty && filled && first);
+  EXPECT_EQ(DATA_Add(filled, nullptr, TPX_PID_SELECTED, 0, 0), nullptr);
+  EXPECT_EQ(ChildIds(filled), std::vector<TPX_dword>{Pid(tpxt_byte, 3, 1)});
+  HDATA selected = DATA_Add(empty, nullptr, TPX_PID_SELECTED, 0, 0);
+  EXPECT_TRUE(selected);
+  EXPECT_EQ(DATA_Get_FirstEx(empty, nullptr, 0), selected);
+}
+
 TEST_F(PropertyTreeTest, PathsAndSelectedChild) {
   Tree root(DATA_Add(nullptr, nullptr, kA, 0, 0));
   const TPX_dword group = Pid(tpxt_group, 2, 1);

@@ -139,28 +139,55 @@ static TPX_Linked_Property *new_closing(TPX_Data *n) {
   return new_linked(TPX_PID_CLOSING, (TPX_size_t)n, 0);
 }
 
-static void append_child(TPX_Data *parent, TPX_Data *n) {
+/* Links n after `last`, the parent's last child, or as its first child when
+ * `last` is NULL. */
+static void link_after(TPX_Data *parent, TPX_Data *last, TPX_Data *n) {
   n->dad = parent;
   n->next = NULL;
-  if (!parent->child) {
+  if (last)
+    last->next = n;
+  else
     parent->child = n;
-    return;
+}
+
+static void append_child(TPX_Data *parent, TPX_Data *n) {
+  TPX_Data *last = parent->child;
+  while (last && last->next) last = last->next;
+  link_after(parent, last, n);
+}
+
+/* One walk over the children of parent: 1 when one of them has pid31,
+ * else 0 with *last set to the last child (NULL for none). Adding a child
+ * needs both answers, and a list that grows one child at a time would
+ * otherwise be walked twice per addition. */
+static int children_have_or_last(TPX_Data *parent, TPX_dword pid31, TPX_Data **last) {
+  *last = NULL;
+  for (TPX_Data *c = parent->child; c; c = c->next) {
+    if (PID31(c->value.data.prop.pid) == pid31) return 1;
+    *last = c;
   }
-  TPX_Data *c = parent->child;
-  while (c->next) c = c->next;
-  c->next = n;
+  return 0;
 }
 
 HDATA DATA_Add(HDATA dad, const TPX_dword *addr, TPX_dword pid, TPX_size_t val,
                TPX_size_t data_size) {
   TPX_Data *parent = NULL;
+  TPX_Data *last = NULL;
   pid = PID31(pid);
   if (dad) {
     /* A path that does not resolve is a failure, not a request for a root. */
     parent = tpx_node(DATA_Find(dad, addr));
     if (!parent) return NULL;
-    TPX_dword path[2] = {pid, 0};
-    if (pid == 0 || DATA_Find(tpx_hdata(parent), path)) return NULL;
+    if (pid == 0) return NULL;
+    if (pid == TPX_PID_SELECTED) {
+      /* As a path element this id selects a child instead of naming one. */
+      TPX_dword path[2] = {pid, 0};
+      if (DATA_Find(tpx_hdata(parent), path)) return NULL;
+      for (last = parent->child; last && last->next; last = last->next) {
+      }
+    } else if (children_have_or_last(parent, pid, &last)) {
+      return NULL;
+    }
   }
   if (pid == TPX_PID_CLOSING) return NULL;
   TPX_Data *n = tpx_zalloc(offsetof(TPX_Data, value) + offsetof(TPX_Linked_Property, data) +
@@ -177,7 +204,7 @@ HDATA DATA_Add(HDATA dad, const TPX_dword *addr, TPX_dword pid, TPX_size_t val,
     tpx_free(n);
     return NULL;
   }
-  if (parent) append_child(parent, n);
+  if (parent) link_after(parent, last, n);
   return tpx_hdata(n);
 }
 

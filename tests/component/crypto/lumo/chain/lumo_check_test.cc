@@ -70,6 +70,75 @@ TEST(LumoCheckObjects, PinnedEntryIndex) {
   DATA_Remove(set, nullptr);
 }
 
+// Many objects against one registry, in either of its two forms: only an
+// entry of the full hash length that equals an object's hash vouches for it,
+// whatever the order of entries and objects; a pinned object is compared
+// with its own entry alone.
+TEST(LumoCheckObjects, ManyObjectsAgainstOneRegistry) {
+  Instance instance = MakeInstance(LUMO_GOST_2012);
+  std::vector<Bytes> hashes;
+  for (std::uint8_t i = 0; i < 8; ++i) hashes.push_back(lumo_test::Pattern(32, static_cast<std::uint8_t>(40 + i)));
+  const Bytes prefix(hashes[1].begin(), hashes[1].begin() + 16);  // a shorter entry: vouches for nothing
+  Bytes longer = hashes[2];
+  longer.push_back(0);  // a longer entry: vouches for nothing
+  const std::vector<Bytes> entries = {hashes[5], prefix, hashes[0], longer, hashes[3], hashes[3], hashes[4]};
+
+  struct Object {
+    const char* what;
+    std::size_t hash;
+    int pin;  // -1: none
+    bool vouched;
+  } const kObjects[] = {
+      {"entry after its object", 0, -1, true},
+      {"only a prefix listed", 1, -1, false},
+      {"only a longer entry listed", 2, -1, false},
+      {"listed twice", 3, -1, true},
+      {"last entry", 4, -1, true},
+      {"first entry", 5, -1, true},
+      {"not listed", 6, -1, false},
+      {"pinned to its own entry", 0, 2, true},
+      {"listed, but pinned to another entry", 4, 0, false},
+  };
+  for (const bool as_array : {true, false}) {
+    SCOPED_TRACE(as_array ? "hash array" : "entry nodes");
+    HDATA reg = DATA_Add(nullptr, nullptr, LUMO_PID_LIST, 0, 0);
+    ASSERT_NE(reg, nullptr);
+    if (as_array) {
+      HPROP array = DATA_Add_Prop(reg, nullptr, LUMO_PID_HASH_ARRAY, 0, 0);
+      ASSERT_NE(array, nullptr);
+      for (const Bytes& e : entries)
+        ASSERT_EQ(PROP_Arr_Insert(array, 0xFFFFFFFFu, e.data(), e.size()), e.size());
+    } else {
+      std::uint32_t id = 1;
+      for (const Bytes& e : entries)
+        ASSERT_NE(DATA_Add(reg, nullptr, LUMO_OBJ_HASH | id++, reinterpret_cast<TPX_size_t>(e.data()), e.size()),
+                  nullptr);
+    }
+    HDATA set = DATA_Add(nullptr, nullptr, LUMO_PID_LIST, 0, 0);
+    std::vector<TPX_dword> left;
+    std::uint32_t id = 2;
+    for (const Object& o : kObjects) {
+      const Bytes& h = hashes[o.hash];
+      HDATA object = DATA_Add(set, nullptr, LUMO_OBJ_HASH | id, reinterpret_cast<TPX_size_t>(h.data()), 32);
+      ASSERT_NE(object, nullptr);
+      if (o.pin >= 0) {
+        const std::uint32_t index = static_cast<std::uint32_t>(o.pin);
+        LUMO_SetBinProp(object, LUMO_CALLER_PID(LUMO_OBJPROP_REG_INDEX), &index, 4);
+      }
+      if (!o.vouched) left.push_back(DATA_Get_Id(object, nullptr));
+      ++id;
+    }
+    // The answer is that of the last object.
+    EXPECT_EQ(Name(LUMO_CheckObjectsByHashRegData(instance.get(), set, reg)), "LUMO_ERR_HASH_NOT_FOUND");
+    std::vector<TPX_dword> remaining;
+    for (HDATA c = DATA_Get_FirstEx(set, nullptr, 0); c; c = DATA_Get_Next(c, nullptr))
+      remaining.push_back(DATA_Get_Id(c, nullptr));
+    EXPECT_EQ(remaining, left);
+    DATA_Remove(set, nullptr);
+    DATA_Remove(reg, nullptr);
+  }
+}
+
 // Buffered objects may carry an embedded signature instead of an entry.
 TEST(LumoCheckObjects, EmbeddedSignatures) {
   Prepared p;
