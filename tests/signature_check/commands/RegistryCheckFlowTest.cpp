@@ -16,6 +16,7 @@
 #include "CustomCertificatePurpose"
 #include "FileOperations"
 #include "FilesTestSupport.h"
+#include "JvtException.h"
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
 #include "RegistryCheckFlow"
@@ -250,9 +251,9 @@ TEST_F(RegistryCheckFlow, V3SingleFileEmbeddedContainer)
     // Errors that are not verdicts reach the caller.
     EXPECT_ANY_THROW(nvs::gost::checkFile(path("missing.bin"), false, true, trusted, {}, anyPurpose,
                                           nvs::gost::GOST2012SignatureAlgorithm, v3));
-    EXPECT_ANY_THROW(nvs::gost::checkFileByBuffer(L"signed.bin", signedFile, false, true,
-                                                  nvs::gost::GOST2012SignatureAlgorithm, v3,
-                                                  nvs::gost::PublicKeysBodies(Bytes(), Bytes(), Bytes()), {},
-                                                  anyPurpose));
+    EXPECT_THROW(nvs::gost::checkFileByBuffer(L"signed.bin", signedFile, false, true,
+                                              nvs::gost::GOST2012SignatureAlgorithm, v3,
+                                              nvs::gost::PublicKeysBodies(Bytes(), Bytes(), Bytes()), {}, anyPurpose),
+                 nvs::crypto::JvtException);
 }
 }  // namespace
