@@ -4,7 +4,6 @@
 
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -54,13 +53,17 @@ nvs::common::CheckSignatureResult checkFilesByHashCatalog(const nvs::ObjectsToPe
     return overall;
 }
 
-// The adapter has no check of an embedded container of its own yet; nothing
-// in the program checks one, so this fails plainly rather than guess.
-nvs::common::CheckSignatureResult checkEmbeddedV3(const std::wstring&, const std::vector<unsigned char>*, bool,
-                                                  const PublicKeysBodies&, const std::vector<unsigned char>&,
-                                                  const CustomPurposeRecord&)
+// One file or buffer against the container at its own end. The adapter's
+// verdict is the answer; its errors are the caller's to handle.
+nvs::common::CheckSignatureResult checkEmbeddedV3(const std::wstring& path, const std::vector<unsigned char>* data,
+                                                  bool mixName, const PublicKeysBodies& keys,
+                                                  const std::vector<unsigned char>& crl,
+                                                  const CustomPurposeRecord& purpose)
 {
-    throw std::logic_error("Embedded V3 signatures are not checked by this build");
+    const auto jvt = std::make_shared<nvs::crypto::JvtWrapper>();
+    if (data)
+        return jvt->checkSignatureInsideInBuffer(path, *data, mixName, keys.getRootKeyBody(), crl, purpose);
+    return jvt->checkSignatureInside(path, mixName, keys.getRootKeyBody(), crl, purpose);
 }
 }  // namespace gost
 }  // namespace nvs

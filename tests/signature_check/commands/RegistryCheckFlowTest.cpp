@@ -16,9 +16,11 @@
 #include "CustomCertificatePurpose"
 #include "FileOperations"
 #include "FilesTestSupport.h"
+#include "JvtException.h"
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
 #include "RegistryCheckFlow"
+#include "rdbkit.h"
 
 namespace
 {
@@ -189,5 +191,69 @@ TEST_F(RegistryCheckFlow, SingleFileWithoutEmbeddedSignatureIsNotFound)
                                            nvs::gost::GOST2012SignatureAlgorithm, v1, m_keys, {}, purpose())
                   .getResult(),
               CheckSignatureResult::ResultNotFound);
+}
+// V3 checks a single file against the container at its own end, trusting the
+// one root of the key bodies; the file and buffer forms agree.
+TEST_F(RegistryCheckFlow, V3SingleFileEmbeddedContainer)
+{
+    using Bytes = std::vector<unsigned char>;
+    const nvs::rdbkit::Hierarchy h = nvs::rdbkit::MakeHierarchy();
+    Bytes content(3000);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<unsigned char>(i * 7 + 1);
+    // The mixed file name: the lower-case name in UTF-16LE with its terminator.
+    Bytes name;
+    for (char c : std::string("signed.bin"))
+        name.insert(name.end(), {static_cast<unsigned char>(c), 0});
+    name.insert(name.end(), {0, 0});
+    const Bytes signedFile = nvs::rdbkit::SignWithContainer(content, h.codeLeaf, h, &name);
+    Bytes changed = signedFile;
+    changed[100] ^= 0x01;
+    const nvs::gost::PublicKeysBodies trusted(h.root.certificate, Bytes(), Bytes());
+    nvs::rdbkit::HierarchySpec otherSpec;
+    otherSpec.name = "NVS other";
+    const nvs::gost::PublicKeysBodies otherRoot(nvs::rdbkit::MakeHierarchy(otherSpec).root.certificate, Bytes(),
+                                                Bytes());
+    const nvs::gost::CustomPurposeRecord anyPurpose;
+    const auto v3 = nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V3);
+
+    const struct
+    {
+        const char* name;
+        const Bytes& file;
+        const nvs::gost::PublicKeysBodies& keys;
+        CheckSignatureResult::tagCheckSignatureResult result;
+    } kCases[] = {
+        {"trusted container", signedFile, trusted, CheckSignatureResult::ResultValid},
+        {"changed byte", changed, trusted, CheckSignatureResult::ResultNotValid},
+        {"no container", content, trusted, CheckSignatureResult::ResultNotFound},
+        {"other root", signedFile, otherRoot, CheckSignatureResult::ResultNotValid},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        files_test::writeFile(m_dir.path() / "signed.bin", c.file);
+        EXPECT_EQ(nvs::gost::checkFile(path("signed.bin"), false, true, c.keys, {}, anyPurpose,
+                                       nvs::gost::GOST2012SignatureAlgorithm, v3)
+                      .getResult(),
+                  c.result);
+        EXPECT_EQ(nvs::gost::checkFileByBuffer(L"Signed.BIN", c.file, false, true,
+                                               nvs::gost::GOST2012SignatureAlgorithm, v3, c.keys, {}, anyPurpose)
+                      .getResult(),
+                  c.result);
+    }
+
+    // Without the name mixed in, the digest no longer matches.
+    EXPECT_EQ(nvs::gost::checkFileByBuffer(L"signed.bin", signedFile, false, false,
+                                           nvs::gost::GOST2012SignatureAlgorithm, v3, trusted, {}, anyPurpose)
+                  .getResult(),
+              CheckSignatureResult::ResultNotValid);
+    // Errors that are not verdicts reach the caller.
+    EXPECT_ANY_THROW(nvs::gost::checkFile(path("missing.bin"), false, true, trusted, {}, anyPurpose,
+                                          nvs::gost::GOST2012SignatureAlgorithm, v3));
+    EXPECT_THROW(nvs::gost::checkFileByBuffer(L"signed.bin", signedFile, false, true,
+                                              nvs::gost::GOST2012SignatureAlgorithm, v3,
+                                              nvs::gost::PublicKeysBodies(Bytes(), Bytes(), Bytes()), {}, anyPurpose),
+                 nvs::crypto::JvtException);
 }
 }  // namespace
