@@ -1,9 +1,8 @@
 // Every allocation of the lists, parsed objects, catalog records and digests
 // made to fail in turn: each operation must then report a failure, leave its
 // outputs as they were, and give back every byte it took. This executable
-// brings its own allocation shims in place of the library's (all five
-// functions of nstdc.h, so the library's own never links in): they count
-// live blocks and can refuse the n-th request.
+// links the refusing allocation shims (RefusingAllocator.cpp) in place of
+// the library's: they count live blocks and can refuse the n-th request.
 #include "jvt_parsed_hash_container.h"
 #include "jvt_parsed_objects.h"
 #include "jvt_util.h"
@@ -12,6 +11,8 @@
 #include "cert_builder.h"
 #include "cmskit.h"
 #include "HexBytes.h"
+
+#include "RefusingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -22,47 +23,9 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-long g_failAt = -1;  // index of the request to refuse; -1: none
-long g_requests = 0;
-long g_live = 0;
-
-}  // namespace
-
-extern "C" void* NstdcAlloc(size_t size)
-{
-    if (size == 0)
-        return nullptr;
-    if (g_requests++ == g_failAt)
-        return nullptr;
-    void* block = std::malloc(size);
-    if (block != nullptr)
-        ++g_live;
-    return block;
-}
-
-extern "C" void NstdcFree(void* pointer)
-{
-    if (pointer != nullptr)
-        --g_live;
-    std::free(pointer);
-}
-
-extern "C" int32_t NstdcAtomicRead(const NstdcAtomicCounter* counter)
-{
-    return __atomic_load_n(counter, __ATOMIC_SEQ_CST);
-}
-
-extern "C" int32_t NstdcAtomicInc(NstdcAtomicCounter* counter)
-{
-    return __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
-}
-
-extern "C" int32_t NstdcAtomicDec(NstdcAtomicCounter* counter)
-{
-    return __atomic_sub_fetch(counter, 1, __ATOMIC_SEQ_CST);
-}
+using refusing_allocator::g_failAt;
+using refusing_allocator::g_live;
+using refusing_allocator::g_requests;
 
 namespace {
 

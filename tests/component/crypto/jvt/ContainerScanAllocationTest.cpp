@@ -3,11 +3,13 @@
 // block it took; run without a refusal it finds the container. The stream
 // makes the scan's window grow over a false candidate, move its bytes, keep
 // two containers in turn and judge candidates at the end of the stream.
-// This executable brings its own allocation shims in place of the library's
-// (all five functions of nstdc.h, so the library's own never links in).
+// This executable links the refusing allocation shims in place of the library's
+// (RefusingAllocator.cpp).
 #include "base64.h"
 #include "jvt_container.h"
 #include "nstdc.h"
+
+#include "RefusingAllocator.h"
 
 #include <gtest/gtest.h>
 
@@ -15,47 +17,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-long g_failAt = -1;  // index of the request to refuse; -1: none
-long g_requests = 0;
-long g_live = 0;
-
-}  // namespace
-
-extern "C" void* NstdcAlloc(size_t size)
-{
-    if (size == 0)
-        return nullptr;
-    if (g_requests++ == g_failAt)
-        return nullptr;
-    void* block = std::malloc(size);
-    if (block != nullptr)
-        ++g_live;
-    return block;
-}
-
-extern "C" void NstdcFree(void* pointer)
-{
-    if (pointer != nullptr)
-        --g_live;
-    std::free(pointer);
-}
-
-extern "C" int32_t NstdcAtomicRead(const NstdcAtomicCounter* counter)
-{
-    return __atomic_load_n(counter, __ATOMIC_SEQ_CST);
-}
-
-extern "C" int32_t NstdcAtomicInc(NstdcAtomicCounter* counter)
-{
-    return __atomic_add_fetch(counter, 1, __ATOMIC_SEQ_CST);
-}
-
-extern "C" int32_t NstdcAtomicDec(NstdcAtomicCounter* counter)
-{
-    return __atomic_sub_fetch(counter, 1, __ATOMIC_SEQ_CST);
-}
+using refusing_allocator::g_failAt;
+using refusing_allocator::g_live;
+using refusing_allocator::g_requests;
 
 namespace {
 
