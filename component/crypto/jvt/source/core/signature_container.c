@@ -272,8 +272,12 @@ typedef struct ScanState
     uint32_t* crcMarks;
     uint32_t crcOfAll;
     /* byteShifts[i][j] is x^(8 * j * 16^i) modulo the polynomial: a shift
-     * by any 32-bit byte count is a product of one entry per hex digit. */
+     * by any 32-bit byte count is a product of one entry per hex digit.
+     * Filled when a whole candidate is first judged (shiftsReady): most
+     * streams hold none, and a check of many small files would otherwise
+     * spend more on the table than on the scan. */
     uint32_t byteShifts[8][16];
+    int shiftsReady;
 
     /* The last valid container so far (a buffer of at least |savedSize|
      * bytes), and the digest of every stream byte before it. */
@@ -290,6 +294,10 @@ static void init_state(ScanState* state, JvtHasher* hasher)
     memset(state, 0, sizeof(*state));
     state->hasher = hasher;
     state->need = MinimalContainerSize;
+}
+
+static void fill_shifts(ScanState* state)
+{
     uint32_t digitOne = 0x00800000u; /* x^8 */
     for (size_t i = 0; i < 8; ++i)
     {
@@ -299,6 +307,7 @@ static void init_state(ScanState* state, JvtHasher* hasher)
         for (size_t k = 0; k < 4; ++k)
             digitOne = crc_multiply(digitOne, digitOne);
     }
+    state->shiftsReady = 1;
 }
 
 static void release_state(ScanState* state)
@@ -397,8 +406,10 @@ static uint32_t running_crc(const ScanState* state, size_t index)
  * crc(A || B) = crc(A) * x^(8 |B|) + crc(B) modulo the polynomial (the
  * complements before and after cancel out), so crc(B) follows from the
  * running values before and after B. */
-static uint32_t window_crc(const ScanState* state, size_t from, size_t length)
+static uint32_t window_crc(ScanState* state, size_t from, size_t length)
 {
+    if (!state->shiftsReady)
+        fill_shifts(state);
     /* x^(2^32) = x, as the order of x divides 2^32 - 1: beyond 32 bits the
      * digits start over (a stored payload is far shorter anyway). */
     uint32_t shift = 0x80000000u; /* x^0 */
@@ -468,7 +479,7 @@ static JvtResult take_hash_upto(ScanState* state)
  *                           size is in |*size|;
  *   jvtOk                   a valid container of |*size| bytes.
  * A base64 payload is not decoded here. */
-static JvtResult ValidateSignature(const ScanState* state, size_t* size)
+static JvtResult ValidateSignature(ScanState* state, size_t* size)
 {
     const size_t available = held_bytes(state);
     const uint8_t* const candidate = state->bytes + state->start;
