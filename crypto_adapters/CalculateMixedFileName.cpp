@@ -31,6 +31,21 @@ std::vector<uint16_t> calculateMixedFileName(const boost::filesystem::path& path
     static const std::locale nvsLocale = generateNvsLocale();
 
     const std::string name = path.filename().string();
+    // In the backend's C.utf8 locale an ASCII letter lower-cases to its ASCII
+    // small letter and nothing else changes; plain ASCII names, the common
+    // case, skip the backend, which sets up a converter on every call.
+    bool ascii = true;
+    for (const char c : name)
+        ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii)
+    {
+        std::vector<uint16_t> mixed;
+        mixed.reserve(name.size() + 1);
+        for (const char c : name)
+            mixed.push_back(static_cast<uint16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        mixed.push_back(0);
+        return mixed;
+    }
     // The backend's lower-casing silently drops bytes that are not UTF-8, which
     // would give two different names one mixed name: refuse them first.
     (void)boost::locale::conv::utf_to_utf<char16_t>(name, boost::locale::conv::stop);

@@ -70,6 +70,27 @@ TEST(MixedFileName, ByteFormIsUtf16LittleEndianWithTheZeroUnit)
     EXPECT_EQ(emoji, (Units{0xD83D, 0xDE00, 0}));
 }
 
+TEST(MixedFileName, AsciiNamesLowerCaseAsInNamesWithOtherLetters)
+{
+    // Every ASCII character but the separator and the terminator, once in a
+    // pure ASCII name and once beside a Cyrillic letter: the two names must
+    // differ only by that letter.
+    for (int c = 1; c < 0x80; ++c)
+    {
+        if (c == '/')
+            continue;
+        SCOPED_TRACE(c);
+        const std::string ascii = std::string("N") + static_cast<char>(c);
+        const Units plain = nvs::calculateMixedFileName(boost::filesystem::path(ascii));
+        Units mixed = nvs::calculateMixedFileName(boost::filesystem::path(ascii + "\xD0\x96"));
+        ASSERT_EQ(mixed.size(), plain.size() + 1);
+        EXPECT_EQ(mixed[mixed.size() - 2], 0x0436);
+        mixed.erase(mixed.end() - 2);
+        EXPECT_EQ(plain, mixed);
+        EXPECT_EQ(plain[0], u'n');
+    }
+}
+
 TEST(MixedFileName, InvalidUtf8IsRefused)
 {
     // The lower-casing would silently drop these bytes and give the name of
