@@ -76,6 +76,53 @@ void refuseOversizedExpressions(const std::wstring& expression)
             --depth;
     }
 }
+// A mask of nothing but literal characters, "?" and "*" makes an expression
+// whose only operators are "." and ".*": it is matched here directly, which
+// gives the same answers as the library's matcher in a fraction of its time.
+// Line terminators (LF, CR, U+2028, U+2029), which ECMAScript's "." does
+// not match, keep the library.
+bool isPlainWildcardMask(const std::wstring& mask)
+{
+    return mask.find_first_of(L"\\^$+()[]{}|\n\r\u2028\u2029") == std::wstring::npos;
+}
+
+// "?" one character and "*" any run of them; everything else stands for
+// itself. A star that fails is retried one character further, the classic
+// two-cursor walk. No part of such a mask matches a line terminator.
+bool matchPlainWildcards(const std::wstring& name, const std::wstring& mask)
+{
+    if (name.find_first_of(L"\n\r\u2028\u2029") != std::wstring::npos)
+        return false;
+    std::size_t n = 0;
+    std::size_t m = 0;
+    std::size_t starMask = std::wstring::npos;
+    std::size_t starName = 0;
+    while (n < name.size())
+    {
+        if (m < mask.size() && mask[m] == L'*')
+        {
+            starMask = m++;
+            starName = n;
+        }
+        else if (m < mask.size() && (mask[m] == L'?' || mask[m] == name[n]))
+        {
+            ++n;
+            ++m;
+        }
+        else if (starMask != std::wstring::npos)
+        {
+            m = starMask + 1;
+            n = ++starName;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == L'*')
+        ++m;
+    return m == mask.size();
+}
 } // namespace
 
 bool pathContainsMask(const std::wstring& text)
@@ -90,8 +137,9 @@ bool pathMatchMask(const std::wstring& name, const std::wstring& mask)
     thread_local std::wstring lastMask;
     thread_local std::wregex lastPattern;
     thread_local bool hasPattern = false;
+    thread_local bool lastIsPlain = false;
     if (hasPattern && mask == lastMask)
-        return std::regex_match(name, lastPattern);
+        return lastIsPlain ? matchPlainWildcards(name, mask) : std::regex_match(name, lastPattern);
 
     std::wstring expression = mask;
     boost::algorithm::replace_all(expression, L".", L"\\.");
@@ -103,6 +151,15 @@ bool pathMatchMask(const std::wstring& name, const std::wstring& mask)
     // time; it cannot take back-references, which keep the default matcher.
     refuseOversizedExpressions(expression);
     refuseOverlongNumbers(expression);
+    if (isPlainWildcardMask(mask))
+    {
+        hasPattern = false;
+        lastMask = mask;
+        lastPattern = std::wregex();
+        lastIsPlain = true;
+        hasPattern = true;
+        return matchPlainWildcards(name, mask);
+    }
     std::wregex pattern;
     try
     {
@@ -117,6 +174,7 @@ bool pathMatchMask(const std::wstring& name, const std::wstring& mask)
     hasPattern = false;
     lastMask = mask;
     lastPattern = std::move(pattern);
+    lastIsPlain = false;
     hasPattern = true;
     return std::regex_match(name, lastPattern);
 }

@@ -70,12 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (mask[i] == L'\\' && mask[i + 1] >= L'1' && mask[i + 1] <= L'9')
                 return 0;
         }
+        const std::wstring name = nvs::convert(text.substr(0, split), 0);
+        bool matched = false;
         try
         {
-            nvs::pathMatchMask(nvs::convert(text.substr(0, split), 0), mask);
+            matched = nvs::pathMatchMask(name, mask);
         }
         catch (const std::regex_error&)
         {
+            break;
+        }
+        // Masks of literal characters, "?" and "*" are matched without an
+        // expression: the answer must be the expression's.
+        if (mask.find_first_of(L"\\^$+()[]{}|") == std::wstring::npos)
+        {
+            std::wstring expression;
+            for (const wchar_t c : mask)
+                expression += c == L'.' ? std::wstring(L"\\.") : c == L'?' ? std::wstring(L".")
+                                : c == L'*' ? std::wstring(L".*") : std::wstring(1, c);
+            const std::wregex reference(expression,
+                                        std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
+            if (std::regex_match(name, reference) != matched)
+                __builtin_trap();
         }
         break;
     }

@@ -7,6 +7,8 @@
 #include <regex>
 #include <thread>
 
+#include <boost/algorithm/string/replace.hpp>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -57,6 +59,33 @@ TEST(PathMaskTest, MatchTable)
     {
         SCOPED_TRACE(testing::Message() << c.mask);
         EXPECT_EQ(nvs::pathMatchMask(c.name, c.mask), c.match);
+    }
+}
+
+TEST(PathMaskTest, WildcardMasksAgreeWithTheirExpression)
+{
+    // Masks of literal characters, "?" and "*" are matched without building
+    // an expression; every answer must be the expression's.
+    const std::wstring kMasks[] = {L"*",      L"?",      L"",        L"*.bin", L"a*b",  L"*a*b",  L"a*b*c*",
+                                   L"??*",    L"*?",     L"**a**",   L"f?.*",  L"*.*",  L"a.b",   L"*ab*ab",
+                                   L"\u0444*", L"*\u2028", L"x*y?z", L"*?*?*", L"ab",   L"a??"};
+    const std::wstring kNames[] = {L"",         L"a",     L"b",      L"ab",       L"aab",    L"abab",  L"acb",
+                                   L"abcabc",   L"a.b",   L"axb",    L"f1.bin",   L"f12.bin", L".bin", L"aXbYc",
+                                   L"xAyBz",    L"a\nb", L"\r",    L"ab\n",     L"aabab",  L"abaab",
+                                   L"\u0444\u0430", L"x\u2028", L"\u2029", L"\U0001F600b", L"aaaaaaaaaaaaaaaaaaaaab"};
+    for (const std::wstring& mask : kMasks)
+    {
+        std::wstring expression = mask;
+        boost::algorithm::replace_all(expression, L".", L"\\.");
+        boost::algorithm::replace_all(expression, L"?", L".");
+        boost::algorithm::replace_all(expression, L"*", L".*");
+        const std::wregex reference(expression, std::regex_constants::ECMAScript);
+        for (const std::wstring& name : kNames)
+        {
+            SCOPED_TRACE(testing::Message() << "mask " << testing::PrintToString(mask) << " name "
+                                            << testing::PrintToString(name));
+            EXPECT_EQ(nvs::pathMatchMask(name, mask), std::regex_match(name, reference));
+        }
     }
 }
 
