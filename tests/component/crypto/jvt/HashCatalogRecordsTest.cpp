@@ -249,6 +249,32 @@ TEST(JvtHashContainerFindByDigest, FirstMatchBySizeAndBytes)
     NstdcFree(catalog);
 }
 
+TEST(JvtHashContainerFindByDigest, DigestsAlikeInTheirFirstBytesAreTold)
+{
+    // 32-byte digests that share their first 8 or 31 bytes, or differ only in
+    // the first: each finds itself and nothing else does.
+    Bytes base(32);
+    for (std::size_t i = 0; i < base.size(); ++i)
+        base[i] = static_cast<std::uint8_t>(0xA0 + i);
+    Bytes late = base, last = base, first = base;
+    late[8] ^= 1;
+    last[31] ^= 1;
+    first[0] ^= 1;
+    JvtHashCatalog* catalog = makeCatalog({late, last, first, base, base}, 0x01);
+    const JvtHashContainer* container = &catalog->hashContainerItems[0];
+    EXPECT_EQ(JvtHashContainerFindByDigest(container, late.data(), 32), &container->hashItems[0]);
+    EXPECT_EQ(JvtHashContainerFindByDigest(container, last.data(), 32), &container->hashItems[1]);
+    EXPECT_EQ(JvtHashContainerFindByDigest(container, first.data(), 32), &container->hashItems[2]);
+    EXPECT_EQ(JvtHashContainerFindByDigest(container, base.data(), 32), &container->hashItems[3]);
+    Bytes absent = base;
+    absent[20] ^= 1;
+    EXPECT_EQ(JvtHashContainerFindByDigest(container, absent.data(), 32), nullptr);
+    // A shorter digest equal to the others' beginning is not one of them.
+    EXPECT_EQ(JvtHashContainerFindByDigest(container, base.data(), 8), nullptr);
+    JvtHashCatalogClean(catalog);
+    NstdcFree(catalog);
+}
+
 // The EncapsulatedContentInfo element of a signed data over |content|.
 Bytes encapsulatedContentInfo(const Bytes& contentType, const Bytes& content)
 {

@@ -173,12 +173,23 @@ const JvtHashItem* JvtHashContainerFindByDigest(const JvtHashContainer* containe
 {
     if (container == NULL || container->hashItems == NULL || (digestData == NULL && digestSize != 0))
         return NULL;
+    /* A catalog is searched once per checked file: the first bytes are
+     * compared in place, so that the items that differ there (nearly all)
+     * cost no call. */
+    uint64_t head = 0;
+    const size_t headSize = digestSize < sizeof head ? digestSize : sizeof head;
+    if (headSize != 0)
+        memcpy(&head, digestData, headSize);
     for (size_t i = 0; i < container->hashItemsSize; ++i)
     {
         const JvtConstBlob* digest = &container->hashItems[i].digest;
         if (digest->size != digestSize)
             continue;
-        if (digestSize == 0 || memcmp(digest->data, digestData, digestSize) == 0)
+        if (digestSize == 0)
+            return &container->hashItems[i];
+        uint64_t itemHead = 0;
+        memcpy(&itemHead, digest->data, headSize);
+        if (itemHead == head && memcmp(digest->data, digestData, digestSize) == 0)
             return &container->hashItems[i];
     }
     return NULL;
