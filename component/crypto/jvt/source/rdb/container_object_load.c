@@ -24,16 +24,11 @@ JvtResult JvtRevocationContainerObject_LoadV1(JvtRevocationContainer* container,
     if (content == NULL || contentSize == 0)
         return jvtErrInvalidArgument;
     uint32_t offset = 0;
-    JvtResult result =
-        JvtRdbLoadMagicAndVersion(content, contentSize, &offset, JVT_RDB_CONTAINER_MAGIC, ContainerFormatVersion100);
-    if (result != jvtOk)
-        return result;
     uint32_t totalSize = 0;
-    result = JvtRdbLoadUint32(content, contentSize, &offset, &totalSize);
+    const JvtResult result = JvtRdbLoadObjectHeader(content, contentSize, &offset, JVT_RDB_CONTAINER_MAGIC,
+                                                    ContainerFormatVersion100, &totalSize);
     if (result != jvtOk)
         return result;
-    if (totalSize > contentSize)
-        return jvtErrInvalidArgument;
     return JvtRdbContainerSliceTable_LoadV1(&container->slicesTable, content, totalSize, &offset);
 }
 

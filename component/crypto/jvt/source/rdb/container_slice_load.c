@@ -43,20 +43,11 @@ JvtResult JvtRdbContainerSliceTable_CreateSlicesArray(JvtRdbContainerSliceTable*
 JvtResult JvtRdbContainerSliceTable_LoadV1(JvtRdbContainerSliceTable* table, const uint8_t* content,
                                            uint32_t totalSize, uint32_t* offset)
 {
-    uint32_t tableOffset = 0;
-    JvtResult result = JvtRdbLoadUint32(content, totalSize, offset, &tableOffset);
-    if (result != jvtOk)
-        return result;
-    if (tableOffset < *offset)
-        return jvtErrInvalidArgument;
-
-    uint32_t cursor = tableOffset;
+    uint32_t cursor = 0;
     uint32_t count = 0;
-    result = JvtRdbLoadUint32(content, totalSize, &cursor, &count);
+    JvtResult result = JvtRdbLoadTableHeader(content, totalSize, offset, 8, &cursor, &count);
     if (result != jvtOk)
         return result;
-    if ((totalSize - cursor) / 8 < count)
-        return jvtErrInvalidArgument;
     if (count == 0)
         return jvtOk;
 

@@ -28,16 +28,11 @@ JvtResult JvtRevocationDbObject_LoadInfoV1(const uint8_t* content, uint32_t cont
     if (content == NULL || contentSize == 0)
         return jvtErrInvalidArgument;
     uint32_t offset = 0;
-    JvtResult result =
-        JvtRdbLoadMagicAndVersion(content, contentSize, &offset, JVT_RDB_DATABASE_MAGIC, DatabaseFormatVersion100);
-    if (result != jvtOk)
-        return result;
     uint32_t totalSize = 0;
-    result = JvtRdbLoadUint32(content, contentSize, &offset, &totalSize);
+    JvtResult result = JvtRdbLoadObjectHeader(content, contentSize, &offset, JVT_RDB_DATABASE_MAGIC,
+                                              DatabaseFormatVersion100, &totalSize);
     if (result != jvtOk)
         return result;
-    if (totalSize > contentSize)
-        return jvtErrInvalidArgument;
     uint32_t idSize = 0;
     result = JvtRdbLoadUint32(content, totalSize, &offset, &idSize);
     if (result != jvtOk)

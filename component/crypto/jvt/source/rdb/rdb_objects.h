@@ -163,6 +163,26 @@ JvtResult JvtRdbLoadFixedBlockAsBlob(const uint8_t* buffer, uint32_t size, uint3
 JvtResult JvtRdbLoadMagicAndVersion(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t magic,
                                     uint32_t version);
 
+/* JvtRdbLoadObjectHeader reads an object's magic and version (as above) and
+ * its u32 total size into |*totalSize|; a total size past |size| gives
+ * jvtErrInvalidArgument. */
+JvtResult JvtRdbLoadObjectHeader(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t magic,
+                                 uint32_t version, uint32_t* totalSize);
+
+/* JvtRdbLoadTableHeader reads the u32 offset of a table, which may not lie
+ * before |*offset|, then the u32 entry count at that offset into |*count|,
+ * leaving |*cursor| on the first entry; |count| entries of |entrySize| bytes
+ * must fit within |size|. The offset and the count's room give
+ * jvtErrInvalidArgument. */
+JvtResult JvtRdbLoadTableHeader(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t entrySize,
+                                uint32_t* cursor, uint32_t* count);
+
+/* JvtRdbLoadSectionHeader reads a section's u32 id, which must be
+ * |sectionId|, and its u32 count of |entrySize|-byte volume headers into
+ * |*count|, which must fit within |size|; both give jvtErrInvalidFormat. */
+JvtResult JvtRdbLoadSectionHeader(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t sectionId,
+                                  uint32_t entrySize, uint32_t* count);
+
 /* ---- Container ----------------------------------------------------------- */
 
 JvtRevocationContainer* JvtRevocationContainerObject_Create(void);

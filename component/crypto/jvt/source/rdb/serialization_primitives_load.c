@@ -98,3 +98,47 @@ JvtResult JvtRdbLoadMagicAndVersion(const uint8_t* buffer, uint32_t size, uint32
         return jvtErrInvalidFormat;
     return jvtOk;
 }
+
+JvtResult JvtRdbLoadObjectHeader(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t magic,
+                                 uint32_t version, uint32_t* totalSize)
+{
+    JvtResult result = JvtRdbLoadMagicAndVersion(buffer, size, offset, magic, version);
+    if (result != jvtOk)
+        return result;
+    result = JvtRdbLoadUint32(buffer, size, offset, totalSize);
+    if (result != jvtOk)
+        return result;
+    return *totalSize > size ? jvtErrInvalidArgument : jvtOk;
+}
+
+JvtResult JvtRdbLoadTableHeader(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t entrySize,
+                                uint32_t* cursor, uint32_t* count)
+{
+    uint32_t tableOffset = 0;
+    JvtResult result = JvtRdbLoadUint32(buffer, size, offset, &tableOffset);
+    if (result != jvtOk)
+        return result;
+    if (tableOffset < *offset)
+        return jvtErrInvalidArgument;
+    *cursor = tableOffset;
+    result = JvtRdbLoadUint32(buffer, size, cursor, count);
+    if (result != jvtOk)
+        return result;
+    return (size - *cursor) / entrySize < *count ? jvtErrInvalidArgument : jvtOk;
+}
+
+JvtResult JvtRdbLoadSectionHeader(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t sectionId,
+                                  uint32_t entrySize, uint32_t* count)
+{
+    uint32_t id = 0;
+    JvtResult result = JvtRdbLoadUint32(buffer, size, offset, &id);
+    if (result != jvtOk)
+        return result;
+    if (id != sectionId)
+        return jvtErrInvalidFormat;
+    result = JvtRdbLoadUint32(buffer, size, offset, count);
+    if (result != jvtOk)
+        return result;
+    /* Two fields were read, so |*offset| is at most |size|. */
+    return (size - *offset) / entrySize < *count ? jvtErrInvalidFormat : jvtOk;
+}

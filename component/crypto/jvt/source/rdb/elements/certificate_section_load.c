@@ -44,19 +44,10 @@ void JvtRdbCertificateSection_Destroy(JvtRdbCertificateSection* section)
 JvtResult JvtRdbCertificateSection_LoadV1(JvtRdbCertificateSection* section, const uint8_t* data, uint32_t size)
 {
     uint32_t offset = 0;
-    uint32_t sectionId = 0;
     uint32_t count = 0;
-    JvtResult result = JvtRdbLoadUint32(data, size, &offset, &sectionId);
+    JvtResult result = JvtRdbLoadSectionHeader(data, size, &offset, JVT_RDB_SECTION_CERTIFICATES, 12, &count);
     if (result != jvtOk)
         return result;
-    if (sectionId != JVT_RDB_SECTION_CERTIFICATES)
-        return jvtErrInvalidFormat;
-    result = JvtRdbLoadUint32(data, size, &offset, &count);
-    if (result != jvtOk)
-        return result;
-    /* Two fields were read, so size is at least 8. */
-    if ((size - 8) / 12 < count)
-        return jvtErrInvalidFormat;
     /* An empty section lists nothing; it needs no array. */
     if (count == 0)
         return jvtOk;

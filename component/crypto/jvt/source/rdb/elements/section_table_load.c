@@ -63,20 +63,11 @@ JvtResult JvtRdbSectionsTable_CreateSectionsArray(JvtRdbSectionsTable* table, ui
 JvtResult JvtRdbSectionsTable_LoadV1(JvtRdbSectionsTable* table, const uint8_t* content, uint32_t totalSize,
                                      uint32_t* offset)
 {
-    uint32_t tableOffset = 0;
-    JvtResult result = JvtRdbLoadUint32(content, totalSize, offset, &tableOffset);
-    if (result != jvtOk)
-        return result;
-    if (tableOffset < *offset)
-        return jvtErrInvalidArgument;
-
-    uint32_t cursor = tableOffset;
+    uint32_t cursor = 0;
     uint32_t count = 0;
-    result = JvtRdbLoadUint32(content, totalSize, &cursor, &count);
+    JvtResult result = JvtRdbLoadTableHeader(content, totalSize, offset, 12, &cursor, &count);
     if (result != jvtOk)
         return result;
-    if ((totalSize - cursor) / 12 < count)
-        return jvtErrInvalidArgument;
     if (count == 0)
         return jvtOk;
 

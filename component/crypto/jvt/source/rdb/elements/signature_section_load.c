@@ -58,19 +58,10 @@ static int CompareVolumeKeys(uint32_t typeA, uint32_t hashSizeA, uint32_t serial
 JvtResult JvtRdbSignatureSection_LoadV1(JvtRdbSignatureSection* section, const uint8_t* data, uint32_t size)
 {
     uint32_t offset = 0;
-    uint32_t sectionId = 0;
     uint32_t count = 0;
-    JvtResult result = JvtRdbLoadUint32(data, size, &offset, &sectionId);
+    JvtResult result = JvtRdbLoadSectionHeader(data, size, &offset, JVT_RDB_SECTION_SIGNATURES, 20, &count);
     if (result != jvtOk)
         return result;
-    if (sectionId != JVT_RDB_SECTION_SIGNATURES)
-        return jvtErrInvalidFormat;
-    result = JvtRdbLoadUint32(data, size, &offset, &count);
-    if (result != jvtOk)
-        return result;
-    /* Two fields were read, so size is at least 8. */
-    if ((size - 8) / 20 < count)
-        return jvtErrInvalidFormat;
     /* An empty section lists nothing; it needs no array. */
     if (count == 0)
         return jvtOk;
