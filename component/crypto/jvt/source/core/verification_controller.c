@@ -37,6 +37,61 @@ static int HasTrusted(JvtSignatureVerificationResultFlags flags)
     return (flags & jvtSignatureVerificationTrusted) != 0;
 }
 
+/* What both controllers do alike with the mode they are in: the chain usage
+ * it asks for, and which handler call a chain event goes to (the content
+ * chain or the time-stamp chain; any other mode has no chain). */
+
+static JvtCertificateChainUsage ChainUsageInMode(JvtVerificationMode mode, JvtCertificateChainUsage required)
+{
+    switch (mode) {
+    case jvtVerificationModeContent:
+        return required;
+    case jvtVerificationModeTimestamp:
+        return jvtCertificateChainUsageTimestampSigning;
+    default:
+        return jvtCertificateChainUsageNone;
+    }
+}
+
+static JvtResult ReportIncompleteChain(JvtSignatureVerificationResultHandler* h, JvtVerificationMode mode,
+                                       const JvtList* chain)
+{
+    if (mode == jvtVerificationModeContent)
+        return Clamp(HANDLER_VTBL(h)->OnIncompleteContentChain(h, chain));
+    if (mode == jvtVerificationModeTimestamp)
+        return Clamp(HANDLER_VTBL(h)->OnIncompleteTimestampChain(h, chain));
+    return jvtErrUnknown;
+}
+
+static JvtResult ReportBuiltChain(JvtSignatureVerificationResultHandler* h, JvtVerificationMode mode,
+                                  const JvtList* chain)
+{
+    if (mode == jvtVerificationModeContent)
+        return Clamp(HANDLER_VTBL(h)->OnBuiltContentChain(h, chain));
+    if (mode == jvtVerificationModeTimestamp)
+        return Clamp(HANDLER_VTBL(h)->OnBuiltTimestampChain(h, chain));
+    return jvtErrUnknown;
+}
+
+static JvtResult ReportValidatedChain(JvtSignatureVerificationResultHandler* h, JvtVerificationMode mode,
+                                      const JvtList* chain, JvtSignatureVerificationResultFlags flags)
+{
+    if (mode == jvtVerificationModeContent)
+        return Clamp(HANDLER_VTBL(h)->OnValidatedContentChain(h, chain, flags));
+    if (mode == jvtVerificationModeTimestamp)
+        return Clamp(HANDLER_VTBL(h)->OnValidatedTimestampChain(h, chain, flags));
+    return jvtErrUnknown;
+}
+
+static JvtResult ReportCertificateSignCheckFailure(JvtSignatureVerificationResultHandler* h,
+                                                   const AsndParsedCertificate* child,
+                                                   const AsndParsedCertificate* parent)
+{
+    if (child == NULL || parent == NULL)
+        return jvtErrInvalidArgument;
+    return Clamp(HANDLER_VTBL(h)->OnCertificateSignCheckFailure(h, child, parent));
+}
+
 /* ==== Default controller ========================================================== */
 
 typedef JvtDefaultVerificationController DefaultController;
@@ -56,14 +111,7 @@ static JvtCertificateChainUsage DcGetCertificateChainUsage(JvtVerificationContro
     if (c == NULL)
         return jvtCertificateChainUsageNone;
     const DefaultController* self = AsDefault(c);
-    switch (self->currentVerificationMode) {
-    case jvtVerificationModeContent:
-        return self->requiredCertificateChainUsage;
-    case jvtVerificationModeTimestamp:
-        return jvtCertificateChainUsageTimestampSigning;
-    default:
-        return jvtCertificateChainUsageNone;
-    }
+    return ChainUsageInMode(self->currentVerificationMode, self->requiredCertificateChainUsage);
 }
 
 static JvtResult DcCheckSignatureRevocation(JvtVerificationControllerInterface* c, const CBS* rootSerial,
@@ -113,10 +161,19 @@ static JvtResult DcOnCertificateSignCheckFailure(JvtVerificationControllerInterf
                                                  const AsndParsedCertificate* child,
                                                  const AsndParsedCertificate* parent)
 {
-    if (c == NULL || child == NULL || parent == NULL)
+    if (c == NULL)
         return jvtErrInvalidArgument;
-    JvtSignatureVerificationResultHandler* h = AsDefault(c)->resultHandler;
-    return Clamp(HANDLER_VTBL(h)->OnCertificateSignCheckFailure(h, child, parent));
+    return ReportCertificateSignCheckFailure(AsDefault(c)->resultHandler, child, parent);
+}
+
+/* A chain's flags go to the set of the chain being built: the content's or
+ * the time-stamp's. */
+static void DcAddChainFlags(DefaultController* self, JvtSignatureVerificationResultFlags flags)
+{
+    if (self->currentVerificationMode == jvtVerificationModeContent)
+        self->currentFlags.contentVerificationResultFlags |= flags;
+    else if (self->currentVerificationMode == jvtVerificationModeTimestamp)
+        self->currentFlags.timestampVerificationResultFlags |= flags;
 }
 
 static JvtResult DcOnIncompleteCertificateChain(JvtVerificationControllerInterface* c,
@@ -125,29 +182,16 @@ static JvtResult DcOnIncompleteCertificateChain(JvtVerificationControllerInterfa
     if (c == NULL || chain == NULL)
         return jvtErrInvalidArgument;
     DefaultController* self = AsDefault(c);
-    JvtSignatureVerificationResultHandler* h = self->resultHandler;
-    if (self->currentVerificationMode == jvtVerificationModeContent) {
-        self->currentFlags.contentVerificationResultFlags |= flags;
-        return Clamp(HANDLER_VTBL(h)->OnIncompleteContentChain(h, chain));
-    }
-    if (self->currentVerificationMode == jvtVerificationModeTimestamp) {
-        self->currentFlags.timestampVerificationResultFlags |= flags;
-        return Clamp(HANDLER_VTBL(h)->OnIncompleteTimestampChain(h, chain));
-    }
-    return jvtErrUnknown;
+    DcAddChainFlags(self, flags);
+    return ReportIncompleteChain(self->resultHandler, self->currentVerificationMode, chain);
 }
 
 static JvtResult DcOnBuiltCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain)
 {
     if (c == NULL || chain == NULL)
         return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    JvtSignatureVerificationResultHandler* h = self->resultHandler;
-    if (self->currentVerificationMode == jvtVerificationModeContent)
-        return Clamp(HANDLER_VTBL(h)->OnBuiltContentChain(h, chain));
-    if (self->currentVerificationMode == jvtVerificationModeTimestamp)
-        return Clamp(HANDLER_VTBL(h)->OnBuiltTimestampChain(h, chain));
-    return jvtErrUnknown;
+    const DefaultController* self = AsDefault(c);
+    return ReportBuiltChain(self->resultHandler, self->currentVerificationMode, chain);
 }
 
 static JvtResult DcOnValidatedCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain,
@@ -156,16 +200,8 @@ static JvtResult DcOnValidatedCertificateChain(JvtVerificationControllerInterfac
     if (c == NULL || chain == NULL)
         return jvtErrInvalidArgument;
     DefaultController* self = AsDefault(c);
-    JvtSignatureVerificationResultHandler* h = self->resultHandler;
-    if (self->currentVerificationMode == jvtVerificationModeContent) {
-        self->currentFlags.contentVerificationResultFlags |= flags;
-        return Clamp(HANDLER_VTBL(h)->OnValidatedContentChain(h, chain, flags));
-    }
-    if (self->currentVerificationMode == jvtVerificationModeTimestamp) {
-        self->currentFlags.timestampVerificationResultFlags |= flags;
-        return Clamp(HANDLER_VTBL(h)->OnValidatedTimestampChain(h, chain, flags));
-    }
-    return jvtErrUnknown;
+    DcAddChainFlags(self, flags);
+    return ReportValidatedChain(self->resultHandler, self->currentVerificationMode, chain, flags);
 }
 
 static JvtResult DcOnContentChainBuildingBegin(JvtVerificationControllerInterface* c)
@@ -461,14 +497,7 @@ static JvtCertificateChainUsage AcGetCertificateChainUsage(JvtVerificationContro
     if (c == NULL)
         return jvtCertificateChainUsageNone;
     const AdvancedController* self = AsAdvanced(c);
-    switch (self->currentVerificationMode) {
-    case jvtVerificationModeContent:
-        return self->requiredCertificateChainUsage;
-    case jvtVerificationModeTimestamp:
-        return jvtCertificateChainUsageTimestampSigning;
-    default:
-        return jvtCertificateChainUsageNone;
-    }
+    return ChainUsageInMode(self->currentVerificationMode, self->requiredCertificateChainUsage);
 }
 
 /* No lookup here: revocation is checked per object when a catalog entry is
@@ -525,10 +554,21 @@ static JvtResult AcOnCertificateSignCheckFailure(JvtVerificationControllerInterf
                                                  const AsndParsedCertificate* child,
                                                  const AsndParsedCertificate* parent)
 {
-    if (c == NULL || child == NULL || parent == NULL)
+    if (c == NULL)
         return jvtErrInvalidArgument;
-    JvtSignatureVerificationResultHandler* h = AsAdvanced(c)->resultHandler;
-    return Clamp(HANDLER_VTBL(h)->OnCertificateSignCheckFailure(h, child, parent));
+    return ReportCertificateSignCheckFailure(AsAdvanced(c)->resultHandler, child, parent);
+}
+
+/* A chain's flags go to the current record's set of the chain being built:
+ * the content's or the time-stamp's. */
+static void AcAddChainFlags(AdvancedController* self, JvtSignatureVerificationResultFlags flags)
+{
+    if (self->currentVerificationMode != jvtVerificationModeContent &&
+        self->currentVerificationMode != jvtVerificationModeTimestamp)
+        return;
+    JvtSignatureVerificationResultFlags* set = AcRecordSetByMode(self);
+    if (set != NULL)
+        *set |= flags;
 }
 
 static JvtResult AcOnIncompleteCertificateChain(JvtVerificationControllerInterface* c,
@@ -537,29 +577,16 @@ static JvtResult AcOnIncompleteCertificateChain(JvtVerificationControllerInterfa
     if (c == NULL || chain == NULL)
         return jvtErrInvalidArgument;
     AdvancedController* self = AsAdvanced(c);
-    JvtSignatureVerificationResultHandler* h = self->resultHandler;
-    if (self->currentVerificationMode != jvtVerificationModeContent &&
-        self->currentVerificationMode != jvtVerificationModeTimestamp)
-        return jvtErrUnknown;
-    JvtSignatureVerificationResultFlags* set = AcRecordSetByMode(self);
-    if (set != NULL)
-        *set |= flags;
-    if (self->currentVerificationMode == jvtVerificationModeContent)
-        return Clamp(HANDLER_VTBL(h)->OnIncompleteContentChain(h, chain));
-    return Clamp(HANDLER_VTBL(h)->OnIncompleteTimestampChain(h, chain));
+    AcAddChainFlags(self, flags);
+    return ReportIncompleteChain(self->resultHandler, self->currentVerificationMode, chain);
 }
 
 static JvtResult AcOnBuiltCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain)
 {
     if (c == NULL || chain == NULL)
         return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    JvtSignatureVerificationResultHandler* h = self->resultHandler;
-    if (self->currentVerificationMode == jvtVerificationModeContent)
-        return Clamp(HANDLER_VTBL(h)->OnBuiltContentChain(h, chain));
-    if (self->currentVerificationMode == jvtVerificationModeTimestamp)
-        return Clamp(HANDLER_VTBL(h)->OnBuiltTimestampChain(h, chain));
-    return jvtErrUnknown;
+    const AdvancedController* self = AsAdvanced(c);
+    return ReportBuiltChain(self->resultHandler, self->currentVerificationMode, chain);
 }
 
 static JvtResult AcOnValidatedCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain,
@@ -568,16 +595,8 @@ static JvtResult AcOnValidatedCertificateChain(JvtVerificationControllerInterfac
     if (c == NULL || chain == NULL)
         return jvtErrInvalidArgument;
     AdvancedController* self = AsAdvanced(c);
-    JvtSignatureVerificationResultHandler* h = self->resultHandler;
-    if (self->currentVerificationMode != jvtVerificationModeContent &&
-        self->currentVerificationMode != jvtVerificationModeTimestamp)
-        return jvtErrUnknown;
-    JvtSignatureVerificationResultFlags* set = AcRecordSetByMode(self);
-    if (set != NULL)
-        *set |= flags;
-    if (self->currentVerificationMode == jvtVerificationModeContent)
-        return Clamp(HANDLER_VTBL(h)->OnValidatedContentChain(h, chain, flags));
-    return Clamp(HANDLER_VTBL(h)->OnValidatedTimestampChain(h, chain, flags));
+    AcAddChainFlags(self, flags);
+    return ReportValidatedChain(self->resultHandler, self->currentVerificationMode, chain, flags);
 }
 
 static JvtResult AcOnContentChainBuildingBegin(JvtVerificationControllerInterface* c)
