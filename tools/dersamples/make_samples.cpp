@@ -6,12 +6,12 @@
 // bytes: nothing here is meant to verify.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "FileBytes.h"
 #include "DerBuild.h"
 
 using namespace dertest;
@@ -153,9 +153,7 @@ int main(int argc, char** argv)
     for (const auto& [name, bytes] : samples)
     {
         const std::string path = std::string(argv[1]) + "/" + name;
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
+        if (!nvs_tool::writeFile(path, bytes))
         {
             std::cerr << "cannot write " << path << "\n";
             return 1;

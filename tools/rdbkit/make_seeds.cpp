@@ -2,11 +2,11 @@
 // each is a u16 little-endian root size, the root certificate, then a
 // kit-made container or catalog under that root.
 // usage: nvs_rdbkit_seeds <fuzz/component/crypto/jvt/seeds>
+#include "FileBytes.h"
 #include "cmskit.h"
 #include "rdbkit.h"
 #include "revdb_writer.h"
 
-#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -22,9 +22,7 @@ void Write(const std::string& dir, const std::string& name, const Bytes& root, c
     Bytes out = {static_cast<std::uint8_t>(root.size()), static_cast<std::uint8_t>(root.size() >> 8)};
     out.insert(out.end(), root.begin(), root.end());
     out.insert(out.end(), body.begin(), body.end());
-    std::ofstream file(dir + "/" + name, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!file)
+    if (!nvs_tool::writeFile(dir + "/" + name, out))
         throw std::runtime_error("cannot write " + dir + "/" + name);
 }
 

@@ -3,10 +3,10 @@
 // length, then the DER). Test-only; the keys are generated per run and never
 // leave the process.
 // usage: nvs_trust_seeds <output directory>
+#include "FileBytes.h"
 #include "cert_builder.h"
 #include "cmskit.h"
 
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -69,12 +69,10 @@ struct Pki {
 
 void write(const std::string& dir, const std::string& name, const Bytes& root, const Bytes& catalog)
 {
-    std::ofstream out(dir + "/" + name, std::ios::binary);
-    const char length[2] = {static_cast<char>(root.size() >> 8), static_cast<char>(root.size() & 0xFF)};
-    out.write(length, 2);
-    out.write(reinterpret_cast<const char*>(root.data()), static_cast<std::streamsize>(root.size()));
-    out.write(reinterpret_cast<const char*>(catalog.data()), static_cast<std::streamsize>(catalog.size()));
-    if (!out)
+    Bytes out = {static_cast<std::uint8_t>(root.size() >> 8), static_cast<std::uint8_t>(root.size() & 0xFF)};
+    out.insert(out.end(), root.begin(), root.end());
+    out.insert(out.end(), catalog.begin(), catalog.end());
+    if (!nvs_tool::writeFile(dir + "/" + name, out))
         throw std::runtime_error("cannot write " + name);
 }
 

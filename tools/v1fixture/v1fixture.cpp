@@ -1,6 +1,7 @@
 // Test-only maker of V1 hierarchies; see v1fixture.h.
 #include "v1fixture.h"
 
+#include "FileBytes.h"
 #include "Held.h"
 #include "HexText.h"
 
@@ -317,9 +318,7 @@ Bytes ReadFile(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!nvs_tool::writeFile(path, bytes)) throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace nvs::v1fixture

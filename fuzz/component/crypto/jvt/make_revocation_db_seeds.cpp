@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "revdb_writer.h"
 
 using namespace nvs::revdbwriter;
@@ -16,12 +17,7 @@ std::string g_dir;
 
 bool save(const char* name, const Bytes& bytes)
 {
-    const std::string path = g_dir + "/" + name;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return nvs_tool::writeFile(g_dir + "/" + name, bytes);
 }
 
 }  // namespace

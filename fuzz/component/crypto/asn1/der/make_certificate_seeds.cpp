@@ -2,9 +2,9 @@
 // a root and a leaf per curve and the builder's malformed variants.
 // usage: make_certificate_seeds <seed directory>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
+#include "FileBytes.h"
 #include "cert_builder.h"
 
 namespace cb = nvs::certbuilder;
@@ -16,9 +16,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
+    bool ok = true;
     auto save = [&](const std::string& name, const cb::Bytes& bytes) {
-        std::ofstream(dir + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ok = nvs_tool::writeFile(dir + "/" + name, bytes) && ok;
     };
 
     const auto issuerKey = nvs::testsigner::SigningKey::generate(4);
@@ -51,5 +51,7 @@ int main(int argc, char** argv)
     d = cb::rootDescription(issuerKey);
     d.customPurposes = cb::OidList{};
     save("malformed-empty-purposes", cb::build(d));
-    return 0;
+    if (!ok)
+        std::fprintf(stderr, "cannot write the seeds into %s\n", dir.c_str());
+    return ok ? 0 : 1;
 }
