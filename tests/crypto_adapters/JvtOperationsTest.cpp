@@ -21,6 +21,7 @@
 #include "JvtException.h"
 #include "JvtHasherImpl.h"
 #include "JvtWrapper.h"
+#include "MessageOf.h"
 #include "cert_builder.h"
 #include "cmskit.h"
 #include "rdbkit.h"
@@ -37,15 +38,7 @@ using nvs::crypto::JvtWrapper;
 
 std::string messageOf(const std::function<void()>& f)
 {
-    try
-    {
-        f();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "no exception";
+    return nvs_test::messageOf<std::exception>(f);
 }
 
 Bytes bytesOf(const urx::types::blob_t& blob) { return Bytes(blob.begin(), blob.end()); }

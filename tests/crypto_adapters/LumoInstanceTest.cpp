@@ -21,6 +21,7 @@
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
 #include "LumoListWrapper.h"
+#include "MessageOf.h"
 #include "chain_util.h"
 
 namespace
@@ -34,15 +35,7 @@ constexpr size_t kMiB = 1048576;
 
 std::string messageOf(const std::function<void()>& f)
 {
-    try
-    {
-        f();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "no exception";
+    return nvs_test::messageOf<std::exception>(f);
 }
 
 // UTF-16LE bytes of a name and its closing zero unit, written out here so

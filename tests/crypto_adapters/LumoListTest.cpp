@@ -12,6 +12,7 @@
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
 #include "LumoListWrapper.h"
+#include "MessageOf.h"
 #include "lumo_test_util.h"
 
 namespace
@@ -30,15 +31,7 @@ protected:
 
 std::string messageOf(const std::function<void()>& f)
 {
-    try
-    {
-        f();
-    }
-    catch (const nvs::LumoLibException& e)
-    {
-        return e.what();
-    }
-    return "no exception";
+    return nvs_test::messageOf<nvs::LumoLibException>(f);
 }
 
 TEST_F(LumoListTest, HashObjectsTakeTheCallersIds)

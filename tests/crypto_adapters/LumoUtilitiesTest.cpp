@@ -18,6 +18,7 @@
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
 #include "LumoListWrapper.h"
+#include "MessageOf.h"
 #include "chain_util.h"
 
 namespace
@@ -30,15 +31,7 @@ using nvs::crypto::LumoList;
 
 std::string messageOf(const std::function<void()>& f)
 {
-    try
-    {
-        f();
-    }
-    catch (const std::exception& e)
-    {
-        return e.what();
-    }
-    return "no exception";
+    return nvs_test::messageOf<std::exception>(f);
 }
 
 Bytes fileBytes(const fs::path& path)

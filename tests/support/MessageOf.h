@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <type_traits>
 
 namespace nvs_test
 {
@@ -16,12 +17,13 @@ std::string messageOf(Action action)
     {
         action();
     }
-    catch (const Exception& e)
-    {
-        return e.what();
-    }
     catch (const std::exception& e)
     {
+        // One handler, so that Exception may be std::exception itself.
+        if constexpr (std::is_same_v<Exception, std::exception>)
+            return e.what();
+        else if (dynamic_cast<const Exception*>(&e) != nullptr)
+            return e.what();
         return std::string("unexpected exception type: ") + e.what();
     }
     return "no exception";
