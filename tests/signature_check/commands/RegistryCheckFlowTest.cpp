@@ -73,13 +73,25 @@ protected:
     nvs::gost::PublicKeysBodies m_keys;
 };
 
-TEST_F(RegistryCheckFlow, V1ValidWritesTheSummary)
+// Both formats end a valid check with the same summary.
+TEST_F(RegistryCheckFlow, ValidWritesTheSummary)
 {
-    LogCapture capture;
-    EXPECT_EQ(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V1, m_logger).getResult(),
-              CheckSignatureResult::ResultValid);
-    EXPECT_EQ(capture.messagesContaining(L"GOST registry"),
-              std::vector<std::wstring>{L"GOST registry signature verified for 2 file(s)"});
+    const struct
+    {
+        const char* signature;
+        nvs::gost::SignatureFormat::Format format;
+    } kCases[] = {
+        {"samples-gost2012.reg", nvs::gost::SignatureFormat::V1},
+        {"samples.cat", nvs::gost::SignatureFormat::V3},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.signature);
+        LogCapture capture;
+        EXPECT_EQ(check(c.signature, c.format, m_logger).getResult(), CheckSignatureResult::ResultValid);
+        EXPECT_EQ(capture.messagesContaining(L"GOST registry"),
+                  std::vector<std::wstring>{L"GOST registry signature verified for 2 file(s)"});
+    }
 }
 
 // Every failed object gets a result line under its bare file name; the
@@ -129,15 +141,6 @@ TEST_F(RegistryCheckFlow, V3LinesInPathOrder)
               (std::vector<std::wstring>{L"File [ " + path("readme.txt") + L" ] - GOST Signature(s) is(are) not valid",
                                          L"File [ " + path("tiny.exe") + L" ] - GOST Signature(s) is valid"}));
     EXPECT_TRUE(capture.messagesContaining(L"GOST registry signature verified").empty());
-}
-
-TEST_F(RegistryCheckFlow, V3ValidWritesTheSummary)
-{
-    LogCapture capture;
-    EXPECT_EQ(check("samples.cat", nvs::gost::SignatureFormat::V3, m_logger).getResult(),
-              CheckSignatureResult::ResultValid);
-    EXPECT_EQ(capture.messagesContaining(L"GOST registry"),
-              std::vector<std::wstring>{L"GOST registry signature verified for 2 file(s)"});
 }
 
 // A signature file that is no catalog is the catalog's verdict, not found,
