@@ -17,6 +17,7 @@
 #include "CustomCertificatePurpose"
 #include "DigestAlgorithm"
 #include "FilesTestSupport.h"
+#include "GostR3411Examples.h"
 #include "HexBytes.h"
 #include "JvtException.h"
 #include "JvtHasherImpl.h"
@@ -112,16 +113,9 @@ std::wstring additionalText(unsigned flags)
 
 // ---- hasher ------------------------------------------------------------------------------
 
-// GOST R 34.11-2012, example 1 (the 63-byte message "0123...012").
-const std::string kExample1 = "012345678901234567890123456789012345678901234567890123456789012";
-const char* const kExample1Hash256 = "9d151eefd8590b89daa6ba6cb74af9275dd051026bb149a452fd84e5e57b5500";
-const char* const kExample1Hash512 =
-    "1b54d01a4af5b9d5cc3d86d68d285462b19abc2475222f35c085122be4ba1ffa"
-    "00ad30f8767b3a82384c6574f024c311e2a481332b08ef7f41797891c1646f48";
-
 TEST(JvtHasherImplTest, PublishedValues)
 {
-    const Bytes message(kExample1.begin(), kExample1.end());
+    const Bytes message = gost_examples::streebogM1();
     const struct
     {
         DigestAlgorithm::Algorithm algorithm;
@@ -129,8 +123,8 @@ TEST(JvtHasherImplTest, PublishedValues)
         size_t length;
         Bytes oid;
     } kCases[] = {
-        {DigestAlgorithm::GOST2012, kExample1Hash256, 32, nvs_test::hexBytes("2A 85 03 07 01 01 02 02")},
-        {DigestAlgorithm::GOST2012_512, kExample1Hash512, 64, nvs_test::hexBytes("2A 85 03 07 01 01 02 03")},
+        {DigestAlgorithm::GOST2012, gost_examples::kStreebogM1Digest256, 32, nvs_test::hexBytes("2A 85 03 07 01 01 02 02")},
+        {DigestAlgorithm::GOST2012_512, gost_examples::kStreebogM1Digest512, 64, nvs_test::hexBytes("2A 85 03 07 01 01 02 03")},
     };
     for (const auto& c : kCases)
     {

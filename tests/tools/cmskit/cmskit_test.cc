@@ -5,6 +5,7 @@
 #include "cmskit.h"
 
 #include "CmsView.h"
+#include "GostR3411Examples.h"
 #include "HexBytes.h"
 #include "MiniCert.h"
 
@@ -195,11 +196,9 @@ TEST_F(CmsKit, CatalogDigestChainsTheAdditionalContent)
     // An empty additional content still re-hashes.
     EXPECT_EQ(kit::CatalogDigest(content, {}), kit::Streebog256(kit::Streebog256(content)));
     EXPECT_NE(kit::CatalogDigest(content, {'a', 0}), kit::CatalogDigest(content, {'b', 0}));
-    // GOST R 34.11-2012, example M1 (256 bits), bytes as the component
-    // returns them (the standard prints them reversed).
-    const std::string m1 = "012345678901234567890123456789012345678901234567890123456789012";
-    EXPECT_EQ(kit::Streebog256(Bytes(m1.begin(), m1.end())),
-              nvs_test::hexBytes("9d151eefd8590b89daa6ba6cb74af9275dd051026bb149a452fd84e5e57b5500"));
+    // GOST R 34.11-2012, example M1 (256 bits).
+    EXPECT_EQ(kit::Streebog256(gost_examples::streebogM1()),
+              nvs_test::hexBytes(gost_examples::kStreebogM1Digest256));
 }
 
 // One switch per verification rule: the catalog stays readable and the

@@ -3,6 +3,7 @@
 // correct results. Run under ThreadSanitizer with `scripts/test.sh tsan`.
 #include "gostprim.h"
 #include "gostprim_test_util.h"
+#include "GostR3411Examples.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ using namespace gostprim_test;
 TEST(GostprimConcurrency, FirstUseFromManyThreadsAtOnce)
 {
     // GOST R 34.11-2012 example 1 (M1), 256-bit digest.
-    const std::string m1 = "012345678901234567890123456789012345678901234567890123456789012";
-    const Bytes expected = hexBytes("9d151eefd8590b89daa6ba6cb74af9275dd051026bb149a452fd84e5e57b5500");
+    const std::string m1 = gost_examples::kStreebogM1;
+    const Bytes expected = hexBytes(gost_examples::kStreebogM1Digest256);
 
     std::atomic<bool> go{false};
     std::atomic<int> good{0};

@@ -3,6 +3,7 @@
 #include "gostprim.h"
 #include "gostprim_internal.h"
 #include "gostprim_test_util.h"
+#include "GostR3411Examples.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
@@ -14,40 +15,10 @@ namespace {
 
 using namespace gostprim_test;
 
-// GOST R 34.11-2012, appendix A (also RFC 6986, section 10). The standard
-// prints messages and digests as numbers, most significant byte first; the
-// rows below are the byte strings in the order they are hashed and output,
-// that is the standard's hex read backwards.
-// M1: the 63 ASCII digits "0123...9012".
-const char kM1[] = "012345678901234567890123456789012345678901234567890123456789012";
-// M2: 72 bytes of Cyrillic text in code page 1251.
-const char kM2Hex[] =
-    "d1e520e2e5f2f0e82c20d1f2f0e8e1eee6e820e2edf3f6e82c20e2e5fef2fa20f120eceef0ff20f1f2f0e5ebe0ece8"
-    "20ede020f5f0e0e1f0fbff20efebfaeafb20c8e3eef0e5e2fb";
-
-struct Example {
-    const char* name;
-    bool m2;
-    unsigned bits;
-    const char* digest;
-};
-const Example kExamples[] = {
-    // Example 1: M1, 512-bit then 256-bit digest.
-    {"M1/512", false, 512,
-     "1b54d01a4af5b9d5cc3d86d68d285462b19abc2475222f35c085122be4ba1ffa"
-     "00ad30f8767b3a82384c6574f024c311e2a481332b08ef7f41797891c1646f48"},
-    {"M1/256", false, 256, "9d151eefd8590b89daa6ba6cb74af9275dd051026bb149a452fd84e5e57b5500"},
-    // Example 2: M2.
-    {"M2/512", true, 512,
-     "1e88e62226bfca6f9994f1f2d51569e0daf8475a3b0fe61a5300eee46d961376"
-     "035fe83549ada2b8620fcd7c496ce5b33f0cb9dddc2b6460143b03dabac9fb28"},
-    {"M2/256", true, 256, "9dd2fe4e90409e5da87f53976d7405b0c0cac628fc669a741d50063c557e8f50"},
-};
-
-Bytes message(const Example& ex)
-{
-    return ex.m2 ? hexBytes(kM2Hex) : Bytes(kM1, kM1 + std::strlen(kM1));
-}
+using Example = gost_examples::StreebogExample;
+using gost_examples::kStreebogExamples;
+using gost_examples::kStreebogM1;
+using gost_examples::streebogMessage;
 
 Bytes gcryptDigest(unsigned bits, const Bytes& data)
 {
@@ -60,9 +31,9 @@ Bytes gcryptDigest(unsigned bits, const Bytes& data)
 
 TEST(GostprimStreebog, PublishedExamplesFedWholeInPiecesBytewiseAndAfterReset)
 {
-    for (const Example& ex : kExamples) {
+    for (const Example& ex : kStreebogExamples) {
         SCOPED_TRACE(ex.name);
-        const Bytes m = message(ex);
+        const Bytes m = streebogMessage(ex);
         const Bytes expected = hexBytes(ex.digest);
         ASSERT_EQ(m.size(), ex.m2 ? 72u : 63u);
 
@@ -128,7 +99,7 @@ TEST(GostprimStreebog, RandomPiecesAgreeWithLibgcrypt)
 
 TEST(GostprimStreebog, CloneEqualsStraightHashAndBothContinue)
 {
-    const Bytes m = message(kExamples[0]);
+    const Bytes m = streebogMessage(kStreebogExamples[0]);
     for (unsigned bits : {256u, 512u}) {
         SCOPED_TRACE(bits);
         Hash h(bits);
@@ -212,10 +183,10 @@ TEST(GostprimStreebog, UnalignedBufferWorks)
     Bytes buffer(size + 1);
     GOST_R34_11_HANDLE h = nullptr;
     ASSERT_EQ(Gost_R34_11_2012_init(buffer.data() + 1, &size, 256, &h), GOST_OK);
-    ASSERT_EQ(Gost_R34_11_update(h, kM1, 63), GOST_OK);
+    ASSERT_EQ(Gost_R34_11_update(h, kStreebogM1, 63), GOST_OK);
     Bytes out(32);
     ASSERT_EQ(Gost_R34_11_final(h, out.data(), out.size()), GOST_OK);
-    EXPECT_EQ(hexText(out), kExamples[1].digest);
+    EXPECT_EQ(hexText(out), kStreebogExamples[1].digest);
     Gost_R34_11_clear(h);
 }
 

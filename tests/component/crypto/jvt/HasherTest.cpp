@@ -4,6 +4,7 @@
 #include "jvt_crypto.h"
 
 #include "gostprim.h"
+#include "GostR3411Examples.h"
 #include "HexBytes.h"
 #include "well_known_oids.h"
 
@@ -18,37 +19,13 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using nvs_test::hexBytes;
 
-// GOST R 34.11-2012, appendix A (also RFC 6986, section 10). The standard
-// prints messages and digests as numbers, most significant byte first; the
-// rows below are the byte strings in the order they are hashed and output,
-// that is the standard's hex read backwards.
-// M1: the 63 ASCII digits "0123...9012".
-const char kM1[] = "012345678901234567890123456789012345678901234567890123456789012";
-// M2: 72 bytes of Cyrillic text in code page 1251.
-const char kM2Hex[] =
-    "d1e520e2e5f2f0e82c20d1f2f0e8e1eee6e820e2edf3f6e82c20e2e5fef2fa20f120eceef0ff20f1f2f0e5ebe0ece8"
-    "20ede020f5f0e0e1f0fbff20efebfaeafb20c8e3eef0e5e2fb";
+using Example = gost_examples::StreebogExample;
+using gost_examples::kStreebogExamples;
+using gost_examples::streebogMessage;
 
-struct Example {
-    const char* name;
-    bool m2;
-    JvtHashAlgorithmId algorithm;
-    const char* digest;
-};
-const Example kExamples[] = {
-    {"M1/512", false, jvtGost3411_2012_512,
-     "1b54d01a4af5b9d5cc3d86d68d285462b19abc2475222f35c085122be4ba1ffa"
-     "00ad30f8767b3a82384c6574f024c311e2a481332b08ef7f41797891c1646f48"},
-    {"M1/256", false, jvtGost3411_2012_256, "9d151eefd8590b89daa6ba6cb74af9275dd051026bb149a452fd84e5e57b5500"},
-    {"M2/512", true, jvtGost3411_2012_512,
-     "1e88e62226bfca6f9994f1f2d51569e0daf8475a3b0fe61a5300eee46d961376"
-     "035fe83549ada2b8620fcd7c496ce5b33f0cb9dddc2b6460143b03dabac9fb28"},
-    {"M2/256", true, jvtGost3411_2012_256, "9dd2fe4e90409e5da87f53976d7405b0c0cac628fc669a741d50063c557e8f50"},
-};
-
-Bytes message(const Example& ex)
+JvtHashAlgorithmId algorithmOf(const Example& ex)
 {
-    return ex.m2 ? hexBytes(kM2Hex) : Bytes(kM1, kM1 + std::strlen(kM1));
+    return ex.bits == 512 ? jvtGost3411_2012_512 : jvtGost3411_2012_256;
 }
 
 // Streebog straight from the primitives component, for the expected values
@@ -97,13 +74,13 @@ struct Hasher {
 
 TEST_F(JvtHasherTest, PublishedExamples)
 {
-    for (const Example& ex : kExamples) {
+    for (const Example& ex : kStreebogExamples) {
         SCOPED_TRACE(ex.name);
-        const Bytes m = message(ex);
+        const Bytes m = streebogMessage(ex);
         const Bytes expected = hexBytes(ex.digest);
 
-        Hasher whole(ex.algorithm);
-        EXPECT_EQ(JvtGetHashAlgorithmIdentifier(whole.h), ex.algorithm);
+        Hasher whole(algorithmOf(ex));
+        EXPECT_EQ(JvtGetHashAlgorithmIdentifier(whole.h), algorithmOf(ex));
         EXPECT_EQ(JvtGetHashDigestSize(whole.h), expected.size());
         ASSERT_EQ(JvtUpdateHasher(whole.h, m.data(), m.size()), jvtOk);
         // A clone made before finalising carries the same state.
@@ -112,13 +89,13 @@ TEST_F(JvtHasherTest, PublishedExamples)
         EXPECT_EQ(whole.final(), expected);
         EXPECT_EQ(clone.final(), expected);
 
-        Hasher pieces(ex.algorithm);
+        Hasher pieces(algorithmOf(ex));
         ASSERT_EQ(JvtUpdateHasher(pieces.h, m.data(), 10), jvtOk);
         ASSERT_EQ(JvtUpdateHasher(pieces.h, nullptr, 0), jvtOk);
         ASSERT_EQ(JvtUpdateHasher(pieces.h, m.data() + 10, m.size() - 10), jvtOk);
         EXPECT_EQ(pieces.final(), expected);
 
-        Hasher bytewise(ex.algorithm);
+        Hasher bytewise(algorithmOf(ex));
         for (uint8_t b : m)
             ASSERT_EQ(JvtUpdateHasher(bytewise.h, &b, 1), jvtOk);
         EXPECT_EQ(bytewise.final(), expected);
@@ -142,7 +119,7 @@ TEST_F(JvtHasherTest, EmptyMessageAgreesWithTheComponent)
 // H(H(data) || extra), computed here with the component.
 TEST_F(JvtHasherTest, FinalizeWithAdditionalContent)
 {
-    const Bytes data = message(kExamples[0]);
+    const Bytes data = streebogMessage(kStreebogExamples[0]);
     // The mixed file name of "a.exe": UTF-16 code units and a zero unit.
     const Bytes name = hexBytes("61 00 2e 00 65 00 78 00 65 00 00 00");
     for (JvtHashAlgorithmId id : {jvtGost3411_2012_256, jvtGost3411_2012_512}) {

@@ -5,6 +5,7 @@
 #include "jvt_result_handler.h"
 #include "jvt_util.h"
 
+#include "GostR3411Examples.h"
 #include "HexBytes.h"
 
 #include <gtest/gtest.h>
@@ -425,18 +426,16 @@ protected:
     void TearDown() override { JvtDeInitializeLibrary(); }
 };
 
-// GOST R 34.11-2012, appendix A, M1 (the 63 ASCII digits "0123...9012"),
-// 256-bit digest, as bytes in output order.
-const char kM1[] = "012345678901234567890123456789012345678901234567890123456789012";
-const char kM1Digest256[] = "9d151eefd8590b89daa6ba6cb74af9275dd051026bb149a452fd84e5e57b5500";
+using gost_examples::kStreebogM1Digest256;
+using gost_examples::streebogM1;
 
 TEST_F(JvtDigests, DataDigest)
 {
-    const Bytes m1(kM1, kM1 + std::strlen(kM1));
+    const Bytes m1 = streebogM1();
     std::uint8_t* digest = nullptr;
     size_t size = 0;
     ASSERT_EQ(JvtCalculateDataDigest(jvtGost3411_2012_256, view(m1), &digest, &size), jvtOk);
-    EXPECT_EQ(Bytes(digest, digest + size), nvs_test::hexBytes(kM1Digest256));
+    EXPECT_EQ(Bytes(digest, digest + size), nvs_test::hexBytes(kStreebogM1Digest256));
     NstdcFree(digest);
 
     ASSERT_EQ(JvtCalculateDataDigest(jvtGost3411_2012_512, AsndMakeEmptyCbs(), &digest, &size), jvtOk);
@@ -453,13 +452,13 @@ TEST_F(JvtDigests, DataDigest)
 TEST_F(JvtDigests, EncapsulatedContentInfoDigest)
 {
     // SEQUENCE { OID 1.2.840.113549.1.7.1, [0] { OCTET STRING M1 } }
-    const Bytes m1(kM1, kM1 + std::strlen(kM1));
+    const Bytes m1 = streebogM1();
     Bytes eci = nvs_test::hexBytes("30 4E 06 09 2A 86 48 86 F7 0D 01 07 01 A0 41 04 3F");
     eci.insert(eci.end(), m1.begin(), m1.end());
     std::uint8_t* digest = nullptr;
     size_t size = 0;
     ASSERT_EQ(CalculateEncapsulatedContentInfoDigest(jvtGost3411_2012_256, view(eci), &digest, &size), jvtOk);
-    EXPECT_EQ(Bytes(digest, digest + size), nvs_test::hexBytes(kM1Digest256));
+    EXPECT_EQ(Bytes(digest, digest + size), nvs_test::hexBytes(kStreebogM1Digest256));
     NstdcFree(digest);
 
     // Without content: the digest of nothing.
