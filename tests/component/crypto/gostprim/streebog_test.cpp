@@ -8,7 +8,6 @@
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <random>
 
 namespace {
