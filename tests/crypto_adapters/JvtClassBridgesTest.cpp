@@ -12,6 +12,7 @@
 #include "DigestAlgorithm"
 #include "FilesTestSupport.h"
 #include "JvtWrapper.h"
+#include "LittleEndian.h"
 #include "PEChecksumUpdate.h"
 #include "UrxException.h"
 #include "cert_builder.h"
@@ -23,17 +24,8 @@ namespace
 namespace fs = boost::filesystem;
 namespace cb = nvs::certbuilder;
 using Bytes = std::vector<uint8_t>;
-
-void putLe16(Bytes& b, size_t at, uint16_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void putLe32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
+using nvs_test::PutLe16;
+using nvs_test::PutLe32;
 
 // The images whose checksums were computed outside the project for the
 // class-based library's own tests (pe_checksum_reference.py there): a byte
@@ -46,13 +38,13 @@ Bytes buildPe(uint16_t magic, size_t tail)
     Bytes image(headersEnd + tail);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>((i * 13 + 5) % 255 + 1);
-    putLe16(image, 0, 0x5a4d);
-    putLe16(image, 24, 0x40);
-    putLe32(image, 60, kLfanew);
-    putLe32(image, kLfanew, 0x4550);
-    putLe16(image, kLfanew + 20, static_cast<uint16_t>(directory - kLfanew - 24 + 8 * 16));
-    putLe16(image, kLfanew + 24, magic);
-    putLe32(image, directory - 4, 16);
+    PutLe16(image, 0, 0x5a4d);
+    PutLe16(image, 24, 0x40);
+    PutLe32(image, 60, kLfanew);
+    PutLe32(image, kLfanew, 0x4550);
+    PutLe16(image, kLfanew + 20, static_cast<uint16_t>(directory - kLfanew - 24 + 8 * 16));
+    PutLe16(image, kLfanew + 24, magic);
+    PutLe32(image, directory - 4, 16);
     return image;
 }
 
@@ -89,7 +81,7 @@ TEST_F(JvtClassBridgesTest, ChecksumUpdateWritesTheReferenceChecksum)
         files_test::writeFile(path, image);
         nvs::pe::UpdatePeOptionalHeaderChecksum(path.wstring(), nullptr);
         Bytes expected = image;
-        putLe32(expected, kLfanew + 24 + 64, c.reference);
+        PutLe32(expected, kLfanew + 24 + 64, c.reference);
         EXPECT_EQ(read(path), expected);
     }
 }

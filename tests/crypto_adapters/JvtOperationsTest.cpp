@@ -22,6 +22,7 @@
 #include "JvtException.h"
 #include "JvtHasherImpl.h"
 #include "JvtWrapper.h"
+#include "LittleEndian.h"
 #include "MessageOf.h"
 #include "cert_builder.h"
 #include "cmskit.h"
@@ -32,6 +33,7 @@ namespace
 namespace fs = boost::filesystem;
 namespace cb = nvs::certbuilder;
 using Bytes = std::vector<uint8_t>;
+using nvs_test::PutLe32;
 using nvs::DigestAlgorithm;
 using nvs::common::CheckSignatureResult;
 using nvs::crypto::JvtHasherImpl;
@@ -73,12 +75,6 @@ Bytes mixedName(const std::u16string& lowerCaseName)
     return bytes;
 }
 
-void putLe32(Bytes& b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // A PE32 image: MZ, e_lfanew 0x40, "PE\0\0", magic 0x10b, 16 directory
 // entries; every other byte, the CheckSum and the certificate-table entry
 // included, follows the pattern.
@@ -90,11 +86,11 @@ Bytes pe32Image(size_t size)
     Bytes image = pattern(size, 3);
     image[0] = 'M';
     image[1] = 'Z';
-    putLe32(image, 60, kNt);
-    putLe32(image, kNt, 0x4550);
+    PutLe32(image, 60, kNt);
+    PutLe32(image, kNt, 0x4550);
     image[kNt + 24] = 0x0b;
     image[kNt + 25] = 0x01;
-    putLe32(image, kNt + 24 + 92, 16);
+    PutLe32(image, kNt + 24 + 92, 16);
     return image;
 }
 

@@ -11,25 +11,18 @@
 #include "FileReaderWithVerisignHack.h"
 #include "FilesTestSupport.h"
 #include "HashStreamUtils.h"
+#include "LittleEndian.h"
 #include "PEHeaderOperations.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
+using nvs_test::PutLe16;
+using nvs_test::PutLe32;
 
 const std::string kTooSmall = "Correcting PE Headers failed: The file size is very small";
 const std::string kNotPE = "Correcting PE Headers failed: File is not PE";
 
-void put16(Bytes& b, uint64_t at, uint32_t v)
-{
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(Bytes& b, uint64_t at, uint32_t v)
-{
-    put16(b, at, v & 0xFFFF);
-    put16(b, at + 2, v >> 16);
-}
 
 // |size| bytes of 0xA5 with "MZ", e_lfanew = |l| and, where it fits behind the
 // DOS header, "PE\0\0" at l and the optional-header magic at l + 24.
@@ -37,13 +30,13 @@ Bytes image(size_t size, uint32_t l, uint32_t magic)
 {
     Bytes b(size, 0xA5);
     if (size >= 2)
-        put16(b, 0, 0x5A4D);
+        PutLe16(b, 0, 0x5A4D);
     if (size >= 64)
-        put32(b, 0x3C, l);
+        PutLe32(b, 0x3C, l);
     if (l >= 64 && uint64_t(l) + 26 <= size)
     {
-        put32(b, l, 0x00004550);
-        put16(b, l + 24, magic);
+        PutLe32(b, l, 0x00004550);
+        PutLe16(b, l + 24, magic);
     }
     return b;
 }

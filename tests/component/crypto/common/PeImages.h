@@ -7,26 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "LittleEndian.h"
+
 namespace nvs_test {
 
 using Bytes = std::vector<uint8_t>;
-
-inline void PutLe16(Bytes& image, size_t at, uint16_t value)
-{
-    image[at] = static_cast<uint8_t>(value);
-    image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-inline void PutLe32(Bytes& image, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        image[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-inline uint32_t GetLe32(const Bytes& image, size_t at)
-{
-    return image[at] | (image[at + 1] << 8) | (image[at + 2] << 16) | (uint32_t(image[at + 3]) << 24);
-}
 
 constexpr uint32_t kLfanew = 0x80;
 

@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "format_aware_reader.h"
+#include "LittleEndian.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void PutLe16(Bytes& image, size_t at, uint16_t value)
-{
-    image[at] = static_cast<uint8_t>(value);
-    image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void PutLe32(Bytes& image, size_t at, uint32_t value)
-{
-    for (int i = 0; i < 4; i++)
-        image[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+using nvs_test::PutLe16;
+using nvs_test::PutLe32;
 
 // No byte of the pattern is 0, so a zeroed byte always shows.
 Bytes Pattern(size_t size, uint8_t seed)

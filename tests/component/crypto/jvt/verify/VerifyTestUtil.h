@@ -8,6 +8,7 @@
 #include "jvt_parsed_hash_container.h"
 #include "jvt_result_handler.h"
 #include "jvt_verification.h"
+#include "LittleEndian.h"
 #include "rdbkit.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 namespace nvs_jvt_test {
 
 using Bytes = std::vector<std::uint8_t>;
+using nvs_test::PutLe32;
 
 // Initialises the library for one test and takes the initialisation back.
 class LibraryScope {
@@ -127,12 +129,6 @@ struct ByteSource {
         return jvtOk;
     }
 };
-
-inline void PutLe32(Bytes& bytes, std::size_t offset, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
 
 // A PE32 image of |size| bytes: DOS header with e_lfanew 0x40, NT headers
 // with 16 data-directory entries, a filler body.
