@@ -1,4 +1,5 @@
 #include "read_utils.h"
+#include "versioned_sequence.h"
 
 AsndResult AsndReadConstructedTag(CBS* in, CBS* out, AsndTag tag)
 {
@@ -228,5 +229,14 @@ AsndResult AsndReadAccuracy(CBS* parent, AsndAccuracy* outAccuracy)
         || CBS_len(&sequence) != 0)
         return asndErrInvalidFormat;
     *outAccuracy = accuracy;
+    return asndErrOk;
+}
+
+AsndResult AsndReadVersionedSequence(CBS input, CBS* sequence, uint64_t* version)
+{
+    if (!CBS_get_asn1(&input, sequence, CBS_ASN1_SEQUENCE) || CBS_len(&input) != 0)
+        return asndErrInvalidFormat;
+    if (!CBS_get_asn1_uint64(sequence, version))
+        return asndErrInvalidFormat;
     return asndErrOk;
 }

@@ -1,5 +1,7 @@
 #include "signed_data_parser.h"
 
+#include "versioned_sequence.h"
+
 AsndResult AsndParseSignedData(CBS signedData, AsndSignedDataVisitorInterface* visitor)
 {
     if (visitor == NULL || visitor->vtbl == NULL)
@@ -7,12 +9,9 @@ AsndResult AsndParseSignedData(CBS signedData, AsndSignedDataVisitorInterface* v
     const AsndSignedDataVisitorVtbl* vtbl = visitor->vtbl;
     AsndResult result;
     CBS sequence;
-    if (!CBS_get_asn1(&signedData, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&signedData) != 0)
-        return asndErrInvalidFormat;
-
     uint64_t version;
-    if (!CBS_get_asn1_uint64(&sequence, &version))
-        return asndErrInvalidFormat;
+    if ((result = AsndReadVersionedSequence(signedData, &sequence, &version)) != asndErrOk)
+        return result;
     if (vtbl->OnVersion != NULL && (result = vtbl->OnVersion(visitor, version)) != asndErrOk)
         return result;
 

@@ -1,5 +1,7 @@
 #include "signer_info_parser.h"
 
+#include "versioned_sequence.h"
+
 /* Reads the SignerIdentifier and reports it. */
 static AsndResult read_signer_identifier(CBS* sequence, AsndSignerInfoVisitorInterface* visitor)
 {
@@ -40,12 +42,9 @@ AsndResult AsndParseSignerInfo(CBS signerInfo, AsndSignerInfoVisitorInterface* v
     const AsndSignerInfoVisitorVtbl* vtbl = visitor->vtbl;
     AsndResult result;
     CBS sequence;
-    if (!CBS_get_asn1(&signerInfo, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&signerInfo) != 0)
-        return asndErrInvalidFormat;
-
     uint64_t version;
-    if (!CBS_get_asn1_uint64(&sequence, &version))
-        return asndErrInvalidFormat;
+    if ((result = AsndReadVersionedSequence(signerInfo, &sequence, &version)) != asndErrOk)
+        return result;
     if (vtbl->OnVersion != NULL && (result = vtbl->OnVersion(visitor, version)) != asndErrOk)
         return result;
 

@@ -1,5 +1,7 @@
 #include "timestamp_token_info_parser.h"
 
+#include "versioned_sequence.h"
+
 /* Reports each Extension of the [1] element's contents. */
 static AsndResult read_extensions(CBS* sequence, AsndTimestampTokenInfoVisitorInterface* visitor)
 {
@@ -30,12 +32,9 @@ AsndResult AsndParseTimestampTokenInfo(CBS timestampTokenInfo, AsndTimestampToke
     const AsndTimestampTokenInfoVisitorVtbl* vtbl = visitor->vtbl;
     AsndResult result;
     CBS sequence;
-    if (!CBS_get_asn1(&timestampTokenInfo, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&timestampTokenInfo) != 0)
-        return asndErrInvalidFormat;
-
     uint64_t version;
-    if (!CBS_get_asn1_uint64(&sequence, &version))
-        return asndErrInvalidFormat;
+    if ((result = AsndReadVersionedSequence(timestampTokenInfo, &sequence, &version)) != asndErrOk)
+        return result;
     if (vtbl->OnVersion != NULL && (result = vtbl->OnVersion(visitor, version)) != asndErrOk)
         return result;
 
