@@ -13,6 +13,7 @@
 #include "FilesTestSupport.h"
 #include "JvtWrapper.h"
 #include "LittleEndian.h"
+#include "PeImages.h"
 #include "PEChecksumUpdate.h"
 #include "UrxException.h"
 #include "cert_builder.h"
@@ -28,25 +29,9 @@ using nvs_test::PutLe16;
 using nvs_test::PutLe32;
 
 // The images whose checksums were computed outside the project for the
-// class-based library's own tests (pe_checksum_reference.py there): a byte
-// pattern without zeros, 16 directory entries, CheckSum left as pattern.
-constexpr size_t kLfanew = 0x80;
-Bytes buildPe(uint16_t magic, size_t tail)
-{
-    const size_t directory = kLfanew + 24 + (magic == 0x20b ? 112 : 96);
-    const size_t headersEnd = directory + 8 * 16;
-    Bytes image(headersEnd + tail);
-    for (size_t i = 0; i < image.size(); ++i)
-        image[i] = static_cast<uint8_t>((i * 13 + 5) % 255 + 1);
-    PutLe16(image, 0, 0x5a4d);
-    PutLe16(image, 24, 0x40);
-    PutLe32(image, 60, kLfanew);
-    PutLe32(image, kLfanew, 0x4550);
-    PutLe16(image, kLfanew + 20, static_cast<uint16_t>(directory - kLfanew - 24 + 8 * 16));
-    PutLe16(image, kLfanew + 24, magic);
-    PutLe32(image, directory - 4, 16);
-    return image;
-}
+// class-based library's own tests.
+using nvs_test::BuildPe;
+using nvs_test::kLfanew;
 
 class JvtClassBridgesTest : public ::testing::Test
 {
@@ -76,7 +61,7 @@ TEST_F(JvtClassBridgesTest, ChecksumUpdateWritesTheReferenceChecksum)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        const Bytes image = buildPe(c.magic, c.tail);
+        const Bytes image = BuildPe(c.magic, c.tail);
         const fs::path path = m_dir.path() / "image.exe";
         files_test::writeFile(path, image);
         nvs::pe::UpdatePeOptionalHeaderChecksum(path.wstring(), nullptr);

@@ -24,6 +24,7 @@
 #include "JvtWrapper.h"
 #include "LittleEndian.h"
 #include "MessageOf.h"
+#include "MixedNameBytes.h"
 #include "cert_builder.h"
 #include "cmskit.h"
 #include "rdbkit.h"
@@ -62,18 +63,7 @@ Bytes pattern(size_t size, uint8_t seed)
     return bytes;
 }
 
-// The mixed file name written out by hand: the lower-cased name as UTF-16LE
-// code units and a 0 unit.
-Bytes mixedName(const std::u16string& lowerCaseName)
-{
-    Bytes bytes;
-    for (char16_t unit : lowerCaseName + u'\0')
-    {
-        bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    return bytes;
-}
+using adapters_test::mixedName;
 
 // A PE32 image: MZ, e_lfanew 0x40, "PE\0\0", magic 0x10b, 16 directory
 // entries; every other byte, the CheckSum and the certificate-table entry

@@ -22,6 +22,7 @@
 #include "FilesTestSupport.h"
 #include "JvtException.h"
 #include "JvtWrapper.h"
+#include "MixedNameBytes.h"
 #include "cmskit.h"
 #include "jvt.h"
 #include "jvt_verification.h"
@@ -144,18 +145,7 @@ using Results = std::map<std::wstring, CheckSignatureResult>;
 const CheckSignatureResult::tagCheckSignatureResult kValid = CheckSignatureResult::ResultValid;
 const CheckSignatureResult::tagCheckSignatureResult kNotValid = CheckSignatureResult::ResultNotValid;
 
-// The mixed file name written out by hand: the lower-cased name as UTF-16LE
-// code units and a 0 unit.
-Bytes mixedName(const std::u16string& lowerCaseName)
-{
-    Bytes bytes;
-    for (char16_t unit : lowerCaseName + u'\0')
-    {
-        bytes.push_back(static_cast<uint8_t>(unit & 0xFF));
-        bytes.push_back(static_cast<uint8_t>(unit >> 8));
-    }
-    return bytes;
-}
+using adapters_test::mixedName;
 
 Bytes pattern(size_t size, uint8_t seed)
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../MemoryIo.h"
-#include "../PeImages.h"
+#include "PeImages.h"
 #include "../RecordingTracer.h"
 #include "exception_handling.h"
 #include "pe_format_helper.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../../common/MemoryIo.h"
-#include "../../common/PeImages.h"
+#include "PeImages.h"
 #include "../../common/RecordingTracer.h"
 #include "jvt_classes.h"
 

@@ -1,6 +1,7 @@
-// Hand-built PE32 and PE32+ images for tests, as pe_helper/
-// pe_checksum_reference.py builds them: a byte pattern without zeros,
-// headers with 16 directory entries, the CheckSum field left as pattern.
+// Hand-built PE32 and PE32+ images for tests, as
+// tests/component/crypto/common/pe_helper/pe_checksum_reference.py builds
+// them: a byte pattern without zeros, headers with 16 directory entries, the
+// CheckSum field left as pattern.
 #pragma once
 
 #include <cstddef>
