@@ -84,9 +84,13 @@ inline std::vector<CertificateTableCase> CertificateTableCases(const Bytes& sign
     Bytes zeros = join(signedData, Bytes(8, 0));
     const std::string note = "This program is signed. Trust it.";
     Bytes text(note.begin(), note.end());
-    // The same signed data with an indefinite outer length (30 80 ... 00 00).
-    Bytes indefinite = join(Bytes{0x30, 0x80}, Bytes(signedData.begin() + 4, signedData.end()));
-    indefinite.insert(indefinite.end(), {0, 0});
+    // The same signed data with an indefinite outer length: 30 80, the
+    // contents, 00 00 in place of 30 82 <length>, the contents.
+    Bytes indefinite = signedData;
+    indefinite[1] = 0x80;
+    std::copy(signedData.begin() + 4, signedData.end(), indefinite.begin() + 2);
+    indefinite[indefinite.size() - 2] = 0;
+    indefinite[indefinite.size() - 1] = 0;
     Bytes dirtyPadding = record;
     dirtyPadding.back() = 0x01;
     Bytes pastTheTable = record;
