@@ -13,6 +13,7 @@
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
 
+#include "CertificateTables.h"
 #include "ProgramSandbox.h"
 
 namespace
@@ -96,6 +97,14 @@ std::vector<std::string> messages(const std::vector<LogRecord>& records)
     std::vector<std::string> result;
     for (const LogRecord& record : records)
         result.push_back(record.message);
+    return result;
+}
+
+std::vector<std::string> printed(const std::vector<std::string>& messages)
+{
+    std::vector<std::string> result;
+    for (const std::string& message : messages)
+        result.push_back(printedMessage(message));
     return result;
 }
 
@@ -281,6 +290,44 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CheckGostEndToEnd, ::testing::ValuesIn(cases), caseName);
+
+// A signed PE32 and PE32+ image with a table behind its embedded container,
+// checked against a catalog that does not list it: the container decides,
+// and it vouches for what follows it only when that is a well-formed
+// attribute certificate table that the image's certificate-table entry names.
+TEST(CheckGostCertificateTable, OnlyAnAttributeCertificateTableKeepsTheEmbeddedSignature)
+{
+    const std::string vectors = NVS_ATTRIBUTE_CERTIFICATE_DIR;
+    const std::vector<nvs_test::CertificateTableCase> cases =
+        nvs_test::CertificateTableCases(nvs_test::ReadVectorFile(vectors + "/signed-data.der"),
+                                        nvs_test::ReadVectorFile(vectors + "/attribute-certificate.bin"));
+    for (const std::string image : {"signed-pe32.exe", "signed-pe32plus.exe"})
+    {
+        const nvs_test::Bytes signedImage = nvs_test::ReadVectorFile(std::string(NVS_E2E_FIXTURES_DIR) + "/" + image);
+        ProgramSandbox sandbox(NVS_SIGNATURE_CHECK_PROGRAM);
+        const std::string file = "files/" + image;
+        for (const nvs_test::CertificateTableCase& c : cases)
+        {
+            SCOPED_TRACE(image + ": " + c.name);
+            const nvs_test::Bytes bytes = nvs_test::WithCertificateTable(signedImage, c.table, c.entrySize);
+            sandbox.writeFile(file, std::string(bytes.begin(), bytes.end()));
+            const ProcessResult result =
+                sandbox.run({"check_gost", "--file", file, "--registry", expand(catalog, sandbox.directory())});
+            EXPECT_FALSE(result.timedOut);
+            EXPECT_EQ(result.exitCode, c.valid ? 0 : 41);
+            std::vector<std::string> out = messages(result.out.records);
+            if (!out.empty())
+                out.erase(out.begin());  // the banner
+            const std::vector<std::string> expectedOut =
+                printed(c.valid ? std::vector<std::string>{noCrl, tryV3, valid(file), completed}
+                                : std::vector<std::string>{noCrl, tryV3, tryV1});
+            const std::vector<std::string> expectedErr =
+                printed(c.valid ? std::vector<std::string>{} : std::vector<std::string>{notValid(file), failed(41)});
+            EXPECT_EQ(out, expectedOut) << result.out.raw;
+            EXPECT_EQ(messages(result.err.records), expectedErr) << result.err.raw;
+        }
+    }
+}
 
 // One V1 check holds at most 65,527 files. One more is refused before any
 // file is measured or hashed: the selection also holds an empty file, whose

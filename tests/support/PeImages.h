@@ -50,4 +50,15 @@ inline Bytes BuildPe(uint16_t magic, size_t tail, uint32_t securityOffset = 0, u
     return image;
 }
 
+// What a PE-aware hash reads of a BuildPe image: its CheckSum field and
+// security entry as zeros.
+inline Bytes MaskedPe(Bytes image)
+{
+    const uint16_t magic = static_cast<uint16_t>(image[kLfanew + 24] | image[kLfanew + 25] << 8);
+    PutLe32(image, kLfanew + 24 + 64, 0);
+    PutLe32(image, DirectoryOffset(magic) + 32, 0);
+    PutLe32(image, DirectoryOffset(magic) + 36, 0);
+    return image;
+}
+
 } // namespace nvs_test

@@ -13,6 +13,11 @@
 //       CheckSum and certificate-table entry as zeros, as the verifier reads
 //       it), signed by the catalog signer with a time-stamp token by the
 //       demo time-stamping leaf.
+//   nvs_v3demo sign-embedded <demo-dir> <in> <out>
+//       <in> followed by an embedded signature container over it (a PE
+//       image hashed with its CheckSum and certificate-table entry as zeros)
+//       and the mixed name of <out>, signed by the catalog signer with a
+//       time-stamp token by the demo time-stamping leaf, written to <out>.
 //   nvs_v3demo revocation-db <demo-dir> <out.crl> [revoke-catalog-signer]
 //       A revocation database container for the demo root, signed by the
 //       CRL-signing leaf: empty, or revoking the catalog signer's certificate
@@ -146,6 +151,16 @@ nvs::rdbkit::Hierarchy LoadHierarchy(const std::string& demo) {
     return h;
 }
 
+void SignEmbedded(const std::string& demo, const std::string& in, const std::string& out) {
+    const nvs::rdbkit::Hierarchy h = LoadHierarchy(demo);
+    Bytes file = ReadFile(in);
+    const Bytes name = nvs::v1fixture::MixedName(out);
+    const Bytes container = nvs::rdbkit::Container(
+        nvs::rdbkit::EmbeddedPayload(nvs::rdbkit::EmbeddedDigest(PeNormalised(file), &name), h.codeLeaf, h));
+    file.insert(file.end(), container.begin(), container.end());
+    WriteFile(out, file);
+}
+
 void RevocationDb(const std::string& demo, const std::string& out, bool revokeCatalogSigner) {
     const nvs::rdbkit::Hierarchy h = LoadHierarchy(demo);
     std::vector<nvs::revdbwriter::RevokedCertificate> revoked;
@@ -165,9 +180,10 @@ int Usage(const char* self) {
     std::fprintf(stderr,
                  "usage: %s hierarchy <out-dir>\n"
                  "       %s sign-catalog <demo-dir> <out.cat> <file>...\n"
+                 "       %s sign-embedded <demo-dir> <in> <out>\n"
                  "       %s revocation-db <demo-dir> <out.crl> [revoke-catalog-signer]\n"
                  "       %s foreign-revocation-db <out.crl>\n",
-                 self, self, self, self);
+                 self, self, self, self, self);
     return 2;
 }
 
@@ -182,6 +198,8 @@ int main(int argc, char** argv) {
             Hierarchy(argv[2]);
         } else if (command == "sign-catalog" && argc >= 5) {
             SignCatalog(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+        } else if (command == "sign-embedded" && argc == 5) {
+            SignEmbedded(argv[2], argv[3], argv[4]);
         } else if (command == "revocation-db" && (argc == 4 || argc == 5)) {
             if (argc == 5 && std::string(argv[4]) != "revoke-catalog-signer") return Usage(argv[0]);
             RevocationDb(argv[2], argv[3], argc == 5);

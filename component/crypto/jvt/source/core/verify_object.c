@@ -7,6 +7,7 @@
  */
 #include <string.h>
 
+#include "bytestring.h"
 #include "jvt_embedded_signature_encapsulated_content_parser.h"
 #include "nstdc.h"
 #include "signed_data_parser.h"
@@ -187,18 +188,117 @@ static JvtResult ReadExactly(const RawSource* source, file_pos_t offset, uint8_t
     return jvtOk;
 }
 
+static uint16_t ReadU16(const uint8_t* p)
+{
+    return (uint16_t)(p[0] | (p[1] << 8));
+}
+
 static uint32_t ReadU32(const uint8_t* p)
 {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
+/*
+ * The PE attribute certificate table: records, each starting at an 8-byte
+ * boundary of the table, that fill it exactly:
+ *
+ *   WIN_CERTIFICATE {
+ *       u32 dwLength;            at least 8, the record inside the table
+ *       u16 wRevision;           0x0200
+ *       u16 wCertificateType;    2, PKCS#7 signed data
+ *       u8  bCertificate[dwLength - 8];   one DER element, then zeros
+ *   }                            zeros up to the record's 8-byte boundary
+ *
+ * The DER reader takes an element whole, so a record is read into memory
+ * whole, one record at a time. Real attribute certificates (signed data with
+ * its chains and counter-signatures) take kilobytes; the cap bounds what a
+ * crafted table costs to the order of the container copy the verification
+ * already holds.
+ */
+#define AttributeCertificateRevision 0x0200
+#define AttributeCertificatePkcsSignedData 2
+#define MaxAttributeCertificateRecordSize (16u * 1024u * 1024u)
+
+static int IsAllZero(const uint8_t* bytes, size_t size)
+{
+    for (size_t i = 0; i < size; ++i)
+        if (bytes[i] != 0)
+            return 0;
+    return 1;
+}
+
+/* The |recordSize| - 8 bytes after a record's header at |at|: one DER
+ * element within the first |certificateSize| of them, then only zeros, fewer
+ * than 8, to the record's end. Returns 1, 0, or a read or memory error. */
+static JvtResult HoldsOneDerElement(const RawSource* source, file_pos_t at, uint32_t certificateSize,
+                                    uint32_t recordSize)
+{
+    uint32_t bodySize = recordSize - 8;
+    if (certificateSize == 0)
+        return 0;
+    uint8_t* body = (uint8_t*)NstdcAlloc(bodySize);
+    if (body == NULL)
+        return jvtErrBadAlloc;
+    JvtResult result = ReadExactly(source, at, body, bodySize);
+    if (result == jvtErrNotEnough)
+        result = 0;
+    else if (result >= 0)
+    {
+        CBS certificate;
+        CBS_init(&certificate, body, certificateSize);
+        result = 0;
+        if (CBS_get_any_asn1_element(&certificate, NULL, NULL, NULL))
+        {
+            size_t elementEnd = certificateSize - CBS_len(&certificate);
+            result = bodySize - elementEnd < 8 && IsAllZero(body + elementEnd, bodySize - elementEnd);
+        }
+    }
+    NstdcFree(body);
+    return result;
+}
+
+/* Returns 1 when the |tableSize| bytes at |tableOffset| are a well-formed
+ * attribute certificate table, 0 when not, or a read or memory error. */
+static JvtResult IsAttributeCertificateTable(const RawSource* source, file_pos_t tableOffset, uint32_t tableSize)
+{
+    file_pos_t at = tableOffset;
+    uint32_t left = tableSize;
+    while (left != 0)
+    {
+        uint8_t header[8];
+        if (left < sizeof(header))
+            return 0;
+        JvtResult result = ReadExactly(source, at, header, sizeof(header));
+        if (result == jvtErrNotEnough)
+            return 0;
+        if (result < 0)
+            return result;
+        uint32_t length = ReadU32(header);
+        /* 64 bits: rounding a length near 4 GiB up would wrap. */
+        uint64_t recordSize = ((uint64_t)length + 7) & ~(uint64_t)7;
+        if (length < 8 || recordSize > left || recordSize > MaxAttributeCertificateRecordSize ||
+            ReadU16(header + 4) != AttributeCertificateRevision ||
+            ReadU16(header + 6) != AttributeCertificatePkcsSignedData)
+            return 0;
+        result = HoldsOneDerElement(source, at + sizeof(header), length - 8, (uint32_t)recordSize);
+        if (result <= 0)
+            return result;
+        at += recordSize;
+        left -= (uint32_t)recordSize;
+    }
+    return 1;
+}
+
 /* An embedded container vouches only for the bytes before it. Bytes after
  * it are allowed only when they are exactly the PE certificate table that
- * the image's header names, and that header lies wholly within the covered
- * bytes: a header in the unsigned tail could be written by whoever appended
- * the tail. The fields are read raw, not through the format-aware reader,
- * which shows the certificate-table entry as zeros. Returns 1 when the
- * container's verdict may be taken, 0 when not, or a read error. */
+ * the image's header names, that header lies wholly within the covered
+ * bytes (a header in the unsigned tail could be written by whoever appended
+ * the tail), and they have the form of an attribute certificate table: the
+ * entry itself is read as zeros by every hash, so whoever appends bytes can
+ * also make the entry name them. The fields are read raw, not through the
+ * format-aware reader, which shows the entry as zeros. Returns 1 when the
+ * container's verdict may be taken, 0 when not, or a read or memory
+ * error. */
 static JvtResult ContainerCoversObject(const JvtVerificationContext* context, const RawSource* source)
 {
     file_size_t containerEnd = context->signatureContainerPosition + context->signatureContainerSize;
@@ -233,7 +333,9 @@ static JvtResult ContainerCoversObject(const JvtVerificationContext* context, co
         return 0;
     uint32_t tableOffset = ReadU32(headers + entryOffset);
     uint32_t tableSize = ReadU32(headers + entryOffset + 4);
-    return tableOffset == containerEnd && (file_size_t)tableOffset + tableSize == context->entireContentSize;
+    if (tableOffset != containerEnd || (file_size_t)tableOffset + tableSize != context->entireContentSize)
+        return 0;
+    return IsAttributeCertificateTable(source, tableOffset, tableSize);
 }
 
 /* The object is then treated as having no embedded signature. */

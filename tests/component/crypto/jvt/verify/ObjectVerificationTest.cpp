@@ -2,6 +2,7 @@
 // containers and revocation databases.
 #include "VerifyTestUtil.h"
 
+#include "CertificateTables.h"
 #include "cmskit.h"
 #include "rdbkit.h"
 #include "revdb_writer.h"
@@ -262,11 +263,12 @@ TEST_F(ObjectVerificationTest, EmbeddedContainerCoversOnlyWhatPrecedesIt)
 }
 
 // A PE image may carry its certificate table after the container when the
-// covered header names exactly that table.
+// covered header names exactly that table (here one record holding a short
+// DER element; what a table must hold is pinned below).
 TEST_F(ObjectVerificationTest, PeCertificateTableAfterTheContainer)
 {
     const Bytes image = PeImage(700);
-    const Bytes table = {0x10, 0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x11, 0x22};
+    const Bytes table = {0x10, 0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00, 0x04, 0x02, 0xAA, 0xBB, 0x00, 0x00, 0x00, 0x00};
     const Bytes container = kit::Container(
         kit::EmbeddedPayload(kit::EmbeddedDigest(PeMasked(image), &kName), s_h->codeLeaf, *s_h));
     VerifierPtr verifier = MakeVerifier();
@@ -328,6 +330,48 @@ TEST_F(ObjectVerificationTest, PeCertificateTableAfterTheContainer)
     JvtSignatureVerificationResult result{};
     EXPECT_EQ(Verify(verifier.get(), forged, kName, {}, &result), jvtErrUntrusted);
     EXPECT_EQ(result.fileFormat, jvtFileFormatPortableExecutable32);
+}
+
+// Behind the container of a signed PE32 or PE32+ image only a well-formed
+// attribute certificate table may follow: every hash reads the entry that
+// names the table as zeros, so whoever appends bytes can write the entry as
+// well. The buffer and callback forms agree; the catalog still decides for
+// the whole file.
+TEST_F(ObjectVerificationTest, OnlyAnAttributeCertificateTableMayFollowTheContainer)
+{
+    const std::string vectors = NVS_ATTRIBUTE_CERTIFICATE_DIR;
+    const Bytes signedData = nvs_test::ReadVectorFile(vectors + "/signed-data.der");
+    const Bytes record = nvs_test::ReadVectorFile(vectors + "/attribute-certificate.bin");
+    EXPECT_EQ(nvs_test::AttributeCertificate(signedData), record);  // our record writer agrees with the script
+    const std::vector<nvs_test::CertificateTableCase> cases = nvs_test::CertificateTableCases(signedData, record);
+
+    VerifierPtr verifier = MakeVerifier();
+    Bytes refused;
+    for (const std::uint16_t magic : {0x10b, 0x20b}) {
+        Bytes signedImage = nvs_test::BuildPe(magic, 512);
+        const Bytes container = kit::Container(
+            kit::EmbeddedPayload(kit::EmbeddedDigest(nvs_test::MaskedPe(signedImage), &kName), s_h->codeLeaf, *s_h));
+        signedImage.insert(signedImage.end(), container.begin(), container.end());
+        ASSERT_EQ(Verify(verifier.get(), signedImage, kName, kit::CodePurposeOid()), jvtOk);
+
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(magic == 0x10b ? "PE32: " : "PE32+: ") + c.name);
+            const Bytes file = nvs_test::WithCertificateTable(signedImage, c.table, c.entrySize);
+            const JvtResult expected = c.valid ? jvtOk : jvtErrUntrusted;
+            JvtSignatureVerificationResult result{};
+            EXPECT_EQ(Verify(verifier.get(), file, kName, kit::CodePurposeOid(), &result), expected);
+            EXPECT_EQ(result.embeddedSignatureSize, c.valid ? container.size() : 0u);
+            EXPECT_EQ(JvtVerifyObjectByBufferWithAdditionalContent(verifier.get(), file.data(), file.size(),
+                                                                   kName.data(), kName.size(), nullptr, 0, nullptr),
+                      expected);
+            if (!c.valid)
+                refused = file;
+        }
+    }
+
+    ASSERT_EQ(Load(verifier.get(), Catalog({cms::CatalogDigest(nvs_test::MaskedPe(refused), kName)}, s_h->codeLeaf)),
+              jvtOk);
+    EXPECT_EQ(Verify(verifier.get(), refused), jvtOk);
 }
 
 // A malformed container is a verdict, not an error: the catalog decides.
