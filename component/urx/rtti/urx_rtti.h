@@ -1,7 +1,7 @@
 // Run-time type descriptions: a value's size, trait bits and a compact byte
 // code whose first byte names the category of the type. The decoder reads
 // the code and builds a typed view ("concept") of the type; DecodeType
-// dispatches an operation on that view (destruction and copying, Parts of
+// dispatches an operation on that view (destruction and copying in
 // rtti_memory.h, and the dynamic values of rtti_any.h).
 //
 // Byte code numbers: byte; u32 (little-endian); varint (seven bits a byte,
