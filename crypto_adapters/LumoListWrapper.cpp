@@ -130,6 +130,12 @@ void LumoList::addParam(unsigned int paramId, const std::string& text)
     }
 }
 
+void LumoList::fillWithFilters(const std::map<nvs::gost::FilterValue::FilterType, std::wstring>& filters)
+{
+    for (const auto& entry : filters)
+        addParam(static_cast<unsigned int>(entry.first), nvs::convert(entry.second, 0));
+}
+
 LumoList::operator HLUMOLIST() const { return m_hList; }
 
 LumoList::operator HLUMOLIST*() { return &m_hList; }

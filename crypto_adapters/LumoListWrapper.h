@@ -12,6 +12,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include "Conversion.h"
+#include "FilterValue"
 #include "lumo.h"
 
 namespace nvs
@@ -102,15 +103,10 @@ public:
     void addParam(unsigned int paramId, const std::string& text);
     // 0 numeric, 1 text (see addParam).
     static int getParamType(std::string text);
-    // addParam for each entry in key order, the key's numeric value as the
+    // addParam for each entry in key order, the filter's number as the
     // parameter id and the UTF-8 form of the value as its text; the first
     // failure stops, earlier parameters stay.
-    template <class FilterType>
-    void fillWithFilters(const std::map<FilterType, std::wstring>& filters)
-    {
-        for (const auto& entry : filters)
-            addParam(static_cast<unsigned int>(entry.first), nvs::convert(entry.second, 0));
-    }
+    void fillWithFilters(const std::map<nvs::gost::FilterValue::FilterType, std::wstring>& filters);
 
     operator HLUMOLIST() const;
     // The address of the held handle, for a library call that creates a list;

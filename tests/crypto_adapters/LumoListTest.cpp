@@ -159,12 +159,7 @@ TEST(LumoListParams, TypeOfText)
     }
 }
 
-enum class Filter : uint32_t
-{
-    First = 1,
-    Second = 2,
-    Fifth = 5
-};
+using Filter = nvs::gost::FilterValue::FilterType;
 
 TEST_F(LumoListTest, ParametersAndFilters)
 {
@@ -179,8 +174,10 @@ TEST_F(LumoListTest, ParametersAndFilters)
     // The walk stops at the first failure (2 is taken); earlier ones stay.
     list.addParam(2, "taken");
     const std::map<Filter, std::wstring> filters = {
-        {Filter::First, L"10"}, {Filter::Second, L"\u0444\u0430\u0439\u043B"}, {Filter::Fifth, L"9"}};
+        {Filter(1), L"10"}, {Filter(2), L"\u0444\u0430\u0439\u043B"}, {Filter(5), L"9"}};
     EXPECT_THROW(list.fillWithFilters(filters), nvs::LumoLibException);
+    // A filter's value reaches the library as UTF-8 text.
+    list.fillWithFilters({{Filter(3), L"\u0444\u0430\u0439\u043B"}});
 
     const nvs_test::DataTree tree(DATA_Add(nullptr, nullptr, LUMO_PID_KEY | 1, 0, 0));
     HDATA node = tree.get();
@@ -191,6 +188,8 @@ TEST_F(LumoListTest, ParametersAndFilters)
     char text[16] = {};
     EXPECT_EQ(DATA_Get_Val(node, nullptr, LUMO_PID_STR_PARAM | 8, text, sizeof text), 11u);
     EXPECT_STREQ(text, "text value");
+    EXPECT_EQ(DATA_Get_Val(node, nullptr, LUMO_PID_STR_PARAM | 3, text, sizeof text), 9u);
+    EXPECT_STREQ(text, "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB");
     EXPECT_TRUE(LUMO_GetDwordProp(node, LUMO_PID_DWORD_PARAM | 1, &value));
     EXPECT_EQ(value, 10u);
     EXPECT_FALSE(LUMO_GetDwordProp(node, LUMO_PID_DWORD_PARAM | 5, &value));

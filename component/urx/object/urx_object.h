@@ -146,12 +146,27 @@ inline To* unambiguous_static_cast(From* p) noexcept
         return static_cast<To*>(static_cast<typename From::first_interface*>(p));
 }
 
-// offset_of_base_of: the byte offset of the Base part inside an object.
+// GetOffsetOf: the byte offset of the Base part inside an object, the
+// entry of the object's interface table for that base.
 template <class Base, class Derived>
-inline int64_t offset_of_base_of(const Derived* object) noexcept
+inline int64_t GetOffsetOf(const Derived* object) noexcept
 {
     const Base* base = unambiguous_static_cast<const Base>(object);
     return reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(object);
+}
+
+template <class Base, class Derived>
+inline int64_t offset_of_base_of(const Derived* object) noexcept
+{
+    return GetOffsetOf<Base>(object);
+}
+
+// QueryInterfaceCast: the interface of `object` that answers `iid`, looked up
+// in the object's own table, or null. No reference is added.
+template <class Object>
+inline void* QueryInterfaceCast(const Object* object, iid_t iid) noexcept
+{
+    return Object::QueryInterfaceCastImpl(object, iid);
 }
 
 template <class... Ifaces>
@@ -188,9 +203,7 @@ public:
 
     result_t QueryInterface(iid_t iid, void** object) noexcept final
     {
-        const CRTP* self = static_cast<const CRTP*>(this);
-        const table& t = get_table(self);
-        void* found = TryQueryInterfaceCast(self, iid, t.iids, t.offsets, t.count);
+        void* found = QueryInterfaceCast(static_cast<const CRTP*>(this), iid);
         if (found == nullptr)
             return result_code::eNoInterface;
         Increment();
@@ -202,6 +215,15 @@ protected:
     ~ObjectLifetimeBase() = default;
 
 private:
+    template <class Object>
+    friend void* QueryInterfaceCast(const Object* object, iid_t iid) noexcept;
+
+    static void* QueryInterfaceCastImpl(const CRTP* self, iid_t iid) noexcept
+    {
+        const table& t = get_table(self);
+        return TryQueryInterfaceCast(self, iid, t.iids, t.offsets, t.count);
+    }
+
     using interfaces = typename BaseType::interfaces;
 
     struct table
@@ -219,9 +241,9 @@ private:
         using first = typename BaseType::first_interface;
         table t{};
         t.iids[0] = IObject::IfaceId;
-        t.offsets[0] = offset_of_base_of<first>(self);
+        t.offsets[0] = GetOffsetOf<first>(self);
         size_t i = 1;
-        ((t.iids[i] = Ifaces::IfaceId, t.offsets[i] = offset_of_base_of<Ifaces>(self), ++i), ...);
+        ((t.iids[i] = Ifaces::IfaceId, t.offsets[i] = GetOffsetOf<Ifaces>(self), ++i), ...);
         t.count = i;
         return t;
     }

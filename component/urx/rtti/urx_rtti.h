@@ -1,7 +1,7 @@
 // Run-time type descriptions: a value's size, trait bits and a compact byte
 // code whose first byte names the category of the type. The decoder reads
 // the code and builds a typed view ("concept") of the type; DecodeType
-// dispatches an operation on that view (destruction and copying, Parts of
+// dispatches an operation on that view (destruction and copying in
 // rtti_memory.h, and the dynamic values of rtti_any.h).
 //
 // Byte code numbers: byte; u32 (little-endian); varint (seven bits a byte,
@@ -377,6 +377,35 @@ private:
     Ptr m_address;
 };
 
+// The initialized flag of an optional: the bool right after the value.
+inline bool& get_optional_initialized_ref(const type_t& valueType, ptr_t address) noexcept
+{
+    return *static_cast<bool*>(detail::advance_bytes(address, static_cast<size_t>(valueType.size)));
+}
+inline const bool& get_optional_initialized_ref(const type_t& valueType, cptr_t address) noexcept
+{
+    return *static_cast<const bool*>(detail::advance_bytes(address, static_cast<size_t>(valueType.size)));
+}
+
+// An optional value seen through the description of its value type: the
+// value's bytes at the address, then the initialized flag. Through the
+// mutable form the flag can be set once a value has been built in place.
+template <class Ptr>
+class basic_optional_view
+{
+public:
+    basic_optional_view(const type_t& valueType, Ptr address) noexcept : m_valueType(valueType), m_address(address) {}
+    const type_t& value_type() const noexcept { return m_valueType; }
+    Ptr value_address() const noexcept { return m_address; }
+    // bool& in the mutable form, const bool& in the constant one.
+    decltype(auto) initialized() const noexcept { return get_optional_initialized_ref(m_valueType, m_address); }
+    basic_any_view<Ptr> value() const noexcept { return basic_any_view<Ptr>(m_valueType, m_address); }
+
+private:
+    type_t m_valueType;
+    Ptr m_address;
+};
+
 struct FieldInfo
 {
     const char* m_name = nullptr;
@@ -636,6 +665,14 @@ template <>
 struct Container<optional_t> : Any
 {
     type_t m_valueType;
+    basic_optional_view<ptr_t> operator[](ptr_t address) const noexcept
+    {
+        return basic_optional_view<ptr_t>(m_valueType, address);
+    }
+    basic_optional_view<cptr_t> operator[](cptr_t address) const noexcept
+    {
+        return basic_optional_view<cptr_t>(m_valueType, address);
+    }
 };
 
 template <>
@@ -653,16 +690,6 @@ struct LegacyStruct : Any
 {
     const SerObjDescriptor* m_legacyDescriptor;
 };
-
-// The initialized flag of an optional: the bool right after the value.
-inline bool& get_optional_initialized_ref(const type_t& valueType, ptr_t address) noexcept
-{
-    return *static_cast<bool*>(detail::advance_bytes(address, static_cast<size_t>(valueType.size)));
-}
-inline const bool& get_optional_initialized_ref(const type_t& valueType, cptr_t address) noexcept
-{
-    return *static_cast<const bool*>(detail::advance_bytes(address, static_cast<size_t>(valueType.size)));
-}
 
 namespace detail {
 

@@ -400,5 +400,21 @@ intrusive_ptr<ITracer> CreatePrefixTracer(ITracer* base, types::string8_t prefix
 // that is not empty, the name, then a tab.
 types::string8_t MakeTraceDotTabPrefix(string8_view basePrefix, string8_view name);
 
+// TracerProviderBase: the base of a class that traces through one tracer of
+// its own; holds one reference to it for as long as the object lives.
+class TracerProviderBase
+{
+public:
+    // GetTracer: the tracer, without a new reference; null when none.
+    ITracer* GetTracer() const noexcept { return m_tracer.get(); }
+
+protected:
+    explicit TracerProviderBase(intrusive_ptr<ITracer> tracer) noexcept : m_tracer(std::move(tracer)) {}
+    ~TracerProviderBase() = default;
+
+private:
+    intrusive_ptr<ITracer> m_tracer;
+};
+
 } // namespace trace
 } // namespace urx

@@ -8,6 +8,7 @@
 #include "result_code.h"
 #include "urx_interfaces.h"
 #include "urx_object.h"
+#include "urx_trace_interfaces.h"
 
 namespace {
 
@@ -106,6 +107,42 @@ TEST(UrxObject, QueryInterfaceOverTwoInterfaces)
     void* untouched = &size;
     EXPECT_EQ(tracerView->QueryInterface(0x12345678u, &untouched), urx::result_code::eNoInterface);
     EXPECT_EQ(untouched, &size);
+    EXPECT_EQ(object->AddRef(), 2u);
+    object->Release();
+}
+
+TEST(UrxObject, QueryInterfaceCastFindsEachBaseAtItsOffset)
+{
+    urx::intrusive_ptr<TwoFacesObject> object = urx::object::Create<TwoFaces>(5);
+    const TwoFacesObject* raw = object.get();
+    const char* start = reinterpret_cast<const char*>(raw);
+    urx::ITracer* tracerView = urx::detail::unambiguous_static_cast<urx::ITracer>(object.get());
+    urx::IIO* ioView = urx::detail::unambiguous_static_cast<urx::IIO>(object.get());
+
+    const int64_t tracerOffset = urx::detail::GetOffsetOf<urx::ITracer>(raw);
+    const int64_t ioOffset = urx::detail::GetOffsetOf<urx::IIO>(raw);
+    EXPECT_EQ(tracerOffset, reinterpret_cast<const char*>(tracerView) - start);
+    EXPECT_EQ(ioOffset, reinterpret_cast<const char*>(ioView) - start);
+    EXPECT_NE(tracerOffset, ioOffset);
+    EXPECT_EQ(urx::detail::offset_of_base_of<urx::IIO>(raw), ioOffset);
+
+    struct
+    {
+        urx::iid_t iid;
+        void* expected;
+    } const kCases[] = {
+        {0, tracerView},
+        {urx::ITracer::IfaceId, tracerView},
+        {urx::IIO::IfaceId, ioView},
+        {urx::trace::IPrefixTracer::IfaceId, nullptr},
+        {0x12345678u, nullptr},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.iid);
+        EXPECT_EQ(urx::detail::QueryInterfaceCast(raw, c.iid), c.expected);
+    }
+    // A cast is not a query: no reference was added.
     EXPECT_EQ(object->AddRef(), 2u);
     object->Release();
 }

@@ -301,6 +301,46 @@ TEST(UrxRtti, FieldIteratorAdvancesOnDereference)
     EXPECT_EQ(descriptor.GetType().size, 4u);
 }
 
+// Takes the optional view out of a dispatch, and nothing else.
+struct AsOptional
+{
+    urx::rtti::Optional operator()(const urx::rtti::Optional& v) const { return v; }
+    urx::rtti::Optional operator()(const urx::rtti::Any&) const
+    {
+        ADD_FAILURE() << "not an optional";
+        return urx::rtti::Optional();
+    }
+};
+
+TEST(UrxRtti, OptionalViewSeesTheValueAndItsFlag)
+{
+    using optional_int = urx::optional_t<int32_t>;
+    const type_t type = described("\x08" + item(kTrivial, 4, kInt32Code), sizeof(optional_int), 0);
+    const urx::rtti::Optional optional = urx::rtti::DecodeType(type, AsOptional());
+
+    const optional_int set(0x1234);
+    const urx::rtti::basic_optional_view<urx::rtti::cptr_t> view = optional[static_cast<urx::rtti::cptr_t>(&set)];
+    EXPECT_EQ(view.value_type().size, 4u);
+    EXPECT_EQ(std::string(view.value_type().code().data(), view.value_type().code().size()), kInt32Code);
+    EXPECT_EQ(view.value_address(), static_cast<const void*>(&set));
+    EXPECT_TRUE(view.initialized());
+    EXPECT_EQ(view.value().address(), static_cast<const void*>(&*set));
+    EXPECT_EQ(*static_cast<const int32_t*>(view.value().address()), 0x1234);
+
+    const optional_int none;
+    EXPECT_FALSE(optional[static_cast<urx::rtti::cptr_t>(&none)].initialized());
+
+    // The mutable form: a value built in place through the value view, then
+    // the flag set, is what the optional itself holds.
+    optional_int target;
+    const urx::rtti::basic_optional_view<urx::rtti::ptr_t> out = optional[static_cast<urx::rtti::ptr_t>(&target)];
+    const int32_t source = 77;
+    out.value().copy_construct(&source);
+    out.initialized() = true;
+    ASSERT_TRUE(target.has_value());
+    EXPECT_EQ(*target, 77);
+}
+
 TEST(UrxRttiDestroy, OrderOfArraysAndStructs)
 {
     // An array of three legacy tags, reached through a local type reference.

@@ -310,4 +310,39 @@ TEST(UrxTrace, DotTabPrefixes)
     }
 }
 
+// A writer that traces through the tracer its base provides.
+class Reporter : public urx::trace::TracerProviderBase
+{
+public:
+    explicit Reporter(urx::intrusive_ptr<urx::ITracer> tracer) : TracerProviderBase(std::move(tracer)) {}
+    void Report(const char* text) const
+    {
+        TraceLevelTester tester;
+        if (tester.ShouldTrace(GetTracer(), urx::ITracer::tlERR) == nullptr)
+            return;
+        TraceStream2 stream(tester.holder());
+        stream << text;
+        stream.SubmitMessage();
+    }
+};
+
+TEST(UrxTrace, TracerProviderHoldsItsTracerForItsLife)
+{
+    RecordingTracer sink;
+    {
+        const Reporter reporter(urx::intrusive_ptr<urx::ITracer>(urx::copy_ref, &sink));
+        EXPECT_EQ(sink.refs, 1u);
+        EXPECT_EQ(reporter.GetTracer(), &sink);
+        reporter.Report("abc");
+        const Reporter copy = reporter;
+        EXPECT_EQ(sink.refs, 2u);
+    }
+    EXPECT_EQ(sink.refs, 0u);
+    EXPECT_EQ(sink.lines, std::vector<std::string>{"abc"});
+
+    const Reporter silent{urx::intrusive_ptr<urx::ITracer>()};
+    EXPECT_EQ(silent.GetTracer(), nullptr);
+    silent.Report("nothing");
+}
+
 } // namespace

@@ -27,7 +27,9 @@ TEST(JvtResultLevel, Table)
         Flags flags;
         JvtSignatureVerificationResultLevel level;
     } kCases[] = {
-        // The Part's own values.
+        // Typical findings: nothing, signed only, trusted, trusted without a
+        // revocation check, a signature value that does not match, trusted
+        // but not signed, an incomplete chain that has also expired.
         {0x0, jvtVerificationLevelZeroFlags},
         {0x1, jvtVerificationLevelOtherUntrusted},
         {0x3, jvtVerificationLevelTrusted},
@@ -99,7 +101,8 @@ TEST(JvtCombineFlags, Rows)
         Flags c, t, s, d, e;
         Flags expected;
     } kCases[] = {
-        // The Part's own values.
+        // A trusted chain without a time stamp, with a trusted one and with
+        // an expired one; the expired one again under a trusted signer info.
         {Chains, 0x3, 0x0, 0, 0, 0, 0x1},
         {Chains, 0x3, 0x2, 0, 0, 0, 0x23},
         {Chains, 0x3, 0x1000, 0, 0, 0, 0x1021},
@@ -239,7 +242,8 @@ protected:
     const JvtSignatureVerificationResultHandlerVtbl* vtbl = nullptr;
 };
 
-// The Part's worked value: a trusted catalog hit and no embedded signature.
+// A trusted catalog hit and no embedded signature: the result covers the
+// whole content.
 TEST_F(JvtDefaultResultHandler, TrustedCatalogHit)
 {
     ASSERT_EQ(vtbl->OnContentProcessed(handler, 100, 20, 120, jvtGost3411_2012_256, 32, nullptr, nullptr, nullptr, 0),

@@ -588,7 +588,7 @@ TEST_F(JvtContainer, StartTagSplitAcrossReads)
         for (uint32_t first : {1u, 2u, 3u})
         {
             SCOPED_TRACE(std::to_string(encoding) + "/" + std::to_string(first));
-            // 0D 0A 3D | 21 ...: the Part's own example when first is 3.
+            // A first read of 3 bytes splits the tag as 0D 0A 3D | 21.
             ScanResult r = scan(c, 4096, {first, 4096});
             ASSERT_EQ(r.result, jvtOk);
             EXPECT_EQ(r.position, 0u);

@@ -10,6 +10,7 @@
 
 #include "intrusive_ptr.h"
 #include "urx_interfaces.h"
+#include "urx_trace.h"
 #include "vector_t.h"
 
 namespace crypto {
@@ -34,7 +35,8 @@ struct ImageOptionalHeaderTraits
 // CreatePrefixTracer: the helper's tracer, prefixed "crypt.common".
 urx::intrusive_ptr<urx::ITracer> CreatePrefixTracer(urx::intrusive_ptr<urx::ITracer> tracer);
 
-class PeFormatHelper
+// Traces through the prefix tracer it makes of the tracer it is given.
+class PeFormatHelper : public urx::trace::TracerProviderBase
 {
 public:
     explicit PeFormatHelper(urx::intrusive_ptr<urx::ITracer> tracer);
@@ -58,8 +60,6 @@ public:
 
 private:
     uint32_t GetChecksumOffset(const ImageOptionalHeaderTraits& traits) const;
-
-    urx::intrusive_ptr<urx::ITracer> m_tracer;
 };
 
 // PeCheckSumCalculator: the PE/COFF image checksum. Bytes pair by file

@@ -77,13 +77,13 @@ urx::intrusive_ptr<urx::ITracer> CreatePrefixTracer(urx::intrusive_ptr<urx::ITra
 }
 
 PeFormatHelper::PeFormatHelper(urx::intrusive_ptr<urx::ITracer> tracer)
-    : m_tracer(pe_format_helper::CreatePrefixTracer(std::move(tracer)))
+    : TracerProviderBase(pe_format_helper::CreatePrefixTracer(std::move(tracer)))
 {
 }
 
 ImageOptionalHeaderTraits PeFormatHelper::GetImageOptionalHeaderTraits(urx::IIO* io) const
 {
-    urx::ITracer* tracer = m_tracer.get();
+    urx::ITracer* tracer = GetTracer();
     const urx::file_size_t size = SizeOf(io);
     if (size < 64)
     {
@@ -230,7 +230,7 @@ FileFormatType PeFormatHelper::ExtractSignedData(urx::IIO* io, urx::types::blob_
 {
     if (io == nullptr)
         Catapult<void>::Loose(URX_SOURCE_LOCATION(), "Invalid IO");
-    urx::ITracer* tracer = m_tracer.get();
+    urx::ITracer* tracer = GetTracer();
     const ImageOptionalHeaderTraits traits = GetImageOptionalHeaderTraits(io);
     if (traits.type == FileFormatType::None)
         return FileFormatType::None;

@@ -299,8 +299,13 @@ static JvtResult ReportFlags(JvtVerificationControllerInterface* controller, Jvt
     return VTBL(controller)->OnSignatureVerificationResultFlags(controller, bits);
 }
 
-/* Steps 1 to 6 of the counter-signature; a rule broken is reported and ends
- * the steps with 0, an error ends them with the error. */
+/* The checks of the time-stamp token that counter-signs |signer|: its
+ * content is a time-stamp token info whose imprint is the digest of the
+ * signer's signature; it has one signer, with a digest algorithm the token
+ * lists and its signature algorithm accepts; that signer's chain builds, its
+ * signature verifies over its signed attributes, and those name the token
+ * info and its digest. A rule broken is reported and ends the checks with 0,
+ * an error ends them with the error. */
 static JvtResult CheckCounterSignatureSteps(const SignerContext* sc, const JvtParsedSignerInfo* signer,
                                             const JvtParsedSignedData* token, der_time_t signingTime)
 {

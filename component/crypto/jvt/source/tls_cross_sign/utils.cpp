@@ -10,6 +10,7 @@
 #include "der_well_known_oids.h"
 #include "jvt_classes.h"
 #include "prefix_tracer.h"
+#include "well_known_oids.h"
 
 namespace crypto {
 namespace jvt {
@@ -20,13 +21,11 @@ namespace {
 using asn1::der::blob_t;
 using asn1::der::const_blob_range_t;
 
-// 1.3.6.1.4.1.32473.1800.2.3: SEQUENCE OF OBJECT IDENTIFIER naming further
-// extensions a TLS certificate must carry.
-const uint8_t kTlsRequiredExtensionsOid[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x8E, 0x08, 0x02, 0x03};
-
-const const_blob_range_t JvtCertificateExtensionTlsRequiredExtensions(kTlsRequiredExtensionsOid,
-                                                                      kTlsRequiredExtensionsOid +
-                                                                          sizeof(kTlsRequiredExtensionsOid));
+// The extension whose value, a SEQUENCE OF OBJECT IDENTIFIER, names further
+// extensions a TLS certificate must carry; its identifier is the one the
+// certificate parsers know.
+const const_blob_range_t kTlsRequiredExtensions(JvtCertificateExtensionTlsRequiredExtensions,
+                                                JvtCertificateExtensionTlsRequiredExtensions + JVT_ENTERPRISE_OID_SIZE);
 
 // One day in der_time_t ticks of 100 ns.
 constexpr uint64_t kTicksPerDay = 864000000000ull;
@@ -127,9 +126,8 @@ urx::result_t PrepareTbsCertificateForSigning(urx::ITracer* tracer, urx::types::
     namespace ext = asn1::der::well_known_oids::certificate_extensions;
     OidList required = {ext::SubjectKeyIdentifier(), ext::KeyUsage(), ext::BasicConstraints(),
                         ext::CrlDistributionPoints(), ext::AuthorityKeyIdentifier()};
-    const auto tls = std::find_if(extensions.begin(), extensions.end(), [](const Extension& e) {
-        return e.extensionOid == JvtCertificateExtensionTlsRequiredExtensions;
-    });
+    const auto tls = std::find_if(extensions.begin(), extensions.end(),
+                                  [](const Extension& e) { return e.extensionOid == kTlsRequiredExtensions; });
     if (tls != extensions.end())
     {
         EkuVisitor listed(required);
@@ -139,7 +137,7 @@ urx::result_t PrepareTbsCertificateForSigning(urx::ITracer* tracer, urx::types::
                          ResultText(urx::result_code::eInvalidArgument, "Cannot parse custom extension"));
             return urx::result_code::eInvalidArgument;
         }
-        required.push_back(JvtCertificateExtensionTlsRequiredExtensions);
+        required.push_back(kTlsRequiredExtensions);
         std::sort(required.begin(), required.end());
         required.resize(static_cast<size_t>(std::unique(required.begin(), required.end()) - required.begin()));
     }

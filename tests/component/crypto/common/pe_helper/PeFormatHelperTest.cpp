@@ -13,6 +13,8 @@
 #include "../RecordingTracer.h"
 #include "exception_handling.h"
 #include "pe_format_helper.h"
+#include "urx_trace.h"
+#include "urx_trace_interfaces.h"
 
 namespace {
 
@@ -161,6 +163,36 @@ TEST(PeFormatHelper, RefusalsAreTracedAndLeaveTheImageAlone)
         EXPECT_EQ(h.Texts()[0], c.text);
         EXPECT_EQ(h.tracer->lines[0].text.rfind("crypt.common\tpe_format_helper.cpp:", 0), 0u);
     }
+}
+
+TEST(PeFormatHelper, TracesThroughThePrefixTracerItProvides)
+{
+    nvs_test::RecordingTracer* recorder = nullptr;
+    const urx::intrusive_ptr<urx::ITracer> given = nvs_test::MakeRecordingTracer(&recorder);
+    {
+        const PeFormatHelper helper{given};
+        const urx::trace::TracerProviderBase& provider = helper;
+        urx::ITracer* provided = provider.GetTracer();
+        ASSERT_NE(provided, nullptr);
+        void* asPrefix = nullptr;
+        ASSERT_EQ(provided->QueryInterface(urx::trace::IPrefixTracer::IfaceId, &asPrefix), urx::result_code::sOk);
+        urx::intrusive_ptr<urx::trace::IPrefixTracer> prefixed;
+        prefixed.attach(static_cast<urx::trace::IPrefixTracer*>(asPrefix));
+        EXPECT_EQ(std::string(prefixed->GetPrefix().c_str(), prefixed->GetPrefix().size()), "crypt.common\t");
+        EXPECT_EQ(prefixed->GetBaseTracer(), given.get());
+        // The caller's reference and the prefix tracer's.
+        EXPECT_EQ(given->AddRef(), 3u);
+        given->Release();
+
+        // The helper's refusals arrive through it.
+        uint32_t value = 0;
+        EXPECT_EQ(helper.GetOptionalPeHeaderChecksum(nvs_test::MakeMemoryIo(Bytes(10, 'a')).get(), value),
+                  FileFormatType::None);
+        ASSERT_EQ(recorder->lines.size(), 1u);
+        EXPECT_EQ(recorder->lines[0].text.rfind("crypt.common\tpe_format_helper.cpp:", 0), 0u);
+    }
+    EXPECT_EQ(given->AddRef(), 2u) << "the helper let its tracer go";
+    given->Release();
 }
 
 TEST(PeFormatHelper, ExtractSignedDataCutsTheCertificateTable)

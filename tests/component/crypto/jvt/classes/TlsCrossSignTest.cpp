@@ -138,6 +138,50 @@ TEST(TlsCrossSign, PreparesTheNormalisedTbsCertificate)
     }
 }
 
+// The list is read only from the extension 1.3.6.1.4.1.32473.1800.2.3, whose
+// identifier octets are written out here; its neighbours on the same arc are
+// ordinary extensions and dropped.
+TEST(TlsCrossSign, OnlyTheTlsRequiredIdentifierListsFurtherExtensions)
+{
+    const std::vector<std::string> kStandard = {"2.5.29.14", "2.5.29.15", "2.5.29.19", "2.5.29.31", "2.5.29.35"};
+    const Bytes kTlsRequiredElement = hexBytes("060C2B0601040181FD598E080203");
+    const struct
+    {
+        const char* oid;
+        bool listed;
+    } kCases[] = {
+        {kTlsRequired, true},
+        {"1.3.6.1.4.1.32473.1800.2.1", false},
+        {"1.3.6.1.4.1.32473.1800.2.4", false},
+        {"1.3.6.1.4.1.32473.1800.3", false},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.oid);
+        cb::CertificateDescription d = TlsDescription();
+        d.extraExtensions.push_back({c.oid, false, TlsRequiredValue({kSubjectAltName})});
+        Bytes certificate;
+        const Bytes tbs = TbsOf(d, certificate);
+        blob_t out;
+        ASSERT_EQ(crypto::jvt::tls_cross_sign::PrepareTbsCertificateForSigning(
+                      nullptr, const_blob_range_t(tbs.data(), tbs.data() + tbs.size()), out),
+                  urx::result_code::sOk);
+        Walk walk;
+        ASSERT_TRUE(TbsCertificateParser(out).Parse(walk));
+        if (c.listed)
+        {
+            EXPECT_EQ(walk.extensions, (std::vector<std::string>{kTlsRequired, "2.5.29.14", "2.5.29.15", "2.5.29.17",
+                                                                 "2.5.29.19", "2.5.29.31", "2.5.29.35"}));
+            EXPECT_NE(std::search(out.begin(), out.end(), kTlsRequiredElement.begin(), kTlsRequiredElement.end()),
+                      out.end());
+        }
+        else
+        {
+            EXPECT_EQ(walk.extensions, kStandard);
+        }
+    }
+}
+
 TEST(TlsCrossSign, RefusalsGiveTheirCodesAndMessages)
 {
     Bytes certificate;
