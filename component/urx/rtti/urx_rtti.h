@@ -406,6 +406,67 @@ private:
     Ptr m_address;
 };
 
+// The pointer, array, vector and range views: the element type and the
+// address of the value that holds the elements (a pointer, the array's first
+// element, a vector_t or a range_t). Nothing in the framework reads through
+// them yet; they only pair the two, as the other views do.
+template <class Ptr>
+class basic_pointer_view
+{
+public:
+    basic_pointer_view(const type_t& valueType, Ptr address) noexcept : m_valueType(valueType), m_address(address) {}
+    const type_t& value_type() const noexcept { return m_valueType; }
+    Ptr address() const noexcept { return m_address; }
+
+private:
+    type_t m_valueType;
+    Ptr m_address;
+};
+
+template <class Ptr>
+class basic_array_view
+{
+public:
+    basic_array_view(const type_t& valueType, Ptr address, uint64_t sizeBytes) noexcept
+        : m_valueType(valueType), m_address(address), m_sizeBytes(sizeBytes)
+    {
+    }
+    const type_t& value_type() const noexcept { return m_valueType; }
+    Ptr address() const noexcept { return m_address; }
+    uint64_t size_bytes() const noexcept { return m_sizeBytes; }
+
+private:
+    type_t m_valueType;
+    Ptr m_address;
+    uint64_t m_sizeBytes;
+};
+
+template <class Ptr>
+class basic_vector_view
+{
+public:
+    basic_vector_view(const type_t& valueType, Ptr address) noexcept : m_valueType(valueType), m_address(address) {}
+    const type_t& value_type() const noexcept { return m_valueType; }
+    Ptr address() const noexcept { return m_address; }
+
+private:
+    type_t m_valueType;
+    Ptr m_address;
+};
+
+template <class Ptr>
+class basic_range_view
+{
+public:
+    basic_range_view(const type_t& valueType, Ptr address) noexcept : m_valueType(valueType), m_address(address) {}
+    const type_t& value_type() const noexcept { return m_valueType; }
+    Ptr address() const noexcept { return m_address; }
+
+private:
+    type_t m_valueType;
+    Ptr m_address;
+};
+
 struct FieldInfo
 {
     const char* m_name = nullptr;

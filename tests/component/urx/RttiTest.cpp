@@ -341,6 +341,30 @@ TEST(UrxRtti, OptionalViewSeesTheValueAndItsFlag)
     EXPECT_EQ(*target, 77);
 }
 
+// The element views pair the element type with the address they were made
+// over, in the constant and the mutable form alike.
+TEST(UrxRtti, ElementViewsKeepTheirTypeAndAddress)
+{
+    const type_t element = described(kInt32Code, 4, 0);
+    int32_t values[3] = {1, 2, 3};
+    const urx::rtti::ptr_t at = values;
+    const urx::rtti::cptr_t cat = values;
+
+    const urx::rtti::basic_array_view<urx::rtti::ptr_t> array(element, at, sizeof(values));
+    EXPECT_EQ(array.address(), at);
+    EXPECT_EQ(array.size_bytes(), sizeof(values));
+    EXPECT_EQ(array.value_type().size, 4u);
+    const urx::rtti::basic_array_view<urx::rtti::cptr_t> carray(element, cat, sizeof(values));
+    EXPECT_EQ(carray.address(), cat);
+
+    EXPECT_EQ(urx::rtti::basic_pointer_view<urx::rtti::ptr_t>(element, at).address(), at);
+    EXPECT_EQ(urx::rtti::basic_pointer_view<urx::rtti::cptr_t>(element, cat).value_type().size, 4u);
+    EXPECT_EQ(urx::rtti::basic_vector_view<urx::rtti::ptr_t>(element, at).address(), at);
+    EXPECT_EQ(urx::rtti::basic_vector_view<urx::rtti::cptr_t>(element, cat).value_type().size, 4u);
+    EXPECT_EQ(urx::rtti::basic_range_view<urx::rtti::ptr_t>(element, at).address(), at);
+    EXPECT_EQ(urx::rtti::basic_range_view<urx::rtti::cptr_t>(element, cat).value_type().size, 4u);
+}
+
 TEST(UrxRttiDestroy, OrderOfArraysAndStructs)
 {
     // An array of three legacy tags, reached through a local type reference.
