@@ -14,6 +14,7 @@
 #include "CheckSignatureResult"
 #include "Conversion.h"
 #include "CustomCertificatePurpose"
+#include "Exceptions.h"
 #include "FileOperations"
 #include "GostSignatureAlgorithm"
 #include "LogCheckSignatureResult.h"
@@ -133,8 +134,11 @@ int CheckGostCommand::run()
 
     // A revocation database that cannot be read is as good as none: the
     // default place is tried next, and the check runs without one at worst.
+    // Only a database the user named is worth a warning when it fails: a
+    // revoked signer could pass unseen otherwise. Nothing beside the program
+    // is the usual case.
     std::vector<unsigned char> crl;
-    auto loadCrl = [&crl, &logger](const std::wstring& path)
+    auto loadCrl = [&crl, &logger](const std::wstring& path, bool named)
     {
         try
         {
@@ -144,10 +148,13 @@ int CheckGostCommand::run()
         }
         catch (...)
         {
+            if (named)
+                logger->write(nvs::logger::warning, nvs::logger::general)
+                    << L"Cannot load CRL from " << path << L": " << nvs::getExceptionTextW();
         }
     };
     if (!m_crl.empty())
-        loadCrl(m_crl);
+        loadCrl(m_crl, true);
     if (crl.empty())
     {
         std::wstring besideProgram;
@@ -161,7 +168,7 @@ int CheckGostCommand::run()
         {
         }
         if (!besideProgram.empty())
-            loadCrl(besideProgram);
+            loadCrl(besideProgram, false);
     }
     if (crl.empty())
         logger->write(nvs::logger::warning, nvs::logger::general) << L"CRL is not provided";

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
@@ -50,6 +52,20 @@ std::string failed(int code)
     return "Operation failed, error code: " + std::to_string(code);
 }
 
+// The warning for a --crl file that cannot be loaded, with the system's
+// reason as the file-size query reports it.
+std::string cannotLoadCrl(const std::string& path, const std::string& reason)
+{
+    return "Cannot load CRL from " + path +
+           ": boost::filesystem::filesystem_error: boost::filesystem::file_size: " + reason + ": \"" + path + "\" (" +
+           path + ")";
+}
+
+bool isWarning(const std::string& message)
+{
+    return message == noCrl || message.rfind("Cannot load CRL from ", 0) == 0;
+}
+
 // One row. In arguments and expected texts "@signed/" stands for the
 // directory of the build's sample signatures (and their revocation database),
 // "@fixtures/" for the revocation databases made for these tests, "@demo/"
@@ -67,6 +83,7 @@ struct Case
     std::vector<std::pair<std::string, std::string>> writes = {};  // path, content
     std::vector<std::pair<std::string, std::string>> copies = {};  // source, path in the sandbox
     std::string workingDirectory = {};                             // relative to the sandbox
+    std::vector<std::string> unreadable = {};                      // made unreadable before the run
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -176,10 +193,25 @@ const Case cases[] = {
      41, {noCrl, tryV3, tryV1}, {notValid("files/readme.txt"), failed(41)}},
 
     // The revocation database: --crl, else CRL.crl beside the program, else
-    // the warning. A file that cannot be read is passed over without a word.
+    // the warning. A named file that cannot be read is passed over with a
+    // warning that says why, so a revoked signer cannot pass unnoticed.
     {"--crl naming a missing file",
      {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--crl", "missing.crl"}, 0,
-     {noCrl, tryV3, tryV1, valid("files/readme.txt"), completed}, {}},
+     {cannotLoadCrl("missing.crl", "No such file or directory"), noCrl, tryV3, tryV1, valid("files/readme.txt"),
+      completed}, {}},
+    {"--crl naming a directory",
+     {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--crl", "files"}, 0,
+     {cannotLoadCrl("files", "Operation not permitted"), noCrl, tryV3, tryV1, valid("files/readme.txt"),
+      completed}, {}},
+    // The database beside the program still stands in for the named one.
+    {"--crl naming a missing file, CRL.crl beside the program",
+     {"check_gost", "--file", "files/readme.txt", "--registry", catalog, "--crl", "missing.crl"}, 0,
+     {cannotLoadCrl("missing.crl", "No such file or directory"), "CRL successfully loaded from @sandbox/CRL.crl",
+      tryV3, valid("files/readme.txt"), completed}, {}, {}, {}, {}, {{"@signed/samples.crl", "CRL.crl"}}},
+    {"--crl naming an unreadable file",
+     {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--crl", "locked.crl"}, 0,
+     {"Cannot load CRL from locked.crl: Loading CLR file: Cannot open file \"locked.crl\" for reading.", noCrl,
+      tryV3, tryV1, valid("files/readme.txt"), completed}, {}, {}, {}, {{"locked.crl", "x"}}, {}, {}, {"locked.crl"}},
     {"--crl naming an empty file",
      {"check_gost", "--file", "files/readme.txt", "--registry", v1Registry, "--crl", "empty.crl"}, 0,
      {"CRL successfully loaded from empty.crl", noCrl, tryV3, tryV1, valid("files/readme.txt"), completed}, {}, {},
@@ -250,6 +282,13 @@ TEST_P(CheckGostEndToEnd, StreamsAndExitCode)
         sandbox.writeFile(write.first, write.second);
     for (const auto& copy : c.copies)
         fs::copy_file(expand(copy.first, root), root / copy.second);
+    for (const std::string& path : c.unreadable)
+    {
+        // Permissions do not stop the superuser.
+        if (geteuid() == 0)
+            GTEST_SKIP() << "running as root: " << path << " stays readable";
+        fs::permissions(root / path, fs::no_perms);
+    }
 
     std::vector<std::string> arguments;
     for (const std::string& argument : c.arguments)
@@ -274,9 +313,9 @@ TEST_P(CheckGostEndToEnd, StreamsAndExitCode)
     out.erase(out.begin());
     EXPECT_EQ(out, expectedOut) << result.out.raw;
     EXPECT_EQ(messages(result.err.records), expectedErr) << result.err.raw;
-    // The warning is the one record of its severity; errors only on stderr.
+    // The warnings are about the revocation database; errors only on stderr.
     for (const LogRecord& record : result.out.records)
-        EXPECT_EQ(record.severity, record.message == noCrl ? "warning" : "info") << record.message;
+        EXPECT_EQ(record.severity, isWarning(record.message) ? "warning" : "info") << record.message;
     for (const LogRecord& record : result.err.records)
         EXPECT_EQ(record.severity, "error") << record.message;
 }

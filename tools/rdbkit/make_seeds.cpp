@@ -53,6 +53,19 @@ int main(int argc, char** argv)
     rw::Database foreign = rw::MakeDatabase(other.rootSerial, cms::kSigningTime, {}, {});
     Write(rdb, "valid-two-roots", h.root.certificate,
           rw::ContainerBytes({kit::SignedSlice(foreign, other.crlLeaf, other), kit::SignedSlice(own, h.crlLeaf, h)}));
+    // Rows in both databases: the checker knows only its own root's.
+    const Bytes otherLeaf = kit::SerialOf(other.codeLeaf.certificate);
+    rw::Database ownRows = rw::MakeDatabase(
+        h.rootSerial, cms::kSigningTime,
+        {rw::RevokedCertificate{leaf, cms::kSigningTime}, rw::RevokedCertificate{{0x01, 0x02}, 0},
+         rw::RevokedCertificate{{0x7F, 0xFF, 0xFF}, UINT64_MAX}},
+        {rw::RevokedSignature{1, Bytes(32, 0x5A), leaf}, rw::RevokedSignature{1, Bytes(32, 0x01), {0x01}}});
+    rw::Database foreignRows = rw::MakeDatabase(other.rootSerial, cms::kSigningTime,
+                                                {rw::RevokedCertificate{otherLeaf, cms::kSigningTime}},
+                                                {rw::RevokedSignature{1, Bytes(32, 0x33), otherLeaf}});
+    Write(rdb, "valid-two-roots-with-rows", h.root.certificate,
+          rw::ContainerBytes(
+              {kit::SignedSlice(foreignRows, other.crlLeaf, other), kit::SignedSlice(ownRows, h.crlLeaf, h)}));
     Write(rdb, "unsigned-database", h.root.certificate, rw::ContainerBytes({rw::Slice(rw::DatabaseBytes(own))}));
     Write(rdb, "no-database", h.root.certificate, rw::ContainerBytes({}));
 

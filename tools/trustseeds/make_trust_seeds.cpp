@@ -1,6 +1,7 @@
 // Writes the seeds of fuzz_jvt_signed_data_verify: kit-made catalogs over a
 // builder-made hierarchy, each prefixed with its root (2-byte big-endian
-// length, then the DER). Test-only; the keys are generated per run and never
+// length, then the DER); the valid ones also followed by a change inside
+// their signed bytes (3-byte position, 1-byte mask). Test-only; the keys are generated per run and never
 // leave the process.
 // usage: nvs_trust_seeds <output directory>
 #include "FileBytes.h"
@@ -67,11 +68,13 @@ struct Pki {
     }
 };
 
-void write(const std::string& dir, const std::string& name, const Bytes& root, const Bytes& catalog)
+void write(const std::string& dir, const std::string& name, const Bytes& root, const Bytes& catalog,
+           const Bytes& change = {})
 {
     Bytes out = {static_cast<std::uint8_t>(root.size() >> 8), static_cast<std::uint8_t>(root.size() & 0xFF)};
     out.insert(out.end(), root.begin(), root.end());
     out.insert(out.end(), catalog.begin(), catalog.end());
+    out.insert(out.end(), change.begin(), change.end());
     if (!nvs_tool::writeFile(dir + "/" + name, out))
         throw std::runtime_error("cannot write " + name);
 }
@@ -120,7 +123,17 @@ int main(int argc, char** argv)
             seed.change(spec);
             if (std::string(seed.name) == "tampered-root-in-signed-data")
                 spec.signedData.certificates.push_back(pki.root);
-            write(dir, seed.name, pki.root, kit::WriteCatalog(spec));
+            const Bytes catalog = kit::WriteCatalog(spec);
+            write(dir, seed.name, pki.root, catalog);
+            // The valid ones again with a change inside their signed bytes
+            // (position, mask), which the target must see refused.
+            const std::string name = seed.name;
+            if (name.rfind("valid-", 0) == 0) {
+                const Bytes changes[] = {{0x00, 0x00, 0x00, 0x01}, {0x34, 0x12, 0x00, 0xFF}, {0xFF, 0xFF, 0x7F, 0x10}};
+                for (size_t i = 0; i < sizeof(changes) / sizeof(changes[0]); ++i)
+                    write(dir, "changed-" + name.substr(6) + "-" + std::to_string(i + 1), pki.root, catalog,
+                          changes[i]);
+            }
         }
     } catch (const std::exception& e) {
         std::cerr << "nvs_trust_seeds: " << e.what() << "\n";
