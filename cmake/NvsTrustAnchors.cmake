@@ -74,7 +74,9 @@ if(NVS_TRUST_ANCHORS_DIR)
   set(NVS_LUMO_DEMO_ANCHORS_DIR "")
 else()
   set(NVS_LUMO_DEMO_ANCHORS_DIR ${nvs_anchors_dir}/demo-anchors)
-  add_executable(nvs_lumo_make_anchors ${nvs_lumo_source_dir}/anchors/make_anchors.cpp)
+  # A test-only tool like those of tools/, defined here because the anchors
+  # come before any library.
+  add_executable(nvs_lumo_make_anchors ${CMAKE_SOURCE_DIR}/tools/demoanchors/make_anchors.cpp)
   target_link_libraries(nvs_lumo_make_anchors PRIVATE nvs_lumo_internal nvs_lumo
                         nvs_lumo_anchors_placeholder nvs_test_signer nvs_tool_util PkgConfig::GCRYPT)
   add_custom_command(

@@ -22,36 +22,18 @@ void check(int ok, const char* what)
         fail(what);
 }
 
-// Owns a top-level builder; every path releases it.
-class Builder {
-public:
-    Builder() { check(CBB_init(&m_cbb, 256), "cannot start a builder"); }
-    ~Builder() { CBB_cleanup(&m_cbb); }
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-
-    CBB* get() { return &m_cbb; }
-
-    Bytes finish()
-    {
-        std::uint8_t* data = nullptr;
-        std::size_t len = 0;
-        check(CBB_finish(&m_cbb, &data, &len), "cannot finish the DER output");
-        Bytes out(data, data + len);
-        std::free(data);
-        return out;
-    }
-
-private:
-    CBB m_cbb;
-};
-
 // Writes one DER value through |write| and returns its bytes.
 Bytes der(const std::function<void(CBB*)>& write)
 {
-    Builder builder;
+    ::crypto::asn1::der::ScopedCBB builder;
+    check(CBB_init(builder.get(), 256), "cannot start a builder");
     write(builder.get());
-    return builder.finish();
+    std::uint8_t* data = nullptr;
+    std::size_t len = 0;
+    check(CBB_finish(builder.get(), &data, &len), "cannot finish the DER output");
+    Bytes out(data, data + len);
+    std::free(data);
+    return out;
 }
 
 void addBytes(CBB* cbb, const Bytes& bytes)

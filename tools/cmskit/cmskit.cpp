@@ -51,33 +51,24 @@ void Check(int ok, const char* what)
         Fail(what);
 }
 
-// A growable top-level builder released on every path.
-class Builder {
-public:
-    Builder()
-    {
-        CBB_zero(&m_cbb);
-        Check(CBB_init(&m_cbb, 256), "cannot start a builder");
-    }
-    Builder(const Builder&) = delete;
-    Builder& operator=(const Builder&) = delete;
-    ~Builder() { CBB_cleanup(&m_cbb); }
+using ::crypto::asn1::der::ScopedCBB;
 
-    CBB* get() { return &m_cbb; }
+// Starts |b| as a growable top-level builder.
+void Start(ScopedCBB& b)
+{
+    Check(CBB_init(b.get(), 256), "cannot start a builder");
+}
 
-    Bytes finish()
-    {
-        std::uint8_t* data = nullptr;
-        std::size_t len = 0;
-        Check(CBB_finish(&m_cbb, &data, &len), "cannot finish an element");
-        Bytes out(data, data + len);
-        std::free(data);
-        return out;
-    }
-
-private:
-    CBB m_cbb;
-};
+// Finishes |b| and returns what it holds.
+Bytes Finish(ScopedCBB& b)
+{
+    std::uint8_t* data = nullptr;
+    std::size_t len = 0;
+    Check(CBB_finish(b.get(), &data, &len), "cannot finish an element");
+    Bytes out(data, data + len);
+    std::free(data);
+    return out;
+}
 
 void Add(CBB* cbb, const Bytes& bytes)
 {
@@ -87,11 +78,12 @@ void Add(CBB* cbb, const Bytes& bytes)
 // One element: |tag| around |contents|.
 Bytes Tlv(unsigned tag, const Bytes& contents)
 {
-    Builder b;
+    ScopedCBB b;
+    Start(b);
     CBB child;
     Check(CBB_add_asn1(b.get(), &child, tag), "cannot open an element");
     Add(&child, contents);
-    return b.finish();
+    return Finish(b);
 }
 
 Bytes Cat(std::initializer_list<Bytes> parts)
@@ -105,14 +97,15 @@ Bytes Cat(std::initializer_list<Bytes> parts)
 // |tag| around whole |elements|; DER's SET OF order when |sorted|.
 Bytes Collection(unsigned tag, const std::vector<Bytes>& elements, bool sorted)
 {
-    Builder b;
+    ScopedCBB b;
+    Start(b);
     CBB child;
     Check(CBB_add_asn1(b.get(), &child, tag), "cannot open a collection");
     for (const Bytes& e : elements)
         Add(&child, e);
     if (sorted)
         Check(CBB_flush_asn1_set_of(&child), "cannot sort a SET OF");
-    return b.finish();
+    return Finish(b);
 }
 
 Bytes Sequence(const std::vector<Bytes>& elements)
@@ -142,19 +135,21 @@ Bytes Null()
 
 Bytes Uint(std::uint64_t value)
 {
-    Builder b;
+    ScopedCBB b;
+    Start(b);
     Check(CBB_add_asn1_uint64(b.get(), value), "cannot write an integer");
-    return b.finish();
+    return Finish(b);
 }
 
 Bytes Time(der_time_t time, bool generalized)
 {
-    Builder b;
+    ScopedCBB b;
+    Start(b);
     if (generalized)
         Check(CBB_add_asn1_generalized_time(b.get(), time, 0), "cannot write a time");
     else
         Check(CBB_add_asn1_time(b.get(), time), "cannot write a time");
-    return b.finish();
+    return Finish(b);
 }
 
 Bytes Digest(unsigned bits, const Bytes& data)
@@ -362,10 +357,11 @@ Bytes SignedDataOf(std::uint64_t version, const Bytes& digestAlgorithms, const B
 
 Bytes Oid(const std::string& dotted)
 {
-    Builder b;
+    ScopedCBB b;
+    Start(b);
     Check(CBB_add_asn1_oid_from_text(b.get(), dotted.data(), dotted.size()),
           "not an object identifier");
-    return b.finish();
+    return Finish(b);
 }
 
 Bytes Streebog256(const Bytes& data)
@@ -486,10 +482,11 @@ Bytes WriteTstInfo(const TimestampSpec& spec, const Bytes& signatureValue)
     if (spec.nonce)
         fields.push_back(Tlv(CBS_ASN1_INTEGER, *spec.nonce));
     if (spec.criticalExtension) {
-        Builder critical;
+        ScopedCBB critical;
+        Start(critical);
         Check(CBB_add_asn1_bool(critical.get(), 1), "cannot write a boolean");
         fields.push_back(Tlv(kContext1, Sequence({ObjectId("1.3.6.1.4.1.32473.1800.9.2"),
-                                                  critical.finish(), OctetString(Null())})));
+                                                  Finish(critical), OctetString(Null())})));
     }
     return Sequence(fields);
 }

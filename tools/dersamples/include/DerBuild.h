@@ -23,16 +23,13 @@ using Bytes = std::vector<uint8_t>;
 template <typename Writer>
 Bytes Build(Writer write)
 {
-    CBB cbb;
-    if (!CBB_init(&cbb, 0))
+    crypto::asn1::der::ScopedCBB cbb;
+    if (!CBB_init(cbb.get(), 0))
         throw std::runtime_error("CBB_init failed");
     uint8_t* data = nullptr;
     size_t len = 0;
-    if (!write(&cbb) || !CBB_finish(&cbb, &data, &len))
-    {
-        CBB_cleanup(&cbb);
+    if (!write(cbb.get()) || !CBB_finish(cbb.get(), &data, &len))
         throw std::runtime_error("building a DER fixture failed");
-    }
     Bytes out(data, data + len);
     std::free(data);
     return out;

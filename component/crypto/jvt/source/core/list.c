@@ -2,170 +2,212 @@
 
 #include "nstdc.h"
 
+/*
+ * Both lists are the same circle through a sentinel and differ only in the
+ * type of their item and in whether an item is released with its element.
+ * JVT_LIST_DEFINE writes the operations once for a list type |P| (whose
+ * iterator type is |P##Iterator|), its element type |E| and its item type
+ * |I|; RELEASE_ITEM(list, item) is called for each element that goes.
+ */
+#define JVT_LIST_DEFINE(P, E, I, RELEASE_ITEM)                                                                         \
+    /* Allocates the list and its sentinel, in that order; on failure nothing                                        \
+     * is kept. */                                                                                                    \
+    static P* P##New(void)                                                                                            \
+    {                                                                                                                 \
+        P* created = (P*)NstdcAlloc(sizeof(P));                                                                       \
+        if (created == NULL)                                                                                          \
+            return NULL;                                                                                              \
+        E* sentinel = (E*)NstdcAlloc(sizeof(E));                                                                      \
+        if (sentinel == NULL)                                                                                         \
+        {                                                                                                             \
+            NstdcFree(created);                                                                                       \
+            return NULL;                                                                                              \
+        }                                                                                                             \
+        sentinel->item = 0;                                                                                           \
+        sentinel->prev = sentinel;                                                                                    \
+        sentinel->next = sentinel;                                                                                    \
+        created->size = 0;                                                                                            \
+        created->head = sentinel;                                                                                     \
+        return created;                                                                                               \
+    }                                                                                                                 \
+                                                                                                                      \
+    static void P##ReleaseElement(P* list, E* element)                                                                \
+    {                                                                                                                 \
+        RELEASE_ITEM(list, element->item);                                                                            \
+        NstdcFree(element);                                                                                           \
+    }                                                                                                                 \
+                                                                                                                      \
+    void P##Clear(P* list)                                                                                            \
+    {                                                                                                                 \
+        if (list == NULL)                                                                                             \
+            return;                                                                                                   \
+        E* sentinel = list->head;                                                                                     \
+        E* element = sentinel->next;                                                                                  \
+        /* Unlink first: a destroy function that looks at the list sees it                                          \
+         * empty, never half-freed. */                                                                                \
+        sentinel->next = sentinel;                                                                                    \
+        sentinel->prev = sentinel;                                                                                    \
+        list->size = 0;                                                                                               \
+        while (element != sentinel)                                                                                   \
+        {                                                                                                             \
+            E* next = element->next;                                                                                  \
+            P##ReleaseElement(list, element);                                                                         \
+            element = next;                                                                                           \
+        }                                                                                                             \
+    }                                                                                                                 \
+                                                                                                                      \
+    void P##Destroy(P* list)                                                                                          \
+    {                                                                                                                 \
+        if (list == NULL)                                                                                             \
+            return;                                                                                                   \
+        P##Clear(list);                                                                                               \
+        NstdcFree(list->head);                                                                                        \
+        NstdcFree(list);                                                                                              \
+    }                                                                                                                 \
+                                                                                                                      \
+    size_t P##GetSize(const P* list)                                                                                  \
+    {                                                                                                                 \
+        return list->size;                                                                                            \
+    }                                                                                                                 \
+                                                                                                                      \
+    P##Iterator P##GetBegin(const P* list)                                                                            \
+    {                                                                                                                 \
+        return list->head->next;                                                                                      \
+    }                                                                                                                 \
+                                                                                                                      \
+    P##Iterator P##GetEnd(const P* list)                                                                              \
+    {                                                                                                                 \
+        return list->head;                                                                                            \
+    }                                                                                                                 \
+                                                                                                                      \
+    P##Iterator P##IteratorGetNext(P##Iterator it)                                                                    \
+    {                                                                                                                 \
+        return it->next;                                                                                              \
+    }                                                                                                                 \
+                                                                                                                      \
+    P##Iterator P##IteratorGetPrev(P##Iterator it)                                                                    \
+    {                                                                                                                 \
+        return it->prev;                                                                                              \
+    }                                                                                                                 \
+                                                                                                                      \
+    I P##IteratorGetItem(P##Iterator it)                                                                              \
+    {                                                                                                                 \
+        return it->item;                                                                                              \
+    }                                                                                                                 \
+                                                                                                                      \
+    I P##GetFront(const P* list)                                                                                      \
+    {                                                                                                                 \
+        return list->head->next->item;                                                                                \
+    }                                                                                                                 \
+                                                                                                                      \
+    I P##GetBack(const P* list)                                                                                       \
+    {                                                                                                                 \
+        return list->head->prev->item;                                                                                \
+    }                                                                                                                 \
+                                                                                                                      \
+    JvtResult P##Insert(P* list, P##Iterator pos, I item)                                                             \
+    {                                                                                                                 \
+        E* element = (E*)NstdcAlloc(sizeof(E));                                                                       \
+        if (element == NULL)                                                                                          \
+            return jvtErrBadAlloc;                                                                                    \
+        element->item = item;                                                                                         \
+        element->next = pos;                                                                                          \
+        element->prev = pos->prev;                                                                                    \
+        pos->prev->next = element;                                                                                    \
+        pos->prev = element;                                                                                          \
+        ++list->size;                                                                                                 \
+        return jvtOk;                                                                                                 \
+    }                                                                                                                 \
+                                                                                                                      \
+    void P##Erase(P* list, P##Iterator pos)                                                                           \
+    {                                                                                                                 \
+        /* The sentinel is never erased: that would leave no list behind. */                                         \
+        if (pos == list->head)                                                                                        \
+            return;                                                                                                   \
+        pos->prev->next = pos->next;                                                                                  \
+        pos->next->prev = pos->prev;                                                                                  \
+        --list->size;                                                                                                 \
+        P##ReleaseElement(list, pos);                                                                                 \
+    }                                                                                                                 \
+                                                                                                                      \
+    JvtResult P##PushBack(P* list, I item)                                                                            \
+    {                                                                                                                 \
+        return P##Insert(list, list->head, item);                                                                     \
+    }                                                                                                                 \
+                                                                                                                      \
+    JvtResult P##PushFront(P* list, I item)                                                                           \
+    {                                                                                                                 \
+        return P##Insert(list, list->head->next, item);                                                               \
+    }                                                                                                                 \
+                                                                                                                      \
+    void P##PopBack(P* list)                                                                                          \
+    {                                                                                                                 \
+        P##Erase(list, list->head->prev);                                                                             \
+    }                                                                                                                 \
+                                                                                                                      \
+    void P##PopFront(P* list)                                                                                         \
+    {                                                                                                                 \
+        P##Erase(list, list->head->next);                                                                             \
+    }                                                                                                                 \
+                                                                                                                      \
+    void P##Splice(P* list, P##Iterator pos, P* another)                                                              \
+    {                                                                                                                 \
+        if (list == another || another->size == 0)                                                                    \
+            return;                                                                                                   \
+        E* first = another->head->next;                                                                               \
+        E* last = another->head->prev;                                                                                \
+        another->head->next = another->head;                                                                          \
+        another->head->prev = another->head;                                                                          \
+                                                                                                                      \
+        first->prev = pos->prev;                                                                                      \
+        pos->prev->next = first;                                                                                      \
+        last->next = pos;                                                                                             \
+        pos->prev = last;                                                                                             \
+                                                                                                                      \
+        list->size += another->size;                                                                                  \
+        another->size = 0;                                                                                            \
+    }
+
 /* ---- Generic list -------------------------------------------------------- */
+
+#define JVT_LIST_RELEASE_POINTER(list, item)                                                                           \
+    do                                                                                                                \
+    {                                                                                                                 \
+        if ((list)->destroyFunc != NULL && (item) != NULL)                                                            \
+            (list)->destroyFunc(item);                                                                                \
+    } while (0)
+
+JVT_LIST_DEFINE(JvtList, JvtListElement, void*, JVT_LIST_RELEASE_POINTER)
 
 JvtResult JvtListCreate(JvtList** list, JvtListDestroyItemFunc destroyFunc)
 {
     if (list == NULL)
         return jvtErrInvalidArgument;
-    JvtList* created = (JvtList*)NstdcAlloc(sizeof(JvtList));
+    JvtList* created = JvtListNew();
     if (created == NULL)
         return jvtErrBadAlloc;
-    JvtListElement* sentinel = (JvtListElement*)NstdcAlloc(sizeof(JvtListElement));
-    if (sentinel == NULL)
-    {
-        NstdcFree(created);
-        return jvtErrBadAlloc;
-    }
-    sentinel->item = NULL;
-    sentinel->prev = sentinel;
-    sentinel->next = sentinel;
-    created->size = 0;
-    created->head = sentinel;
     created->destroyFunc = destroyFunc;
     *list = created;
     return jvtOk;
 }
 
-static void ReleaseElement(JvtList* list, JvtListElement* element)
-{
-    if (list->destroyFunc != NULL && element->item != NULL)
-        list->destroyFunc(element->item);
-    NstdcFree(element);
-}
+/* ---- List of 32-bit numbers ---------------------------------------------- */
 
-void JvtListClear(JvtList* list)
+/* Numbers own nothing. */
+#define JVT_LIST_RELEASE_NUMBER(list, item) ((void)(list), (void)(item))
+
+JVT_LIST_DEFINE(JvtListUint32, JvtListUint32Elemnt, uint32_t, JVT_LIST_RELEASE_NUMBER)
+
+JvtResult JvtListUint32Create(JvtListUint32** list)
 {
     if (list == NULL)
-        return;
-    JvtListElement* sentinel = list->head;
-    JvtListElement* element = sentinel->next;
-    /* Unlink first: a destroy function that looks at the list sees it
-     * empty, never half-freed. */
-    sentinel->next = sentinel;
-    sentinel->prev = sentinel;
-    list->size = 0;
-    while (element != sentinel)
-    {
-        JvtListElement* next = element->next;
-        ReleaseElement(list, element);
-        element = next;
-    }
-}
-
-void JvtListDestroy(JvtList* list)
-{
-    if (list == NULL)
-        return;
-    JvtListClear(list);
-    NstdcFree(list->head);
-    NstdcFree(list);
-}
-
-size_t JvtListGetSize(const JvtList* list)
-{
-    return list->size;
-}
-
-JvtListIterator JvtListGetBegin(const JvtList* list)
-{
-    return list->head->next;
-}
-
-JvtListIterator JvtListGetEnd(const JvtList* list)
-{
-    return list->head;
-}
-
-JvtListIterator JvtListIteratorGetNext(JvtListIterator it)
-{
-    return it->next;
-}
-
-JvtListIterator JvtListIteratorGetPrev(JvtListIterator it)
-{
-    return it->prev;
-}
-
-void* JvtListIteratorGetItem(JvtListIterator it)
-{
-    return it->item;
-}
-
-void* JvtListGetFront(const JvtList* list)
-{
-    return list->head->next->item;
-}
-
-void* JvtListGetBack(const JvtList* list)
-{
-    return list->head->prev->item;
-}
-
-JvtResult JvtListInsert(JvtList* list, JvtListIterator pos, void* item)
-{
-    JvtListElement* element = (JvtListElement*)NstdcAlloc(sizeof(JvtListElement));
-    if (element == NULL)
+        return jvtErrInvalidArgument;
+    JvtListUint32* created = JvtListUint32New();
+    if (created == NULL)
         return jvtErrBadAlloc;
-    element->item = item;
-    element->next = pos;
-    element->prev = pos->prev;
-    pos->prev->next = element;
-    pos->prev = element;
-    ++list->size;
+    *list = created;
     return jvtOk;
 }
-
-void JvtListErase(JvtList* list, JvtListIterator pos)
-{
-    /* The sentinel is never erased: that would leave no list behind. */
-    if (pos == list->head)
-        return;
-    pos->prev->next = pos->next;
-    pos->next->prev = pos->prev;
-    --list->size;
-    ReleaseElement(list, pos);
-}
-
-JvtResult JvtListPushBack(JvtList* list, void* item)
-{
-    return JvtListInsert(list, list->head, item);
-}
-
-JvtResult JvtListPushFront(JvtList* list, void* item)
-{
-    return JvtListInsert(list, list->head->next, item);
-}
-
-void JvtListPopBack(JvtList* list)
-{
-    JvtListErase(list, list->head->prev);
-}
-
-void JvtListPopFront(JvtList* list)
-{
-    JvtListErase(list, list->head->next);
-}
-
-void JvtListSplice(JvtList* list, JvtListIterator pos, JvtList* another)
-{
-    if (list == another || another->size == 0)
-        return;
-    JvtListElement* first = another->head->next;
-    JvtListElement* last = another->head->prev;
-    another->head->next = another->head;
-    another->head->prev = another->head;
-
-    first->prev = pos->prev;
-    pos->prev->next = first;
-    last->next = pos;
-    pos->prev = last;
-
-    list->size += another->size;
-    another->size = 0;
-}
-
-/* ---- List of 32-bit numbers ---------------------------------------------- */
 
 JvtResult JvtListUint32ElemntCreate(JvtListUint32Elemnt** element)
 {
@@ -184,155 +226,4 @@ JvtResult JvtListUint32ElemntCreate(JvtListUint32Elemnt** element)
 void JvtListUint32ElemntDestroy(JvtListUint32Elemnt* element)
 {
     NstdcFree(element);
-}
-
-JvtResult JvtListUint32Create(JvtListUint32** list)
-{
-    if (list == NULL)
-        return jvtErrInvalidArgument;
-    JvtListUint32* created = (JvtListUint32*)NstdcAlloc(sizeof(JvtListUint32));
-    if (created == NULL)
-        return jvtErrBadAlloc;
-    JvtListUint32Elemnt* sentinel = NULL;
-    JvtResult result = JvtListUint32ElemntCreate(&sentinel);
-    if (result != jvtOk)
-    {
-        NstdcFree(created);
-        return result;
-    }
-    sentinel->prev = sentinel;
-    sentinel->next = sentinel;
-    created->size = 0;
-    created->head = sentinel;
-    *list = created;
-    return jvtOk;
-}
-
-void JvtListUint32Clear(JvtListUint32* list)
-{
-    if (list == NULL)
-        return;
-    JvtListUint32Elemnt* sentinel = list->head;
-    JvtListUint32Elemnt* element = sentinel->next;
-    sentinel->next = sentinel;
-    sentinel->prev = sentinel;
-    list->size = 0;
-    while (element != sentinel)
-    {
-        JvtListUint32Elemnt* next = element->next;
-        JvtListUint32ElemntDestroy(element);
-        element = next;
-    }
-}
-
-void JvtListUint32Destroy(JvtListUint32* list)
-{
-    if (list == NULL)
-        return;
-    JvtListUint32Clear(list);
-    JvtListUint32ElemntDestroy(list->head);
-    NstdcFree(list);
-}
-
-size_t JvtListUint32GetSize(const JvtListUint32* list)
-{
-    return list->size;
-}
-
-JvtListUint32Iterator JvtListUint32GetBegin(const JvtListUint32* list)
-{
-    return list->head->next;
-}
-
-JvtListUint32Iterator JvtListUint32GetEnd(const JvtListUint32* list)
-{
-    return list->head;
-}
-
-JvtListUint32Iterator JvtListUint32IteratorGetNext(JvtListUint32Iterator it)
-{
-    return it->next;
-}
-
-JvtListUint32Iterator JvtListUint32IteratorGetPrev(JvtListUint32Iterator it)
-{
-    return it->prev;
-}
-
-uint32_t JvtListUint32IteratorGetItem(JvtListUint32Iterator it)
-{
-    return it->item;
-}
-
-uint32_t JvtListUint32GetFront(const JvtListUint32* list)
-{
-    return list->head->next->item;
-}
-
-uint32_t JvtListUint32GetBack(const JvtListUint32* list)
-{
-    return list->head->prev->item;
-}
-
-JvtResult JvtListUint32Insert(JvtListUint32* list, JvtListUint32Iterator pos, uint32_t item)
-{
-    JvtListUint32Elemnt* element = NULL;
-    JvtResult result = JvtListUint32ElemntCreate(&element);
-    if (result != jvtOk)
-        return result;
-    element->item = item;
-    element->next = pos;
-    element->prev = pos->prev;
-    pos->prev->next = element;
-    pos->prev = element;
-    ++list->size;
-    return jvtOk;
-}
-
-void JvtListUint32Erase(JvtListUint32* list, JvtListUint32Iterator pos)
-{
-    if (pos == list->head)
-        return;
-    pos->prev->next = pos->next;
-    pos->next->prev = pos->prev;
-    --list->size;
-    JvtListUint32ElemntDestroy(pos);
-}
-
-JvtResult JvtListUint32PushBack(JvtListUint32* list, uint32_t item)
-{
-    return JvtListUint32Insert(list, list->head, item);
-}
-
-JvtResult JvtListUint32PushFront(JvtListUint32* list, uint32_t item)
-{
-    return JvtListUint32Insert(list, list->head->next, item);
-}
-
-void JvtListUint32PopBack(JvtListUint32* list)
-{
-    JvtListUint32Erase(list, list->head->prev);
-}
-
-void JvtListUint32PopFront(JvtListUint32* list)
-{
-    JvtListUint32Erase(list, list->head->next);
-}
-
-void JvtListUint32Splice(JvtListUint32* list, JvtListUint32Iterator pos, JvtListUint32* another)
-{
-    if (list == another || another->size == 0)
-        return;
-    JvtListUint32Elemnt* first = another->head->next;
-    JvtListUint32Elemnt* last = another->head->prev;
-    another->head->next = another->head;
-    another->head->prev = another->head;
-
-    first->prev = pos->prev;
-    pos->prev->next = first;
-    last->next = pos;
-    pos->prev = last;
-
-    list->size += another->size;
-    another->size = 0;
 }

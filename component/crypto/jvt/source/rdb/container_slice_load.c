@@ -33,6 +33,26 @@ JvtResult JvtRdbContainerSliceTable_CreateSlicesArray(JvtRdbContainerSliceTable*
     return jvtOk;
 }
 
+static JvtResult CreateSlices(void* table, uint32_t count)
+{
+    return JvtRdbContainerSliceTable_CreateSlicesArray((JvtRdbContainerSliceTable*)table, count);
+}
+
+/* The table keeps a copy of each slice. */
+static JvtResult LoadSlice(void* table, uint32_t index, uint32_t id, const uint8_t* data, uint32_t size)
+{
+    (void)id;
+    /* A slice of size 0 asks for zero bytes, which NstdcAlloc refuses. */
+    uint8_t* copy = (uint8_t*)NstdcAlloc(size);
+    if (copy == NULL)
+        return jvtErrBadAlloc;
+    memcpy(copy, data, size);
+    JvtRdbContainerSlice* slice = &((JvtRdbContainerSliceTable*)table)->slicesArray[index];
+    slice->content = copy;
+    slice->contentSize = size;
+    return jvtOk;
+}
+
 /*
  * At |*offset| (12):  u32 slice table offset (at least 16)
  * At the table:       u32 slice count
@@ -43,43 +63,6 @@ JvtResult JvtRdbContainerSliceTable_CreateSlicesArray(JvtRdbContainerSliceTable*
 JvtResult JvtRdbContainerSliceTable_LoadV1(JvtRdbContainerSliceTable* table, const uint8_t* content,
                                            uint32_t totalSize, uint32_t* offset)
 {
-    uint32_t cursor = 0;
-    uint32_t count = 0;
-    JvtResult result = JvtRdbLoadTableHeader(content, totalSize, offset, 8, &cursor, &count);
-    if (result != jvtOk)
-        return result;
-    if (count == 0)
-        return jvtOk;
-
-    result = JvtRdbContainerSliceTable_CreateSlicesArray(table, count);
-    if (result != jvtOk)
-        return result;
-
-    /* The count check above keeps the table within totalSize. */
-    uint64_t minimumStart = (uint64_t)cursor + (uint64_t)count * 8;
-    for (uint32_t i = 0; i < count; i++)
-    {
-        uint32_t sliceSize = 0;
-        uint32_t sliceOffset = 0;
-        result = JvtRdbLoadUint32(content, totalSize, &cursor, &sliceSize);
-        if (result != jvtOk)
-            return result;
-        result = JvtRdbLoadUint32(content, totalSize, &cursor, &sliceOffset);
-        if (result != jvtOk)
-            return result;
-        if (sliceOffset < minimumStart)
-            return jvtErrInvalidArgument;
-        if ((uint64_t)sliceOffset + sliceSize > totalSize)
-            return jvtErrInvalidArgument;
-
-        /* A slice of size 0 asks for zero bytes, which NstdcAlloc refuses. */
-        uint8_t* copy = (uint8_t*)NstdcAlloc(sliceSize);
-        if (copy == NULL)
-            return jvtErrBadAlloc;
-        memcpy(copy, content + sliceOffset, sliceSize);
-        table->slicesArray[i].content = copy;
-        table->slicesArray[i].contentSize = sliceSize;
-        minimumStart = (uint64_t)sliceOffset + sliceSize;
-    }
-    return jvtOk;
+    static const JvtRdbPlacedTableKind kSlices = {0, CreateSlices, LoadSlice};
+    return JvtRdbLoadPlacedTable(&kSlices, table, content, totalSize, offset);
 }

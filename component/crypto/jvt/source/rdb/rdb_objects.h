@@ -183,6 +183,55 @@ JvtResult JvtRdbLoadTableHeader(const uint8_t* buffer, uint32_t size, uint32_t* 
 JvtResult JvtRdbLoadSectionHeader(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t sectionId,
                                   uint32_t entrySize, uint32_t* count);
 
+/* A placed table: the u32 offset of the table at |*offset|, then at the
+ * table a u32 count and count entries {u32 id (when |hasId|), u32 size,
+ * u32 offset}, each naming a block of |size| bytes at |offset|. The slice
+ * table of a container and the section table of a database are both. The
+ * hooks get the |table| handed to JvtRdbLoadPlacedTable. */
+typedef struct JvtRdbPlacedTableKind
+{
+    int hasId;
+    /* Allocates |count| zeroed entries in |table|; jvtErrBadAlloc. */
+    JvtResult (*createEntries)(void* table, uint32_t count);
+    /* Loads entry |index| from its block |data| of |size| bytes. */
+    JvtResult (*loadEntry)(void* table, uint32_t index, uint32_t id, const uint8_t* data, uint32_t size);
+} JvtRdbPlacedTableKind;
+
+/* JvtRdbLoadPlacedTable reads the table header as JvtRdbLoadTableHeader,
+ * then, when there are entries, lets |kind| create them in |table| and load
+ * each from its block. Each block starts at or after the end of the table or
+ * of the block before and ends within |totalSize|; either failure gives
+ * jvtErrInvalidArgument. On failure |table| keeps what was loaded, for its
+ * owner's Clear. */
+JvtResult JvtRdbLoadPlacedTable(const JvtRdbPlacedTableKind* kind, void* table, const uint8_t* content,
+                                uint32_t totalSize, uint32_t* offset);
+
+/* A section: its header (JvtRdbLoadSectionHeader) then an array of volumes
+ * of one kind, each a volume header with its rows. Certificate and signature
+ * sections differ only in their volume. */
+typedef struct JvtRdbVolumeKind
+{
+    uint32_t sectionId;
+    uint32_t headerSize; /* bytes of one volume header */
+    /* Allocates |count| zeroed volumes; null when it cannot. */
+    void* (*createArray)(uint32_t count);
+    /* Reads the header at |*offset| and the rows of volume |index|. */
+    JvtResult (*load)(void* volumes, uint32_t index, const uint8_t* data, uint32_t size, uint32_t* offset);
+    uint32_t (*rowCount)(const void* volumes, uint32_t index);
+    /* Negative, 0 or positive as the key of volume |a| orders before, equal
+     * to or after that of volume |b|. */
+    int (*compare)(const void* volumes, uint32_t a, uint32_t b);
+} JvtRdbVolumeKind;
+
+/* JvtRdbLoadSectionVolumes loads the section of |kind| in |data| (its first
+ * byte is offset 0). An empty section leaves |*volumes| null and |*count| 0;
+ * otherwise the array goes to |*volumes| and |*count| as soon as it is
+ * allocated, so that after a failure they hold what was loaded, for the
+ * section's Clear. Volumes must come in ascending key order and hold at most
+ * 2^32 - 1 rows together (jvtErrInvalidFormat). */
+JvtResult JvtRdbLoadSectionVolumes(const JvtRdbVolumeKind* kind, const uint8_t* data, uint32_t size, void** volumes,
+                                   uint32_t* count);
+
 /* ---- Container ----------------------------------------------------------- */
 
 JvtRevocationContainer* JvtRevocationContainerObject_Create(void);

@@ -14,108 +14,108 @@ using namespace dertest;
 
 TEST(CbbRaw, FixedWidthValues)
 {
-    ScopedCbb b;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_u8(&b.cbb, 0x01));
-    ASSERT_TRUE(CBB_add_u16(&b.cbb, 0x0203));
-    ASSERT_TRUE(CBB_add_u24(&b.cbb, 0x040506));
-    ASSERT_TRUE(CBB_add_u32(&b.cbb, 0x0708090a));
-    ASSERT_TRUE(CBB_add_u64(&b.cbb, 0x0b0c0d0e0f101112));
-    ASSERT_TRUE(CBB_add_u16le(&b.cbb, 0x1413));
-    ASSERT_TRUE(CBB_add_u32le(&b.cbb, 0x18171615));
-    ASSERT_TRUE(CBB_add_u64le(&b.cbb, 0x201f1e1d1c1b1a19));
-    ASSERT_TRUE(CBB_add_zeros(&b.cbb, 2));
+    ScopedCBB b;
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_u8(b.get(), 0x01));
+    ASSERT_TRUE(CBB_add_u16(b.get(), 0x0203));
+    ASSERT_TRUE(CBB_add_u24(b.get(), 0x040506));
+    ASSERT_TRUE(CBB_add_u32(b.get(), 0x0708090a));
+    ASSERT_TRUE(CBB_add_u64(b.get(), 0x0b0c0d0e0f101112));
+    ASSERT_TRUE(CBB_add_u16le(b.get(), 0x1413));
+    ASSERT_TRUE(CBB_add_u32le(b.get(), 0x18171615));
+    ASSERT_TRUE(CBB_add_u64le(b.get(), 0x201f1e1d1c1b1a19));
+    ASSERT_TRUE(CBB_add_zeros(b.get(), 2));
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e "
                           "1f 20 00 00");
 }
 
 TEST(CbbRaw, U24OutOfRangePoisonsTheBuilder)
 {
-    ScopedCbb b;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    EXPECT_FALSE(CBB_add_u24(&b.cbb, 0x1000000));
-    EXPECT_FALSE(CBB_add_u8(&b.cbb, 0));
+    ScopedCBB b;
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    EXPECT_FALSE(CBB_add_u24(b.get(), 0x1000000));
+    EXPECT_FALSE(CBB_add_u8(b.get(), 0));
     uint8_t* data = nullptr;
     size_t len = 0;
-    EXPECT_FALSE(CBB_finish(&b.cbb, &data, &len));
+    EXPECT_FALSE(CBB_finish(b.get(), &data, &len));
 }
 
 TEST(CbbRaw, ReserveAndDidWrite)
 {
-    ScopedCbb b;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
+    ScopedCBB b;
+    ASSERT_TRUE(CBB_init(b.get(), 0));
     uint8_t* p = nullptr;
-    ASSERT_TRUE(CBB_reserve(&b.cbb, &p, 4));
+    ASSERT_TRUE(CBB_reserve(b.get(), &p, 4));
     std::memcpy(p, "\xde\xad", 2);
-    ASSERT_TRUE(CBB_did_write(&b.cbb, 2));
-    EXPECT_EQ(CBB_len(&b.cbb), 2u);
+    ASSERT_TRUE(CBB_did_write(b.get(), 2));
+    EXPECT_EQ(CBB_len(b.get()), 2u);
     // Past the capacity reserved: refused, without poisoning.
-    EXPECT_FALSE(CBB_did_write(&b.cbb, 1u << 20));
-    ASSERT_TRUE(CBB_add_space(&b.cbb, &p, 1));
+    EXPECT_FALSE(CBB_did_write(b.get(), 1u << 20));
+    ASSERT_TRUE(CBB_add_space(b.get(), &p, 1));
     *p = 0xbe;
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "de ad be");
 }
 
 TEST(CbbRaw, DidWriteRefusedWithOpenChild)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     CBB child;
     uint8_t* p = nullptr;
-    ASSERT_TRUE(CBB_init(&b.cbb, 16));
-    ASSERT_TRUE(CBB_add_u8_length_prefixed(&b.cbb, &child));
-    EXPECT_FALSE(CBB_did_write(&b.cbb, 1));
+    ASSERT_TRUE(CBB_init(b.get(), 16));
+    ASSERT_TRUE(CBB_add_u8_length_prefixed(b.get(), &child));
+    EXPECT_FALSE(CBB_did_write(b.get(), 1));
     ASSERT_TRUE(CBB_reserve(&child, &p, 1));
     ASSERT_TRUE(CBB_add_u8(&child, 1));
 }
 
 TEST(CbbRaw, FixedPrefixes)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     CBB c8, c16, c24;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_u8_length_prefixed(&b.cbb, &c8));
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_u8_length_prefixed(b.get(), &c8));
     ASSERT_TRUE(CBB_add_u8(&c8, 0xaa));
     ASSERT_TRUE(CBB_add_u16_length_prefixed(&c8, &c16));
     ASSERT_TRUE(CBB_add_u16(&c16, 0xbbcc));
-    ASSERT_TRUE(CBB_add_u24_length_prefixed(&b.cbb, &c24)); // closes c8 and c16
+    ASSERT_TRUE(CBB_add_u24_length_prefixed(b.get(), &c24)); // closes c8 and c16
     ASSERT_TRUE(CBB_add_u8(&c24, 0xdd));
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "05 aa 00 02 bb cc 00 00 01 dd");
 }
 
 TEST(CbbRaw, PrefixOverflowPoisonsTheBuilder)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     CBB child;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_u8_length_prefixed(&b.cbb, &child));
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_u8_length_prefixed(b.get(), &child));
     ASSERT_TRUE(CBB_add_zeros(&child, 255));
-    ASSERT_TRUE(CBB_flush(&b.cbb)); // 255 fits
-    ASSERT_TRUE(CBB_add_u8_length_prefixed(&b.cbb, &child));
+    ASSERT_TRUE(CBB_flush(b.get())); // 255 fits
+    ASSERT_TRUE(CBB_add_u8_length_prefixed(b.get(), &child));
     ASSERT_TRUE(CBB_add_zeros(&child, 256));
-    EXPECT_FALSE(CBB_flush(&b.cbb));
+    EXPECT_FALSE(CBB_flush(b.get()));
     // Every later append fails, on the parent and on a fresh child alike.
-    EXPECT_FALSE(CBB_add_u8(&b.cbb, 1));
-    EXPECT_FALSE(CBB_add_bytes(&b.cbb, nullptr, 0));
-    EXPECT_FALSE(CBB_add_asn1(&b.cbb, &child, CBS_ASN1_SEQUENCE));
+    EXPECT_FALSE(CBB_add_u8(b.get(), 1));
+    EXPECT_FALSE(CBB_add_bytes(b.get(), nullptr, 0));
+    EXPECT_FALSE(CBB_add_asn1(b.get(), &child, CBS_ASN1_SEQUENCE));
     uint8_t* data = nullptr;
     size_t len = 0;
-    EXPECT_FALSE(CBB_finish(&b.cbb, &data, &len));
+    EXPECT_FALSE(CBB_finish(b.get(), &data, &len));
 }
 
 TEST(CbbRaw, FixedBuffer)
 {
     uint8_t buf[4] = {0, 0, 0, 0};
-    ScopedCbb b;
-    ASSERT_TRUE(CBB_init_fixed(&b.cbb, buf, sizeof(buf)));
-    ASSERT_TRUE(CBB_add_u24(&b.cbb, 0x010203));
-    EXPECT_FALSE(CBB_add_u16(&b.cbb, 0x0405)); // one byte of room left
-    EXPECT_FALSE(CBB_add_u8(&b.cbb, 0x04));    // and the failure sticks
+    ScopedCBB b;
+    ASSERT_TRUE(CBB_init_fixed(b.get(), buf, sizeof(buf)));
+    ASSERT_TRUE(CBB_add_u24(b.get(), 0x010203));
+    EXPECT_FALSE(CBB_add_u16(b.get(), 0x0405)); // one byte of room left
+    EXPECT_FALSE(CBB_add_u8(b.get(), 0x04));    // and the failure sticks
     EXPECT_EQ(buf[0], 0x01);
 }
 
@@ -132,57 +132,57 @@ TEST(CbbRaw, FixedBufferFinishMayPassNulls)
 
 TEST(CbbRaw, FinishFailures)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     CBB child;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_asn1(&b.cbb, &child, CBS_ASN1_SEQUENCE));
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_asn1(b.get(), &child, CBS_ASN1_SEQUENCE));
     uint8_t* data = nullptr;
     size_t len = 0;
     EXPECT_FALSE(CBB_finish(&child, &data, &len));
     CBB_cleanup(&child); // ignored for a child
     ASSERT_TRUE(CBB_add_u8(&child, 0x05));
     // A growable builder must hand its buffer to someone.
-    EXPECT_FALSE(CBB_finish(&b.cbb, nullptr, &len));
-    EXPECT_FALSE(CBB_finish(&b.cbb, &data, nullptr));
+    EXPECT_FALSE(CBB_finish(b.get(), nullptr, &len));
+    EXPECT_FALSE(CBB_finish(b.get(), &data, nullptr));
     // Nothing was released: the builder still finishes.
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "30 01 05");
     // Released now.
-    EXPECT_FALSE(CBB_add_u8(&b.cbb, 0));
-    EXPECT_FALSE(CBB_flush(&b.cbb));
+    EXPECT_FALSE(CBB_add_u8(b.get(), 0));
+    EXPECT_FALSE(CBB_flush(b.get()));
 }
 
 TEST(CbbRaw, ClosedChildCannotBeWritten)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     CBB child;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_asn1(&b.cbb, &child, CBS_ASN1_SEQUENCE));
-    ASSERT_TRUE(CBB_add_u8(&b.cbb, 0x05)); // writing to the parent closes the child
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_asn1(b.get(), &child, CBS_ASN1_SEQUENCE));
+    ASSERT_TRUE(CBB_add_u8(b.get(), 0x05)); // writing to the parent closes the child
     EXPECT_FALSE(CBB_add_u8(&child, 0x06));
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "30 00 05");
 }
 
 TEST(CbbRaw, DiscardChildKeepsIdentifier)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     CBB child, grandchild;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_u8(&b.cbb, 0x01));
-    ASSERT_TRUE(CBB_add_asn1(&b.cbb, &child, CBS_ASN1_SEQUENCE));
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_u8(b.get(), 0x01));
+    ASSERT_TRUE(CBB_add_asn1(b.get(), &child, CBS_ASN1_SEQUENCE));
     ASSERT_TRUE(CBB_add_asn1(&child, &grandchild, CBS_ASN1_OCTETSTRING));
     ASSERT_TRUE(CBB_add_u8(&grandchild, 0xaa));
-    CBB_discard_child(&b.cbb);
-    EXPECT_EQ(CBB_len(&b.cbb), 2u);
+    CBB_discard_child(b.get());
+    EXPECT_EQ(CBB_len(b.get()), 2u);
     // Nothing below the discarded child writes any more.
     EXPECT_FALSE(CBB_add_u8(&child, 0));
     EXPECT_FALSE(CBB_add_u8(&grandchild, 0));
-    CBB_discard_child(&b.cbb); // no child: nothing happens
+    CBB_discard_child(b.get()); // no child: nothing happens
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "01 30");
 }
 
@@ -207,12 +207,12 @@ TEST(CbbDer, Identifiers)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        ScopedCbb b;
+        ScopedCBB b;
         CBB child;
         Bytes out;
-        ASSERT_TRUE(CBB_init(&b.cbb, 0));
-        ASSERT_TRUE(CBB_add_asn1(&b.cbb, &child, c.tag));
-        ASSERT_TRUE(Finish(&b.cbb, &out));
+        ASSERT_TRUE(CBB_init(b.get(), 0));
+        ASSERT_TRUE(CBB_add_asn1(b.get(), &child, c.tag));
+        ASSERT_TRUE(Finish(b.get(), &out));
         EXPECT_EQ(ToHex(out), ToHex(hexBytes(c.hex)));
     }
 }
@@ -237,16 +237,16 @@ TEST(CbbDer, LongLengths)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.len);
-        ScopedCbb b;
+        ScopedCBB b;
         CBB child;
-        ASSERT_TRUE(CBB_init(&b.cbb, 0));
-        ASSERT_TRUE(CBB_add_asn1(&b.cbb, &child, CBS_ASN1_OCTETSTRING));
+        ASSERT_TRUE(CBB_init(b.get(), 0));
+        ASSERT_TRUE(CBB_add_asn1(b.get(), &child, CBS_ASN1_OCTETSTRING));
         uint8_t* p = nullptr;
         ASSERT_TRUE(CBB_add_space(&child, &p, c.len));
         for (size_t i = 0; i < c.len; i++)
             p[i] = static_cast<uint8_t>(i * 7);
         Bytes out;
-        ASSERT_TRUE(Finish(&b.cbb, &out));
+        ASSERT_TRUE(Finish(b.get(), &out));
         const Bytes header = hexBytes(c.header);
         ASSERT_EQ(out.size(), header.size() + c.len);
         EXPECT_EQ(ToHex(out.data(), header.size()), ToHex(header));
@@ -263,15 +263,15 @@ TEST(CbbDer, LongLengths)
 
 TEST(CbbDer, NestedLongLengths)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     CBB outer, inner;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_asn1(&b.cbb, &outer, CBS_ASN1_SEQUENCE));
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_asn1(b.get(), &outer, CBS_ASN1_SEQUENCE));
     ASSERT_TRUE(CBB_add_asn1(&outer, &inner, CBS_ASN1_OCTETSTRING));
     ASSERT_TRUE(CBB_add_zeros(&inner, 300));
     ASSERT_TRUE(CBB_add_asn1_bool(&outer, 1));
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     // 300 contents + 4 header, then 3 for the BOOLEAN: 307 in the SEQUENCE.
     ASSERT_EQ(out.size(), 4u + 307u);
     EXPECT_EQ(ToHex(out.data(), 8), "30 82 01 33 04 82 01 2c");
@@ -305,26 +305,26 @@ TEST(CbbDer, Integers)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.hex);
-        ScopedCbb b;
-        ASSERT_TRUE(CBB_init(&b.cbb, 0));
-        ASSERT_TRUE(c.isSigned ? CBB_add_asn1_int64(&b.cbb, c.i) : CBB_add_asn1_uint64(&b.cbb, c.u));
+        ScopedCBB b;
+        ASSERT_TRUE(CBB_init(b.get(), 0));
+        ASSERT_TRUE(c.isSigned ? CBB_add_asn1_int64(b.get(), c.i) : CBB_add_asn1_uint64(b.get(), c.u));
         Bytes out;
-        ASSERT_TRUE(Finish(&b.cbb, &out));
+        ASSERT_TRUE(Finish(b.get(), &out));
         EXPECT_EQ(ToHex(out), ToHex(hexBytes(c.hex)));
     }
 }
 
 TEST(CbbDer, TaggedValuesAndOctetString)
 {
-    ScopedCbb b;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_asn1_uint64_tagged(&b.cbb, 5, 0x80000001));
-    ASSERT_TRUE(CBB_add_asn1_int64_tagged(&b.cbb, -2, 0x80000002));
+    ScopedCBB b;
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_asn1_uint64_tagged(b.get(), 5, 0x80000001));
+    ASSERT_TRUE(CBB_add_asn1_int64_tagged(b.get(), -2, 0x80000002));
     const uint8_t data[] = {0xca, 0xfe};
-    ASSERT_TRUE(CBB_add_asn1_octet_string(&b.cbb, data, sizeof(data)));
-    ASSERT_TRUE(CBB_add_asn1_bool(&b.cbb, 0));
+    ASSERT_TRUE(CBB_add_asn1_octet_string(b.get(), data, sizeof(data)));
+    ASSERT_TRUE(CBB_add_asn1_bool(b.get(), 0));
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "81 01 05 82 01 fe 04 02 ca fe 01 01 00");
 }
 
@@ -370,23 +370,23 @@ TEST(CbbDer, ObjectIdentifiersFromText)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.text);
-        ScopedCbb b;
-        ASSERT_TRUE(CBB_init(&b.cbb, 0));
-        const bool ok = CBB_add_asn1_oid_from_text(&b.cbb, c.text, std::strlen(c.text)) != 0;
+        ScopedCBB b;
+        ASSERT_TRUE(CBB_init(b.get(), 0));
+        const bool ok = CBB_add_asn1_oid_from_text(b.get(), c.text, std::strlen(c.text)) != 0;
         EXPECT_EQ(ok, c.ok);
         if (c.ok)
         {
             Bytes out;
-            ASSERT_TRUE(Finish(&b.cbb, &out));
+            ASSERT_TRUE(Finish(b.get(), &out));
             EXPECT_EQ(ToHex(out), ToHex(hexBytes(c.hex)));
         }
     }
     // The length bounds the text: a digit past it is not read.
-    ScopedCbb b;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_asn1_oid_from_text(&b.cbb, "1.23", 3));
+    ScopedCBB b;
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_asn1_oid_from_text(b.get(), "1.23", 3));
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "2a");
 }
 
@@ -411,11 +411,11 @@ TEST(CbbDer, SetOfOrder)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.in);
-        ScopedCbb b;
+        ScopedCBB b;
         CBB set;
         const Bytes in = hexBytes(c.in);
-        ASSERT_TRUE(CBB_init(&b.cbb, 0));
-        ASSERT_TRUE(CBB_add_asn1(&b.cbb, &set, CBS_ASN1_SET));
+        ASSERT_TRUE(CBB_init(b.get(), 0));
+        ASSERT_TRUE(CBB_add_asn1(b.get(), &set, CBS_ASN1_SET));
         ASSERT_TRUE(CBB_add_bytes(&set, in.data(), in.size()));
         EXPECT_EQ(CBB_flush_asn1_set_of(&set) != 0, c.ok);
         if (c.ok)

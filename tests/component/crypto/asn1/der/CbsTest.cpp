@@ -17,13 +17,13 @@ namespace {
 // Rebuilds an element from its tag and contents.
 Bytes Rebuild(unsigned tag, const Bytes& contents)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     CBB child;
     Bytes out;
-    EXPECT_TRUE(CBB_init(&b.cbb, 0));
-    EXPECT_TRUE(CBB_add_asn1(&b.cbb, &child, tag));
+    EXPECT_TRUE(CBB_init(b.get(), 0));
+    EXPECT_TRUE(CBB_add_asn1(b.get(), &child, tag));
     EXPECT_TRUE(CBB_add_bytes(&child, contents.data(), contents.size()));
-    EXPECT_TRUE(Finish(&b.cbb, &out));
+    EXPECT_TRUE(Finish(b.get(), &out));
     return out;
 }
 
@@ -412,11 +412,11 @@ TEST(CbsDer, Integers)
         if (c.uintOk)
         {
             EXPECT_EQ(u, c.uintValue);
-            ScopedCbb b;
+            ScopedCBB b;
             Bytes written;
-            ASSERT_TRUE(CBB_init(&b.cbb, 0));
-            ASSERT_TRUE(CBB_add_asn1_uint64(&b.cbb, c.uintValue));
-            ASSERT_TRUE(Finish(&b.cbb, &written));
+            ASSERT_TRUE(CBB_init(b.get(), 0));
+            ASSERT_TRUE(CBB_add_asn1_uint64(b.get(), c.uintValue));
+            ASSERT_TRUE(Finish(b.get(), &written));
             EXPECT_EQ(ToHex(written), ToHex(element));
         }
         in = View(element);
@@ -425,11 +425,11 @@ TEST(CbsDer, Integers)
         if (c.intOk)
         {
             EXPECT_EQ(i, c.intValue);
-            ScopedCbb b;
+            ScopedCBB b;
             Bytes written;
-            ASSERT_TRUE(CBB_init(&b.cbb, 0));
-            ASSERT_TRUE(CBB_add_asn1_int64(&b.cbb, c.intValue));
-            ASSERT_TRUE(Finish(&b.cbb, &written));
+            ASSERT_TRUE(CBB_init(b.get(), 0));
+            ASSERT_TRUE(CBB_add_asn1_int64(b.get(), c.intValue));
+            ASSERT_TRUE(Finish(b.get(), &written));
             EXPECT_EQ(ToHex(written), ToHex(element));
         }
     }
@@ -514,11 +514,11 @@ TEST(CbsDer, Booleans)
         if (c.ok)
         {
             EXPECT_EQ(value, c.value);
-            ScopedCbb b;
+            ScopedCBB b;
             Bytes written;
-            ASSERT_TRUE(CBB_init(&b.cbb, 0));
-            ASSERT_TRUE(CBB_add_asn1_bool(&b.cbb, c.value ? 7 : 0));
-            ASSERT_TRUE(Finish(&b.cbb, &written));
+            ASSERT_TRUE(CBB_init(b.get(), 0));
+            ASSERT_TRUE(CBB_add_asn1_bool(b.get(), c.value ? 7 : 0));
+            ASSERT_TRUE(Finish(b.get(), &written));
             EXPECT_EQ(written, in);
         }
     }

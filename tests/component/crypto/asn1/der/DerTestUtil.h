@@ -59,14 +59,7 @@ inline bool Finish(CBB* cbb, Bytes* out)
     return true;
 }
 
-// Owns a top-level builder for the length of a test.
-struct ScopedCbb
-{
-    CBB cbb;
-    ScopedCbb() { CBB_zero(&cbb); }
-    ~ScopedCbb() { CBB_cleanup(&cbb); }
-    ScopedCbb(const ScopedCbb&) = delete;
-    ScopedCbb& operator=(const ScopedCbb&) = delete;
-};
+// The library's holder owns a test's top-level builder.
+using crypto::asn1::der::ScopedCBB;
 
 }  // namespace dertest

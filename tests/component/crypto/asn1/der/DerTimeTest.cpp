@@ -199,11 +199,11 @@ TEST(DerTime, LeapSecondAtTheUpperLimit)
     cbs = View(whole);
     ASSERT_TRUE(CBS_get_asn1_time(&cbs, &t));
     EXPECT_EQ(t, MaxDerTime);
-    ScopedCbb b;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    EXPECT_FALSE(CBB_add_asn1_time(&b.cbb, t));
-    EXPECT_FALSE(CBB_add_asn1_generalized_time(&b.cbb, t, 1));
-    EXPECT_EQ(CBB_len(&b.cbb), 0u);
+    ScopedCBB b;
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    EXPECT_FALSE(CBB_add_asn1_time(b.get(), t));
+    EXPECT_FALSE(CBB_add_asn1_generalized_time(b.get(), t, 1));
+    EXPECT_EQ(CBB_len(b.get()), 0u);
 }
 
 TEST(DerTime, ReaderCursor)
@@ -253,12 +253,12 @@ TEST(DerTime, Writers)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.text);
-        ScopedCbb b;
-        ASSERT_TRUE(CBB_init(&b.cbb, 0));
-        ASSERT_TRUE(c.generalizedWithFraction < 0 ? CBB_add_asn1_time(&b.cbb, c.ticks)
-                                                  : CBB_add_asn1_generalized_time(&b.cbb, c.ticks, c.generalizedWithFraction));
+        ScopedCBB b;
+        ASSERT_TRUE(CBB_init(b.get(), 0));
+        ASSERT_TRUE(c.generalizedWithFraction < 0 ? CBB_add_asn1_time(b.get(), c.ticks)
+                                                  : CBB_add_asn1_generalized_time(b.get(), c.ticks, c.generalizedWithFraction));
         Bytes out;
-        ASSERT_TRUE(Finish(&b.cbb, &out));
+        ASSERT_TRUE(Finish(b.get(), &out));
         EXPECT_EQ(ToHex(out), ToHex(Element(c.tag, c.text)));
     }
 }
@@ -268,14 +268,14 @@ TEST(DerTime, WritersRefuseTheLimit)
     for (der_time_t t : {MaxDerTime, MaxDerTime + 1, ~static_cast<der_time_t>(0)})
     {
         SCOPED_TRACE(t);
-        ScopedCbb b;
-        ASSERT_TRUE(CBB_init(&b.cbb, 0));
-        ASSERT_TRUE(CBB_add_u8(&b.cbb, 0xaa));
-        EXPECT_FALSE(CBB_add_asn1_time(&b.cbb, t));
-        EXPECT_FALSE(CBB_add_asn1_generalized_time(&b.cbb, t, 1));
+        ScopedCBB b;
+        ASSERT_TRUE(CBB_init(b.get(), 0));
+        ASSERT_TRUE(CBB_add_u8(b.get(), 0xaa));
+        EXPECT_FALSE(CBB_add_asn1_time(b.get(), t));
+        EXPECT_FALSE(CBB_add_asn1_generalized_time(b.get(), t, 1));
         // Untouched, and still usable.
-        EXPECT_EQ(CBB_len(&b.cbb), 1u);
-        EXPECT_TRUE(CBB_add_u8(&b.cbb, 0xbb));
+        EXPECT_EQ(CBB_len(b.get()), 1u);
+        EXPECT_TRUE(CBB_add_u8(b.get(), 0xbb));
     }
 }
 
@@ -285,10 +285,10 @@ TEST(DerTime, ReadThenWriteDropsTheFraction)
     CBS cbs = View(in);
     der_time_t t = 0;
     ASSERT_TRUE(CBS_get_asn1_generalized_time(&cbs, &t, 1));
-    ScopedCbb b;
-    ASSERT_TRUE(CBB_init(&b.cbb, 0));
-    ASSERT_TRUE(CBB_add_asn1_time(&b.cbb, t));
+    ScopedCBB b;
+    ASSERT_TRUE(CBB_init(b.get(), 0));
+    ASSERT_TRUE(CBB_add_asn1_time(b.get(), t));
     Bytes out;
-    ASSERT_TRUE(Finish(&b.cbb, &out));
+    ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), ToHex(Element(kUtc, "240101000000Z")));
 }

@@ -109,11 +109,11 @@ const OidEntry kOids[] = {
 
 Bytes FromText(const char* dotted)
 {
-    ScopedCbb b;
+    ScopedCBB b;
     Bytes out;
-    EXPECT_TRUE(CBB_init(&b.cbb, 0));
-    EXPECT_TRUE(CBB_add_asn1_oid_from_text(&b.cbb, dotted, std::strlen(dotted)));
-    EXPECT_TRUE(Finish(&b.cbb, &out));
+    EXPECT_TRUE(CBB_init(b.get(), 0));
+    EXPECT_TRUE(CBB_add_asn1_oid_from_text(b.get(), dotted, std::strlen(dotted)));
+    EXPECT_TRUE(Finish(b.get(), &out));
     return out;
 }
 

@@ -376,6 +376,31 @@ int CBB_flush_asn1_set_of(CBB* cbb);
 
 #ifdef __cplusplus
 }
+
+namespace crypto {
+namespace asn1 {
+namespace der {
+
+// ScopedCBB owns one top-level builder: zeroed when made, so that CBB_init or
+// CBB_init_fixed may start it through get(), and released with CBB_cleanup
+// when it goes, on every path; after CBB_finish that release does nothing.
+class ScopedCBB
+{
+public:
+    ScopedCBB() { CBB_zero(&m_cbb); }
+    ~ScopedCBB() { CBB_cleanup(&m_cbb); }
+    ScopedCBB(const ScopedCBB&) = delete;
+    ScopedCBB& operator=(const ScopedCBB&) = delete;
+
+    CBB* get() { return &m_cbb; }
+
+private:
+    CBB m_cbb;
+};
+
+} // namespace der
+} // namespace asn1
+} // namespace crypto
 #endif
 
 #endif /* NVS_CRYPTO_DER_BYTESTRING_H */

@@ -13,22 +13,6 @@ namespace asn1 {
 namespace der {
 namespace build_helpers {
 
-// ScopedCBB: owns one builder, zeroed on construction and released with
-// CBB_cleanup on destruction.
-class ScopedCBB
-{
-public:
-    ScopedCBB() { CBB_zero(&m_cbb); }
-    ~ScopedCBB() { CBB_cleanup(&m_cbb); }
-    ScopedCBB(const ScopedCBB&) = delete;
-    ScopedCBB& operator=(const ScopedCBB&) = delete;
-
-    CBB* get() { return &m_cbb; }
-
-private:
-    CBB m_cbb;
-};
-
 // OBJECT IDENTIFIER with |oid| as content octets.
 int AddOid(CBB* parent, const_blob_range_t oid);
 // INTEGER with |integerValue| as content octets, copied.

@@ -8,8 +8,6 @@ namespace crypto {
 namespace asn1 {
 namespace der {
 
-using build_helpers::ScopedCBB;
-
 TbsCertificateBuilder& TbsCertificateBuilder::SetVersion(uint64_t version)
 {
     m_version = version;

@@ -8,7 +8,7 @@ namespace der {
 bool BuildSubjectPublicKeyInfo(const_blob_range_t algorithmOid, const_blob_range_t algorithmParametersElement,
                                const_blob_range_t publicKey, blob_t& outSubjectPublicKeyInfo, uint8_t unusedBits)
 {
-    build_helpers::ScopedCBB cbb;
+    ScopedCBB cbb;
     if (!CBB_init(cbb.get(), algorithmParametersElement.size() + algorithmOid.size() + publicKey.size() + 10) ||
         !build_helpers::AddSubjectPublicKeyInfo(cbb.get(), algorithmOid, algorithmParametersElement, publicKey,
                                                 unusedBits))

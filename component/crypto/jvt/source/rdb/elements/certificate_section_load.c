@@ -34,6 +34,32 @@ void JvtRdbCertificateSection_Destroy(JvtRdbCertificateSection* section)
     NstdcFree(section);
 }
 
+static void* CreateVolumes(uint32_t count)
+{
+    return JvtRdbCertificateVolume_CreateArray(count);
+}
+
+static JvtResult LoadVolume(void* volumes, uint32_t index, const uint8_t* data, uint32_t size, uint32_t* offset)
+{
+    return JvtRdbCertificateVolume_LoadV1(JvtRdbCertificateVolume_GetCertificateArrayItem(volumes, index), data, size,
+                                          offset);
+}
+
+static uint32_t VolumeRowCount(const void* volumes, uint32_t index)
+{
+    return ((const JvtRdbCertificateVolume*)volumes)[index].certificatesCount;
+}
+
+/* Orders volumes by serial number size. */
+static int CompareVolumes(const void* volumes, uint32_t a, uint32_t b)
+{
+    const uint32_t sizeA = ((const JvtRdbCertificateVolume*)volumes)[a].serialNumberSize;
+    const uint32_t sizeB = ((const JvtRdbCertificateVolume*)volumes)[b].serialNumberSize;
+    if (sizeA != sizeB)
+        return sizeA < sizeB ? -1 : 1;
+    return 0;
+}
+
 /*
  *  0  u32 section id (1)
  *  4  u32 volume count, at most (section size - 8) / 12
@@ -43,38 +69,18 @@ void JvtRdbCertificateSection_Destroy(JvtRdbCertificateSection* section)
  */
 JvtResult JvtRdbCertificateSection_LoadV1(JvtRdbCertificateSection* section, const uint8_t* data, uint32_t size)
 {
-    uint32_t offset = 0;
+    static const JvtRdbVolumeKind kCertificateVolumes = {
+        JVT_RDB_SECTION_CERTIFICATES, 12, CreateVolumes, LoadVolume, VolumeRowCount, CompareVolumes,
+    };
+    void* volumes = NULL;
     uint32_t count = 0;
-    JvtResult result = JvtRdbLoadSectionHeader(data, size, &offset, JVT_RDB_SECTION_CERTIFICATES, 12, &count);
-    if (result != jvtOk)
-        return result;
-    /* An empty section lists nothing; it needs no array. */
-    if (count == 0)
-        return jvtOk;
-
-    JvtRdbCertificateVolume* volumes = JvtRdbCertificateVolume_CreateArray(count);
-    if (volumes == NULL)
-        return jvtErrBadAlloc;
-    section->volumesArray = volumes;
-    section->volumesArraySize = count;
-
-    uint64_t rows = 0;
-    for (uint32_t i = 0; i < count; i++)
+    const JvtResult result = JvtRdbLoadSectionVolumes(&kCertificateVolumes, data, size, &volumes, &count);
+    if (volumes != NULL)
     {
-        JvtRdbCertificateVolume* volume = JvtRdbCertificateVolume_GetCertificateArrayItem(volumes, i);
-        result = JvtRdbCertificateVolume_LoadV1(volume, data, size, &offset);
-        if (result != jvtOk)
-            return result;
-        /* The lookup stops at the first larger serial number size: a volume
-         * after a larger or equal one would never be searched. */
-        if (i > 0 && volume->serialNumberSize <= volumes[i - 1].serialNumberSize)
-            return jvtErrInvalidFormat;
-        /* Rows are addressed by a 32-bit index over the whole section. */
-        rows += volume->certificatesCount;
-        if (rows > UINT32_MAX)
-            return jvtErrInvalidFormat;
+        section->volumesArray = (JvtRdbCertificateVolume*)volumes;
+        section->volumesArraySize = count;
     }
-    return jvtOk;
+    return result;
 }
 
 const JvtRdbCertificateVolume* JvtRdbCertificateSection_FindVolume(const JvtRdbCertificateSection* section,

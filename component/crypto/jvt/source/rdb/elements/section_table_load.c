@@ -53,6 +53,53 @@ JvtResult JvtRdbSectionsTable_CreateSectionsArray(JvtRdbSectionsTable* table, ui
     return jvtOk;
 }
 
+/* The section table being loaded and the largest known section id so far. */
+typedef struct SectionsLoad
+{
+    JvtRdbSectionsTable* table;
+    uint32_t lastKnownId;
+} SectionsLoad;
+
+static JvtResult CreateSections(void* load, uint32_t count)
+{
+    return JvtRdbSectionsTable_CreateSectionsArray(((SectionsLoad*)load)->table, count);
+}
+
+/* A section of a known id is loaded from its own bytes; others are skipped. */
+static JvtResult LoadSection(void* load, uint32_t index, uint32_t sectionId, const uint8_t* data, uint32_t size)
+{
+    SectionsLoad* sections = (SectionsLoad*)load;
+    if (sectionId == JVT_RDB_SECTION_CERTIFICATES || sectionId == JVT_RDB_SECTION_SIGNATURES)
+    {
+        /* The lookup finds the first section of an id and stops at a
+         * larger one: a repeated or descending id would hide a section. */
+        if (sectionId <= sections->lastKnownId)
+            return jvtErrInvalidFormat;
+        sections->lastKnownId = sectionId;
+    }
+
+    JvtRdbSection* entry = &sections->table->sectionsArray[index];
+    if (sectionId == JVT_RDB_SECTION_CERTIFICATES)
+    {
+        JvtRdbCertificateSection* section = JvtRdbCertificateSection_Create();
+        if (section == NULL)
+            return jvtErrBadAlloc;
+        entry->sectionId = sectionId;
+        entry->section = section;
+        return JvtRdbCertificateSection_LoadV1(section, data, size);
+    }
+    if (sectionId == JVT_RDB_SECTION_SIGNATURES)
+    {
+        JvtRdbSignatureSection* section = JvtRdbSignatureSection_Create();
+        if (section == NULL)
+            return jvtErrBadAlloc;
+        entry->sectionId = sectionId;
+        entry->section = section;
+        return JvtRdbSignatureSection_LoadV1(section, data, size);
+    }
+    return jvtOk;
+}
+
 /*
  * At |*offset| (88):  u32 section table offset (at least 92)
  * At the table:       u32 section count
@@ -63,67 +110,7 @@ JvtResult JvtRdbSectionsTable_CreateSectionsArray(JvtRdbSectionsTable* table, ui
 JvtResult JvtRdbSectionsTable_LoadV1(JvtRdbSectionsTable* table, const uint8_t* content, uint32_t totalSize,
                                      uint32_t* offset)
 {
-    uint32_t cursor = 0;
-    uint32_t count = 0;
-    JvtResult result = JvtRdbLoadTableHeader(content, totalSize, offset, 12, &cursor, &count);
-    if (result != jvtOk)
-        return result;
-    if (count == 0)
-        return jvtOk;
-
-    result = JvtRdbSectionsTable_CreateSectionsArray(table, count);
-    if (result != jvtOk)
-        return result;
-
-    /* The count check above keeps the table within totalSize. */
-    uint64_t minimumStart = (uint64_t)cursor + (uint64_t)count * 12;
-    uint32_t lastKnownId = 0;
-    for (uint32_t i = 0; i < count; i++)
-    {
-        uint32_t sectionId = 0;
-        uint32_t sectionSize = 0;
-        uint32_t sectionOffset = 0;
-        if ((result = JvtRdbLoadUint32(content, totalSize, &cursor, &sectionId)) != jvtOk ||
-            (result = JvtRdbLoadUint32(content, totalSize, &cursor, &sectionSize)) != jvtOk ||
-            (result = JvtRdbLoadUint32(content, totalSize, &cursor, &sectionOffset)) != jvtOk)
-            return result;
-        if (sectionOffset < minimumStart)
-            return jvtErrInvalidArgument;
-        if ((uint64_t)sectionOffset + sectionSize > totalSize)
-            return jvtErrInvalidArgument;
-
-        if (sectionId == JVT_RDB_SECTION_CERTIFICATES || sectionId == JVT_RDB_SECTION_SIGNATURES)
-        {
-            /* The lookup finds the first section of an id and stops at a
-             * larger one: a repeated or descending id would hide a section. */
-            if (sectionId <= lastKnownId)
-                return jvtErrInvalidFormat;
-            lastKnownId = sectionId;
-        }
-
-        JvtRdbSection* entry = &table->sectionsArray[i];
-        const uint8_t* sectionData = content + sectionOffset;
-        if (sectionId == JVT_RDB_SECTION_CERTIFICATES)
-        {
-            JvtRdbCertificateSection* section = JvtRdbCertificateSection_Create();
-            if (section == NULL)
-                return jvtErrBadAlloc;
-            entry->sectionId = sectionId;
-            entry->section = section;
-            result = JvtRdbCertificateSection_LoadV1(section, sectionData, sectionSize);
-        }
-        else if (sectionId == JVT_RDB_SECTION_SIGNATURES)
-        {
-            JvtRdbSignatureSection* section = JvtRdbSignatureSection_Create();
-            if (section == NULL)
-                return jvtErrBadAlloc;
-            entry->sectionId = sectionId;
-            entry->section = section;
-            result = JvtRdbSignatureSection_LoadV1(section, sectionData, sectionSize);
-        }
-        if (result != jvtOk)
-            return result;
-        minimumStart = (uint64_t)sectionOffset + sectionSize;
-    }
-    return jvtOk;
+    static const JvtRdbPlacedTableKind kSections = {1, CreateSections, LoadSection};
+    SectionsLoad load = {table, 0};
+    return JvtRdbLoadPlacedTable(&kSections, &load, content, totalSize, offset);
 }

@@ -47,6 +47,30 @@ static int CompareVolumeKeys(uint32_t typeA, uint32_t hashSizeA, uint32_t serial
     return 0;
 }
 
+static void* CreateVolumes(uint32_t count)
+{
+    return JvtRdbSignatureVolume_CreateArray(count);
+}
+
+static JvtResult LoadVolume(void* volumes, uint32_t index, const uint8_t* data, uint32_t size, uint32_t* offset)
+{
+    return JvtRdbSignatureVolume_LoadV1(JvtRdbSignatureVolume_GetSignatureArrayItem(volumes, index), data, size,
+                                        offset);
+}
+
+static uint32_t VolumeRowCount(const void* volumes, uint32_t index)
+{
+    return ((const JvtRdbSignatureVolume*)volumes)[index].signaturesArraySize;
+}
+
+static int CompareVolumes(const void* volumes, uint32_t a, uint32_t b)
+{
+    const JvtRdbSignatureVolume* volumeA = &((const JvtRdbSignatureVolume*)volumes)[a];
+    const JvtRdbSignatureVolume* volumeB = &((const JvtRdbSignatureVolume*)volumes)[b];
+    return CompareVolumeKeys(volumeA->fileHashType, volumeA->fileHashSize, volumeA->serialNumberSize,
+                             volumeB->fileHashType, volumeB->fileHashSize, volumeB->serialNumberSize);
+}
+
 /*
  *  0  u32 section id (2)
  *  4  u32 volume count, at most (section size - 8) / 20
@@ -57,43 +81,18 @@ static int CompareVolumeKeys(uint32_t typeA, uint32_t hashSizeA, uint32_t serial
  */
 JvtResult JvtRdbSignatureSection_LoadV1(JvtRdbSignatureSection* section, const uint8_t* data, uint32_t size)
 {
-    uint32_t offset = 0;
+    static const JvtRdbVolumeKind kSignatureVolumes = {
+        JVT_RDB_SECTION_SIGNATURES, 20, CreateVolumes, LoadVolume, VolumeRowCount, CompareVolumes,
+    };
+    void* volumes = NULL;
     uint32_t count = 0;
-    JvtResult result = JvtRdbLoadSectionHeader(data, size, &offset, JVT_RDB_SECTION_SIGNATURES, 20, &count);
-    if (result != jvtOk)
-        return result;
-    /* An empty section lists nothing; it needs no array. */
-    if (count == 0)
-        return jvtOk;
-
-    JvtRdbSignatureVolume* volumes = JvtRdbSignatureVolume_CreateArray(count);
-    if (volumes == NULL)
-        return jvtErrBadAlloc;
-    section->volumesArray = volumes;
-    section->volumesArraySize = count;
-
-    uint64_t rows = 0;
-    for (uint32_t i = 0; i < count; i++)
+    const JvtResult result = JvtRdbLoadSectionVolumes(&kSignatureVolumes, data, size, &volumes, &count);
+    if (volumes != NULL)
     {
-        JvtRdbSignatureVolume* volume = JvtRdbSignatureVolume_GetSignatureArrayItem(volumes, i);
-        result = JvtRdbSignatureVolume_LoadV1(volume, data, size, &offset);
-        if (result != jvtOk)
-            return result;
-        /* The lookup stops at the first larger key: a volume after a larger
-         * or equal one would never be searched. */
-        if (i > 0)
-        {
-            const JvtRdbSignatureVolume* previous = &volumes[i - 1];
-            if (CompareVolumeKeys(previous->fileHashType, previous->fileHashSize, previous->serialNumberSize,
-                                  volume->fileHashType, volume->fileHashSize, volume->serialNumberSize) >= 0)
-                return jvtErrInvalidFormat;
-        }
-        /* Rows are addressed by a 32-bit index over the whole section. */
-        rows += volume->signaturesArraySize;
-        if (rows > UINT32_MAX)
-            return jvtErrInvalidFormat;
+        section->volumesArray = (JvtRdbSignatureVolume*)volumes;
+        section->volumesArraySize = count;
     }
-    return jvtOk;
+    return result;
 }
 
 const JvtRdbSignatureVolume* JvtRdbSignatureSection_FindVolume(const JvtRdbSignatureSection* section,

@@ -119,7 +119,7 @@ TEST(BuildHelpers, WriteTheLiteralEncodings)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        build_helpers::ScopedCBB cbb;
+        ScopedCBB cbb;
         ASSERT_TRUE(CBB_init(cbb.get(), 16));
         EXPECT_EQ(c.write(cbb.get()), 1);
         EXPECT_EQ(ToBytes(build_helpers::ConvertToBlob(cbb)), hexBytes(c.hex));
