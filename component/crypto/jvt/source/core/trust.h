@@ -53,6 +53,57 @@ typedef enum JvtCertificateType
 JvtResult JvtCreateCertificateStore(const JvtParsedCertificate* certs, size_t certsCount,
                                     const JvtCertificateStore** outCertificateStore);
 
+/* ---- Verified certificate links ---------------------------------------------------- */
+
+/* JvtVerifiedLinks remembers, within one signed-data verification, the
+ * certificate signatures already checked and their outcomes, so that a link
+ * that many signer infos share costs one signature check. It keeps copies of
+ * what each check read, at most 1,024 links and 1 MiB of bytes; a link
+ * beyond that is checked every time. Start with JvtVerifiedLinks_Init and
+ * release with JvtVerifiedLinks_Clean on every path. */
+typedef struct JvtVerifiedLinks
+{
+    struct JvtVerifiedLink* links;
+    size_t count;
+    size_t capacity;
+    size_t bytes;
+} JvtVerifiedLinks;
+
+void JvtVerifiedLinks_Init(JvtVerifiedLinks* links);
+void JvtVerifiedLinks_Clean(JvtVerifiedLinks* links);
+
+/* JvtVerifiedLinks_CheckCertificateSign answers as
+ * JvtCheckGost2012CertificateSign(parent, child): from |links| when the same
+ * child bytes and signature were checked under the same key and parameters
+ * before, else by checking and remembering the outcome (an allocation
+ * failure is never remembered). A null |links| always checks. */
+JvtResult JvtVerifiedLinks_CheckCertificateSign(JvtVerifiedLinks* links, const AsndParsedCertificate* parent,
+                                                const AsndParsedCertificate* child);
+
+/* ---- Certificates by key identifier -------------------------------------------------- */
+
+/* JvtCertificateIndex is a list of AsndParsedCertificate* (a signed data's
+ * certificates) sorted by subject key identifier, for chain building to look
+ * issuers up in logarithmic time. It borrows the certificates, which must
+ * outlive it. */
+typedef struct JvtCertificateIndex
+{
+    struct JvtCertificateIndexEntry* entries;
+    size_t count;
+} JvtCertificateIndex;
+
+/* JvtCertificateIndex_Build indexes the certificates of |certificates| (null
+ * or empty: an empty index) that carry a subject key identifier. Returns 0,
+ * jvtErrInvalidArgument for a null |index|, jvtErrBadAlloc (|index| then
+ * empty). Release with JvtCertificateIndex_Clean. */
+JvtResult JvtCertificateIndex_Build(const JvtList* certificates, JvtCertificateIndex* index);
+void JvtCertificateIndex_Clean(JvtCertificateIndex* index);
+
+/* JvtCertificateIndex_Find gives the certificate whose subject key
+ * identifier equals |keyId| exactly, the first in list order when several
+ * do; null when none does. */
+const AsndParsedCertificate* JvtCertificateIndex_Find(const JvtCertificateIndex* index, const CBS* keyId);
+
 /* ---- Chain building and validation ---------------------------------------------- */
 
 /* BuildCertificateChain builds a chain from the key identifier
@@ -61,6 +112,8 @@ JvtResult JvtCreateCertificateStore(const JvtParsedCertificate* certs, size_t ce
  * verifier's extra certificates to a root of the verifier's anchors, checks
  * every link's signature, validates the chain at |timestamp| under the
  * controller's chain usage and reports every outcome to |controller|.
+ * Issuers are found by key identifiers alone first: a chain that reaches no
+ * root of the anchors is reported incomplete without any signature check.
  * |outCertificateChain| must be empty and receives borrowed pointers. Returns
  * 0 (the verdict lies with the controller), jvtErrInvalidArgument, or the
  * first negative result of a controller slot, the revocation checker or a
@@ -68,6 +121,16 @@ JvtResult JvtCreateCertificateStore(const JvtParsedCertificate* certs, size_t ce
 JvtResult BuildCertificateChain(JvtVerificationControllerInterface* controller, der_time_t timestamp,
                                 const JvtList* parsedCertificates, const CBS* authorityKeyIdentifier,
                                 JvtList* outCertificateChain);
+
+/* BuildCertificateChain_Ex is BuildCertificateChain with
+ * |parsedCertificates| looked up through |parsedCertificatesIndex|, its
+ * index, and the link checks answered through |verifiedLinks|; either may be
+ * null (the list is then walked, each link checked). */
+JvtResult BuildCertificateChain_Ex(JvtVerificationControllerInterface* controller, der_time_t timestamp,
+                                   const JvtList* parsedCertificates,
+                                   const JvtCertificateIndex* parsedCertificatesIndex,
+                                   JvtVerifiedLinks* verifiedLinks, const CBS* authorityKeyIdentifier,
+                                   JvtList* outCertificateChain);
 
 /* JvtValidateChainInternal checks |certificateChain| (leaf first, at least
  * two certificates) at |timestamp| against the rules of |chainUsage| and

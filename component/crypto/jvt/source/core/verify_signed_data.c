@@ -34,9 +34,15 @@ static int HasSubjectKeyId(const AsndParsedCertificate* c, const CBS* key)
 }
 
 static const AsndParsedCertificate* FindIssuerCandidate(const JvtVerifier* verifier,
-                                                        const JvtList* parsedCertificates, const CBS* key)
+                                                        const JvtList* parsedCertificates,
+                                                        const JvtCertificateIndex* parsedCertificatesIndex,
+                                                        const CBS* key)
 {
-    if (parsedCertificates != NULL) {
+    if (parsedCertificatesIndex != NULL) {
+        const AsndParsedCertificate* c = JvtCertificateIndex_Find(parsedCertificatesIndex, key);
+        if (c != NULL)
+            return c;
+    } else if (parsedCertificates != NULL) {
         for (JvtListIterator it = JvtListGetBegin(parsedCertificates); it != JvtListGetEnd(parsedCertificates);
              it = JvtListIteratorGetNext(it)) {
             const AsndParsedCertificate* c = (const AsndParsedCertificate*)JvtListIteratorGetItem(it);
@@ -72,9 +78,51 @@ static JvtResult ReportSignFailure(JvtVerificationControllerInterface* controlle
                             chain);
 }
 
-JvtResult BuildCertificateChain(JvtVerificationControllerInterface* controller, der_time_t timestamp,
-                                const JvtList* parsedCertificates, const CBS* authorityKeyIdentifier,
-                                JvtList* outCertificateChain)
+/* Walks the issuers from |*key| by key identifiers alone, as far as a chain
+ * can go: |walked| receives the certificates below the root (at most
+ * MaxCertificatesBelowRoot) and |*key| the key identifier the root must
+ * carry. Returns 1 when the walk ended for want of a further certificate
+ * (the root is then looked for among the anchors), 0 when the chain ended
+ * incomplete: an issuer without an authority key identifier, a certificate
+ * that names itself as its issuer (a root placed among the signed data's
+ * certificates never ends a chain: roots come only from the anchors), or one
+ * certificate too many. */
+static int WalkIssuers(const JvtVerifier* verifier, const JvtList* parsedCertificates,
+                       const JvtCertificateIndex* parsedCertificatesIndex, CBS* key,
+                       const AsndParsedCertificate** walked, size_t* walkedCount)
+{
+    *walkedCount = 0;
+    for (;;) {
+        const AsndParsedCertificate* found =
+            FindIssuerCandidate(verifier, parsedCertificates, parsedCertificatesIndex, key);
+        if (found == NULL)
+            return 1;
+        const AsndParsedExtensions* ext = ExtensionsOf(found);
+        if (!ext->isAuthorityKeyIdentifierSet || CBS_len(&ext->authorityKeyIdentifier.keyIdentifier) == 0)
+            return 0;
+        size_t n = *walkedCount;
+        if ((n > 0 && found == walked[n - 1]) || n == MaxCertificatesBelowRoot)
+            return 0;
+        walked[(*walkedCount)++] = found;
+        *key = ext->authorityKeyIdentifier.keyIdentifier;
+    }
+}
+
+static JvtResult PushAll(JvtList* chain, const AsndParsedCertificate* const* certificates, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        JvtResult r = JvtListPushBack(chain, (void*)certificates[i]);
+        if (r < 0)
+            return r;
+    }
+    return jvtOk;
+}
+
+JvtResult BuildCertificateChain_Ex(JvtVerificationControllerInterface* controller, der_time_t timestamp,
+                                   const JvtList* parsedCertificates,
+                                   const JvtCertificateIndex* parsedCertificatesIndex,
+                                   JvtVerifiedLinks* verifiedLinks, const CBS* authorityKeyIdentifier,
+                                   JvtList* outCertificateChain)
 {
     if (controller == NULL || authorityKeyIdentifier == NULL || outCertificateChain == NULL ||
         JvtListGetSize(outCertificateChain) != 0)
@@ -82,41 +130,34 @@ JvtResult BuildCertificateChain(JvtVerificationControllerInterface* controller, 
     const JvtVerifier* verifier = VTBL(controller)->GetVerifier(controller);
     CBS key = *authorityKeyIdentifier;
 
-    for (;;) {
-        const AsndParsedCertificate* found = FindIssuerCandidate(verifier, parsedCertificates, &key);
-        if (found == NULL)
-            break;
-        const AsndParsedExtensions* ext = ExtensionsOf(found);
-        if (!ext->isAuthorityKeyIdentifierSet || CBS_len(&ext->authorityKeyIdentifier.keyIdentifier) == 0)
-            return ReportIncomplete(controller, jvtSignatureVerificationIncompleteChain, outCertificateChain);
-        const AsndParsedCertificate* last = (const AsndParsedCertificate*)JvtListGetBack(outCertificateChain);
-        if (last != NULL) {
-            /* Only the first candidate is tried: one key identifier names one
-             * issuer. */
-            if (JvtCheckGost2012CertificateSign(found, last) != jvtOk)
-                return ReportSignFailure(controller, last, found, outCertificateChain);
-            /* A certificate naming itself as its issuer (a root placed among
-             * the signed data's certificates) never ends a chain: roots come
-             * only from the anchors. */
-            if (found == last)
-                return ReportIncomplete(controller, jvtSignatureVerificationIncompleteChain, outCertificateChain);
-        }
-        if (JvtListGetSize(outCertificateChain) >= MaxCertificatesBelowRoot)
-            return ReportIncomplete(controller, jvtSignatureVerificationIncompleteChain, outCertificateChain);
-        JvtResult r = JvtListPushBack(outCertificateChain, (void*)found);
+    /* Where the chain ends is known from key identifiers alone, so a chain
+     * that reaches no trusted root costs no signature check, however many
+     * signer infos name it. */
+    const AsndParsedCertificate* walked[MaxCertificatesBelowRoot];
+    size_t n = 0;
+    const JvtParsedCertificate* root = NULL;
+    if (WalkIssuers(verifier, parsedCertificates, parsedCertificatesIndex, &key, walked, &n) && n > 0 &&
+        verifier != NULL && verifier->anchors != NULL)
+        root = VTBL(verifier->anchors)->FindCertificateByKeyId(verifier->anchors, CBS_data(&key), CBS_len(&key));
+    if (root == NULL) {
+        JvtResult r = PushAll(outCertificateChain, walked, n);
         if (r < 0)
             return r;
-        key = ext->authorityKeyIdentifier.keyIdentifier;
+        return ReportIncomplete(controller, jvtSignatureVerificationIncompleteChain, outCertificateChain);
     }
 
-    const AsndParsedCertificate* last = (const AsndParsedCertificate*)JvtListGetBack(outCertificateChain);
-    const JvtParsedCertificate* root = NULL;
-    if (last != NULL && verifier != NULL && verifier->anchors != NULL)
-        root = VTBL(verifier->anchors)->FindCertificateByKeyId(verifier->anchors, CBS_data(&key), CBS_len(&key));
-    if (root == NULL)
-        return ReportIncomplete(controller, jvtSignatureVerificationIncompleteChain, outCertificateChain);
-    if (JvtCheckGost2012CertificateSign(&root->parsedCert, last) != jvtOk)
-        return ReportSignFailure(controller, last, &root->parsedCert, outCertificateChain);
+    /* Links from the leaf up, each reported where it breaks with the chain
+     * as far as it held. Only the first candidate is ever tried: one key
+     * identifier names one issuer. */
+    for (size_t i = 0; i < n; ++i) {
+        if (i > 0 && JvtVerifiedLinks_CheckCertificateSign(verifiedLinks, walked[i], walked[i - 1]) != jvtOk)
+            return ReportSignFailure(controller, walked[i - 1], walked[i], outCertificateChain);
+        JvtResult r = JvtListPushBack(outCertificateChain, (void*)walked[i]);
+        if (r < 0)
+            return r;
+    }
+    if (JvtVerifiedLinks_CheckCertificateSign(verifiedLinks, &root->parsedCert, walked[n - 1]) != jvtOk)
+        return ReportSignFailure(controller, walked[n - 1], &root->parsedCert, outCertificateChain);
 
     JvtResult r = JvtListPushBack(outCertificateChain, (void*)&root->parsedCert);
     if (r < 0)
@@ -130,6 +171,14 @@ JvtResult BuildCertificateChain(JvtVerificationControllerInterface* controller, 
     if (r < 0)
         return r;
     return VTBL(controller)->OnValidatedCertificateChain(controller, outCertificateChain, flags);
+}
+
+JvtResult BuildCertificateChain(JvtVerificationControllerInterface* controller, der_time_t timestamp,
+                                const JvtList* parsedCertificates, const CBS* authorityKeyIdentifier,
+                                JvtList* outCertificateChain)
+{
+    return BuildCertificateChain_Ex(controller, timestamp, parsedCertificates, NULL, NULL, authorityKeyIdentifier,
+                                    outCertificateChain);
 }
 
 /* ---- Signed attributes, digests, signatures ------------------------------------ */
@@ -292,6 +341,11 @@ typedef struct SignerContext
     const uint8_t* contentDigest;
     size_t contentDigestSize;
     JvtList* chain;
+    /* The signed data's certificates by key identifier, and the links
+     * checked so far in this signed data, its signer infos' tokens
+     * included. */
+    const JvtCertificateIndex* certificates;
+    JvtVerifiedLinks* links;
 } SignerContext;
 
 static JvtResult ReportFlags(JvtVerificationControllerInterface* controller, JvtSignatureVerificationResultFlags bits)
@@ -344,7 +398,8 @@ static JvtResult CheckCounterSignatureSteps(const SignerContext* sc, const JvtPa
     r = JvtListCreate(&chain, NULL);
     if (r < 0)
         return r;
-    r = BuildCertificateChain(controller, signingTime, token->certificates, &tokenSigner->subjectKeyIdentifier, chain);
+    r = BuildCertificateChain_Ex(controller, signingTime, token->certificates, NULL, sc->links,
+                                 &tokenSigner->subjectKeyIdentifier, chain);
     const AsndParsedCertificate* tsaLeaf = (const AsndParsedCertificate*)JvtListGetFront(chain);
     JvtListDestroy(chain);
     if (r < 0)
@@ -407,7 +462,8 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
     JvtResult r = VTBL(controller)->OnContentChainBuildingBegin(controller);
     if (r < 0)
         return r;
-    r = BuildCertificateChain(controller, time, sc->signedData->certificates, &signer->subjectKeyIdentifier, sc->chain);
+    r = BuildCertificateChain_Ex(controller, time, sc->signedData->certificates, sc->certificates, sc->links,
+                                 &signer->subjectKeyIdentifier, sc->chain);
     if (r < 0)
         return r;
     if (VTBL(controller)->IsCurrentSignerInfoGood(controller) && JvtListGetSize(sc->chain) >= 2) {
@@ -552,8 +608,17 @@ JvtResult VerifySignedData(JvtVerificationControllerInterface* controller, const
     if (signedData->signerInfos == NULL || JvtListGetSize(signedData->signerInfos) == 0) {
         r = ReportMalformed(controller);
     } else {
-        SignerContext sc = {controller, signedData, &contentType, contentDigest, contentDigestSize, chain};
-        r = VerifySignerInfos(controller, signedData, &sc);
+        JvtCertificateIndex certificates;
+        r = JvtCertificateIndex_Build(signedData->certificates, &certificates);
+        if (r >= 0) {
+            JvtVerifiedLinks links;
+            JvtVerifiedLinks_Init(&links);
+            SignerContext sc = {controller,         signedData, &contentType,  contentDigest,
+                                contentDigestSize, chain,      &certificates, &links};
+            r = VerifySignerInfos(controller, signedData, &sc);
+            JvtVerifiedLinks_Clean(&links);
+            JvtCertificateIndex_Clean(&certificates);
+        }
     }
     JvtListDestroy(chain);
     NstdcFree(contentDigest);

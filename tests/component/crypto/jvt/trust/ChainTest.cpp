@@ -99,6 +99,113 @@ TEST(ChainBuilding, AnchorThatDidNotSignTheChainIsASignatureFailure)
     EXPECT_EQ(out.allFlags() & expected, expected);
 }
 
+// Of two certificates with one key identifier in the signed data the first
+// is taken, wherever certificates with key identifiers that sort around
+// theirs sit.
+TEST(ChainBuilding, FirstOfTwoCertificatesWithOneKeyIdentifierIsTaken)
+{
+    Hierarchy h = Hierarchy::make(1);
+    BuiltHierarchy b = build(h);
+    Hierarchy forged = h;
+    forged.intermediates[0].signerKey = &keyNumber(kOtherKey);
+    const Bytes forgedIntermediate = cb::build(forged.intermediates[0]);
+
+    const Bytes keyId = h.intermediates[0].subjectKeyIdentifier->keyId;
+    Bytes below = keyId, above = keyId, shorter(keyId.begin(), keyId.end() - 1), longer = keyId;
+    below.back()--;
+    above.back()++;
+    longer.push_back(0);
+    std::vector<Bytes> decoys;
+    for (const Bytes& id : {Bytes(20, 0x00), below, shorter, above, longer, Bytes(20, 0xFF)}) {
+        cb::CertificateDescription d = cb::rootDescription(keyNumber(kOtherKey), "NVS decoy");
+        d.subjectKeyIdentifier = cb::KeyIdentifier{id};
+        decoys.push_back(cb::build(d));
+    }
+
+    // The two at every pair of places among the others.
+    for (bool goodFirst : {true, false}) {
+        SCOPED_TRACE(goodFirst ? "the issuer's certificate first" : "the forged one first");
+        const Bytes& first = goodFirst ? b.intermediates[0] : forgedIntermediate;
+        const Bytes& second = goodFirst ? forgedIntermediate : b.intermediates[0];
+        TestVerifier verifier(b.root);
+        const std::size_t places = decoys.size() + 2;
+        for (std::size_t at = 0; at < places; ++at)
+            for (std::size_t later = at + 1; later < places; ++later) {
+                SCOPED_TRACE(testing::Message() << "at " << at << " and " << later);
+                std::vector<Bytes> certificates = {b.leaf};
+                for (std::size_t i = 0, decoy = 0; i < places; ++i)
+                    certificates.push_back(i == at ? first : i == later ? second : decoys[decoy++]);
+                CatalogOutcome out =
+                    verifyCatalog(kit::WriteCatalog(catalogWithCertificates(b, certificates)), verifier);
+                EXPECT_EQ(out.trusted.size(), goodFirst ? 1u : 0u) << std::hex << out.allFlags();
+                EXPECT_EQ(out.handler.signCheckFailures, goodFirst ? 0 : 1);
+            }
+    }
+}
+
+// Where a chain ends is found from key identifiers alone: a chain to no root
+// of the anchors is incomplete, untrusted as ever, without any of its links
+// checked, so that even a chain of broken links gives the incomplete bit
+// alone and no signature failure.
+TEST(ChainBuilding, ChainToAForeignRootIsIncompleteWithoutLinkChecks)
+{
+    struct Row {
+        const char* name;
+        int intermediates;
+        bool brokenLinks;
+        bool rootShipped;  // the foreign root among the signed data's certificates
+    };
+    const Row kRows[] = {
+        {"sound links, root not shipped", 2, false, false},
+        {"sound links, root shipped", 2, false, true},
+        {"every link broken, root not shipped", 2, true, false},
+        {"leaf alone with a broken link, root shipped", 0, true, true},
+    };
+    const Bytes trusted = cb::build(cb::rootDescription(keyNumber(kOtherKey), "NVS trusted root"));
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        Hierarchy h = Hierarchy::make(row.intermediates);
+        if (row.brokenLinks) {
+            h.leaf.signerKey = &keyNumber(kOtherKey);
+            for (auto& d : h.intermediates)
+                d.signerKey = &keyNumber(kOtherKey);
+        }
+        BuiltHierarchy b = build(h);
+        std::vector<Bytes> certificates = b.leafChain();
+        if (row.rootShipped)
+            certificates.push_back(b.root);
+        const Bytes catalog = kit::WriteCatalog(catalogWithCertificates(b, certificates));
+
+        TestVerifier verifier(trusted);
+        CatalogOutcome out = verifyCatalog(catalog, verifier);
+        EXPECT_EQ(out.result, jvtOk);
+        EXPECT_TRUE(out.trusted.empty());
+        ASSERT_EQ(out.handler.signers.size(), 1u);
+        EXPECT_EQ(out.handler.signers[0].content, jvtSignatureVerificationIncompleteChain)
+            << std::hex << out.handler.signers[0].content;
+        EXPECT_EQ(out.handler.signers[0].timestamp, 0u);
+        EXPECT_EQ(out.handler.signers[0].signerInfo, 0u);
+        EXPECT_EQ(out.handler.signCheckFailures, 0);
+        EXPECT_EQ(out.handler.incompleteChains, 1);
+        EXPECT_EQ(out.handler.builtContentChains, 0);
+
+        DefaultOutcome embedded = verifyWithDefaultController(catalog, verifier, {}, Bytes(32, 0x5A));
+        EXPECT_EQ(embedded.result, jvtOk);
+        EXPECT_EQ(embedded.flags & ~(jvtSignatureVerificationSigned | jvtSignatureVerificationEmbedded),
+                  jvtSignatureVerificationIncompleteChain)
+            << std::hex << embedded.flags;
+        EXPECT_EQ(embedded.handler.signCheckFailures, 0);
+
+        // What the check command sees of it: a catalog without a trusted
+        // signer.
+        const JvtTrustedRoot root = {trusted.data(), trusted.size()};
+        JvtVerifier* real = nullptr;
+        ASSERT_EQ(JvtCreateVerifier(&root, 1, nullptr, 0, &real), jvtOk);
+        EXPECT_EQ(JvtLoadSignaturesCatalogByBuffer(real, catalog.data(), catalog.size()), jvtErrUntrusted);
+        EXPECT_EQ(JvtDeleteVerifier(real), jvtOk);
+    }
+}
+
 /* ---- Caller's chains -------------------------------------------------------------- */
 
 struct CallerChain {

@@ -1,0 +1,428 @@
+// check_gost on signatures crafted to be costly (not a test).
+//
+//   bench_crafted_signers [signer infos] [rounds]
+//
+// Every crafted signer info (default 1,500 of them) names the leaf of a
+// self-made chain of ten certificates (a foreign self-signed root, eight
+// intermediates and the leaf, all shipped in the signature) and carries a
+// time-stamp token, so that the check reaches chain building for each one.
+// Three crafted inputs, each checked by the built program:
+//   - a hash catalog given with --registry that lists the checked file;
+//   - the same signer infos as an embedded container at the end of the
+//     checked file, whose digest matches, checked with a normal catalog of
+//     that file;
+//   - a catalog holding 150 distinct foreign chains of ten certificates, the
+//     signer infos spread evenly over their leaves.
+// Each is timed (the best of |rounds| runs, default 3) against a check of the
+// plain file with a normal one-signer catalog of the build's demo hierarchy,
+// and the ratio printed (target <= 3). Exits 1 when a target is missed or a
+// check ends with another exit code than expected.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/filesystem.hpp>
+
+#include "bytestring.h"
+#include "cert_builder.h"
+#include "cmskit.h"
+#include "jvt.h"
+#include "jvt_container.h"
+#include "nstdc.h"
+#include "test_signer.h"
+
+namespace
+{
+
+namespace fs = boost::filesystem;
+namespace cb = nvs::certbuilder;
+namespace kit = nvs::cmskit;
+using Bytes = std::vector<std::uint8_t>;
+using nvs::testsigner::SigningKey;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kChainLength = 10;
+constexpr int kForeignChains = 150;
+constexpr std::size_t kFileSize = 64 * 1024;
+constexpr double kTarget = 3.0;
+
+struct Run
+{
+    double seconds = 0;
+    double cpuSeconds = 0;
+    int exitCode = -1;
+};
+
+// Runs |arguments| in |directory| with its output discarded.
+Run runProgram(const std::vector<std::string>& arguments, const fs::path& directory)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        throw std::runtime_error("fork failed");
+    if (pid == 0)
+    {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(directory.c_str()) != 0)
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid)
+        throw std::runtime_error("wait4 failed");
+    Run run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+void writeFile(const fs::path& path, const Bytes& bytes)
+{
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+    {
+        if (out != nullptr)
+            std::fclose(out);
+        throw std::runtime_error("cannot write " + path.string());
+    }
+    std::fclose(out);
+}
+
+// The mixed file name of an ASCII name: lower-cased, UTF-16LE, one zero unit.
+Bytes mixedName(const std::string& name)
+{
+    Bytes mixed;
+    for (char c : name)
+    {
+        mixed.push_back(static_cast<std::uint8_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+        mixed.push_back(0);
+    }
+    mixed.push_back(0);
+    mixed.push_back(0);
+    return mixed;
+}
+
+Bytes tlv(std::uint8_t tag, const Bytes& contents)
+{
+    Bytes out{tag};
+    const std::size_t n = contents.size();
+    if (n < 0x80)
+    {
+        out.push_back(static_cast<std::uint8_t>(n));
+    }
+    else
+    {
+        Bytes length;
+        for (std::size_t v = n; v != 0; v >>= 8)
+            length.insert(length.begin(), static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(0x80 | length.size()));
+        out.insert(out.end(), length.begin(), length.end());
+    }
+    out.insert(out.end(), contents.begin(), contents.end());
+    return out;
+}
+
+// A SignedData element whose signer infos are those of |signedData| repeated
+// in turn until there are |count|: each signer info is signed once, however
+// many copies the signature holds.
+Bytes withSignerInfos(const Bytes& signedData, std::size_t count)
+{
+    CBS in, body;
+    CBS_init(&in, signedData.data(), signedData.size());
+    if (!CBS_get_asn1(&in, &body, CBS_ASN1_SEQUENCE))
+        throw std::runtime_error("not a SignedData");
+    std::vector<CBS> fields;
+    while (CBS_len(&body) != 0)
+    {
+        CBS element;
+        unsigned tag = 0;
+        size_t header = 0;
+        if (!CBS_get_any_asn1_element(&body, &element, &tag, &header))
+            throw std::runtime_error("malformed SignedData");
+        fields.push_back(element);
+    }
+    CBS set = fields.back(), infos;
+    if (!CBS_get_asn1(&set, &infos, CBS_ASN1_SET))
+        throw std::runtime_error("no signer infos");
+    std::vector<CBS> signers;
+    while (CBS_len(&infos) != 0)
+    {
+        CBS element;
+        unsigned tag = 0;
+        size_t header = 0;
+        if (!CBS_get_any_asn1_element(&infos, &element, &tag, &header))
+            throw std::runtime_error("malformed signer info");
+        signers.push_back(element);
+    }
+    Bytes repeated;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const CBS& s = signers[i % signers.size()];
+        repeated.insert(repeated.end(), CBS_data(&s), CBS_data(&s) + CBS_len(&s));
+    }
+    Bytes contents;
+    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+        contents.insert(contents.end(), CBS_data(&fields[i]), CBS_data(&fields[i]) + CBS_len(&fields[i]));
+    const Bytes setOf = tlv(0x31, repeated);
+    contents.insert(contents.end(), setOf.begin(), setOf.end());
+    return tlv(0x30, contents);
+}
+
+// One key per level of a chain, shared by every chain: certificates differ
+// in names, serial numbers and key identifiers, which is all chain building
+// looks at before any signature.
+struct Keys
+{
+    std::vector<SigningKey> level;
+    SigningKey tsa = SigningKey::generate("GOST2012-256-A");
+    Keys()
+    {
+        for (int i = 0; i < kChainLength; ++i)
+            level.push_back(SigningKey::generate("GOST2012-256-A"));
+    }
+};
+
+Bytes keyId(int chain, int level)
+{
+    Bytes id(20, 0xC0);
+    id[0] = static_cast<std::uint8_t>(chain >> 8);
+    id[1] = static_cast<std::uint8_t>(chain);
+    id[2] = static_cast<std::uint8_t>(level);
+    return id;
+}
+
+struct ForeignChain
+{
+    std::vector<Bytes> certificates;  // leaf first, the foreign root last
+    kit::SignerSpec signer;
+};
+
+// A self-made chain of kChainLength certificates: root (level 0), its
+// intermediates and the leaf (level kChainLength - 1), with a time-stamp
+// authority under the same root.
+ForeignChain foreignChain(const Keys& keys, int chain)
+{
+    const std::string prefix = "Crafted " + std::to_string(chain) + " level ";
+    std::vector<cb::CertificateDescription> descriptions;
+    for (int level = 0; level < kChainLength; ++level)
+    {
+        const std::string name = prefix + std::to_string(level);
+        cb::CertificateDescription d = level == 0
+                                           ? cb::rootDescription(keys.level[0], name)
+                                           : cb::issuedDescription(keys.level[level], name, keys.level[level - 1],
+                                                                   prefix + std::to_string(level - 1));
+        d.serial = {0x11, static_cast<std::uint8_t>(chain >> 8), static_cast<std::uint8_t>(chain),
+                    static_cast<std::uint8_t>(level)};
+        d.subjectKeyIdentifier = cb::KeyIdentifier{keyId(chain, level)};
+        d.authorityKeyIdentifier = cb::KeyIdentifier{keyId(chain, level == 0 ? 0 : level - 1)};
+        if (level < kChainLength - 1)
+        {
+            d.basicConstraints = cb::BasicConstraints{};
+            d.keyUsage = cb::KeyUsage{{cb::kKeyCertSign, cb::kCrlSign}};
+        }
+        else
+        {
+            d.extendedKeyUsage = cb::OidList{{cb::oid::kCodeSigning}};
+        }
+        descriptions.push_back(d);
+    }
+    cb::CertificateDescription tsa = cb::issuedDescription(keys.tsa, prefix + "TSA", keys.level[0], prefix + "0");
+    tsa.authorityKeyIdentifier = cb::KeyIdentifier{keyId(chain, 0)};
+    tsa.extendedKeyUsage = cb::OidList{{cb::oid::kTimeStamping}, true};
+
+    ForeignChain out;
+    for (auto it = descriptions.rbegin(); it != descriptions.rend(); ++it)
+        out.certificates.push_back(cb::build(*it));
+    const Bytes tsaCertificate = cb::build(tsa);
+    // Neither the leaf's signature nor the token's is ever checked: the
+    // content chain reaches no trusted root. Any key will do, and the token
+    // need not ship its authority's chain.
+    const auto anyKey = std::make_shared<SigningKey>(SigningKey::generate("GOST2012-256-A"));
+    out.signer = kit::ValidSigner({out.certificates.front(), anyKey}, {tsaCertificate, anyKey}, {});
+    return out;
+}
+
+// A signed data over |contentType| and |content| with |signerInfos| signer
+// infos spread over |chains|, every chain's certificates shipped.
+Bytes craftedSignedData(const std::vector<ForeignChain>& chains, const Bytes& contentType, const Bytes& content,
+                        std::size_t signerInfos)
+{
+    kit::SignedDataSpec spec;
+    spec.contentType = contentType;
+    spec.content = content;
+    for (const ForeignChain& chain : chains)
+    {
+        spec.certificates.insert(spec.certificates.end(), chain.certificates.begin(), chain.certificates.end());
+        spec.signers.push_back(chain.signer);
+    }
+    return withSignerInfos(kit::WriteSignedData(spec), signerInfos);
+}
+
+Bytes craftedCatalog(const std::vector<ForeignChain>& chains, const Bytes& listedDigest, std::size_t signerInfos)
+{
+    const Bytes content = kit::WriteHashContainer({{{}, {{listedDigest, {}}}}});
+    return kit::WriteContentInfo(kit::Oid(kit::kOidSignedData),
+                                 craftedSignedData(chains, kit::Oid(kit::kOidCatalogContent), content, signerInfos));
+}
+
+// |content| followed by an embedded container whose one signed data covers
+// it (under the mixed file name of |name|).
+Bytes withCraftedContainer(const std::vector<ForeignChain>& chains, const Bytes& content, const std::string& name,
+                           std::size_t signerInfos)
+{
+    const Bytes embedded = kit::WriteEmbeddedContent(kit::AlgorithmIdentifier(kit::Oid(kit::kOidStreebog256)),
+                                                     kit::CatalogDigest(content, mixedName(name)));
+    const Bytes payload = kit::WriteEmbeddedPayload(
+        {craftedSignedData(chains, kit::Oid(kit::kOidEmbeddedContent), embedded, signerInfos)});
+    std::uint8_t* container = nullptr;
+    std::size_t size = 0;
+    JvtInitializeLibrary();
+    const JvtResult framed =
+        JvtConvertPayloadToContainer(payload.data(), payload.size(), JvtContainerEncodingBinary, &container, &size);
+    JvtDeInitializeLibrary();
+    if (framed != jvtOk)
+        throw std::runtime_error("cannot frame the container");
+    Bytes file = content;
+    file.insert(file.end(), container, container + size);
+    NstdcFree(container);
+    return file;
+}
+
+void signCatalog(const fs::path& directory, const std::string& catalog, const std::string& file)
+{
+    if (runProgram({NVS_V3DEMO_TOOL, "sign-catalog", NVS_V3_DEMO_DIR, catalog, file}, directory).exitCode != 0)
+        throw std::runtime_error("signing " + file + " failed");
+}
+
+// Keeps the smallest times of the runs that end as expected; a run that
+// does not is kept only when no run did.
+void keepBest(Run& best, const Run& run, int expectedExit, bool first)
+{
+    if (first || (best.exitCode != expectedExit && run.exitCode == expectedExit))
+    {
+        best = run;
+    }
+    else if (run.exitCode == expectedExit)
+    {
+        best.seconds = std::min(best.seconds, run.seconds);
+        best.cpuSeconds = std::min(best.cpuSeconds, run.cpuSeconds);
+    }
+}
+
+struct Case
+{
+    std::string what;
+    std::vector<std::string> arguments;
+    int expectedExit;
+    Run best;
+};
+
+std::vector<std::string> check(const std::string& file, const std::string& registry)
+{
+    return {NVS_SIGNATURE_CHECK_PROGRAM, "check_gost", "--file", file, "--registry", registry};
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::size_t signerInfos = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1500;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (signerInfos == 0 || rounds <= 0)
+    {
+        std::fprintf(stderr, "usage: bench_crafted_signers [signer infos] [rounds]\n");
+        return 2;
+    }
+    const fs::path scratch = fs::temp_directory_path() / fs::unique_path("nvs-crafted-%%%%-%%%%");
+    int status = 0;
+    try
+    {
+        fs::create_directories(scratch);
+        std::mt19937_64 rng(3410);
+        Bytes plain(kFileSize);
+        for (auto& b : plain)
+            b = static_cast<std::uint8_t>(rng());
+        writeFile(scratch / "plain.bin", plain);
+        signCatalog(scratch, "plain.cat", "plain.bin");
+        const Bytes listed = kit::CatalogDigest(plain, mixedName("plain.bin"));
+
+        std::printf("crafting %zu signer infos over chains of %d certificates...\n", signerInfos, kChainLength);
+        std::fflush(stdout);
+        const Keys keys;
+        const std::vector<ForeignChain> one = {foreignChain(keys, 0)};
+        const Bytes catalog = craftedCatalog(one, listed, signerInfos);
+        writeFile(scratch / "crafted.cat", catalog);
+        writeFile(scratch / "embedded.bin", withCraftedContainer(one, plain, "embedded.bin", signerInfos));
+        signCatalog(scratch, "embedded.cat", "embedded.bin");
+        std::vector<ForeignChain> many;
+        for (int i = 0; i < kForeignChains; ++i)
+            many.push_back(foreignChain(keys, i + 1));
+        const Bytes manyCatalog = craftedCatalog(many, listed, std::max<std::size_t>(signerInfos, kForeignChains));
+        writeFile(scratch / "chains.cat", manyCatalog);
+        std::printf("crafted catalog %zu bytes, %d-chain catalog %zu bytes\n", catalog.size(), kForeignChains,
+                    manyCatalog.size());
+
+        Case baseline{"plain file, normal one-signer catalog", check("plain.bin", "plain.cat"), 0, {}};
+        std::vector<Case> crafted = {
+            {"crafted catalog (--registry)", check("plain.bin", "crafted.cat"), 41, {}},
+            {"crafted embedded container, normal catalog", check("embedded.bin", "embedded.cat"), 0, {}},
+            {std::to_string(kForeignChains) + " foreign chains in a catalog", check("plain.bin", "chains.cat"), 41, {}},
+        };
+        std::vector<Case*> all{&baseline};
+        for (Case& c : crafted)
+            all.push_back(&c);
+        runProgram(baseline.arguments, scratch);  // into the page cache
+        // The checks take turns, so that a change in the load of a shared
+        // machine falls on all of them alike.
+        for (int round = 0; round < rounds; ++round)
+            for (Case* c : all)
+                keepBest(c->best, runProgram(c->arguments, scratch), c->expectedExit, round == 0);
+
+        std::printf("check_gost, %zu signer infos per crafted signature (best of %d runs each)\n", signerInfos, rounds);
+        std::printf("%s: wall %.3f s, CPU %.3f s, exit %d\n", baseline.what.c_str(), baseline.best.seconds,
+                    baseline.best.cpuSeconds, baseline.best.exitCode);
+        if (baseline.best.exitCode != baseline.expectedExit)
+            status = 1;
+        for (const Case& c : crafted)
+        {
+            const double wallRatio = c.best.seconds / baseline.best.seconds;
+            const double cpuRatio = c.best.cpuSeconds / baseline.best.cpuSeconds;
+            const bool exitRight = c.best.exitCode == c.expectedExit;
+            std::printf("%s: wall %.3f s, CPU %.3f s, exit %d (expected %d)\n"
+                        "  ratio wall %.2f, CPU %.2f (target <= %.0f: %s)\n",
+                        c.what.c_str(), c.best.seconds, c.best.cpuSeconds, c.best.exitCode, c.expectedExit, wallRatio,
+                        cpuRatio, kTarget, wallRatio <= kTarget ? "met" : "NOT met");
+            if (!exitRight || wallRatio > kTarget)
+                status = 1;
+        }
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "bench_crafted_signers: %s\n", e.what());
+        status = 2;
+    }
+    boost::system::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return status;
+}
