@@ -15,6 +15,7 @@ packages=(
   zlib1g-dev
   clang libclang-rt-14-dev
   binutils
+  openssl libengine-gost-openssl
 )
 
 missing=()
