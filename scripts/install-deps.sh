@@ -9,11 +9,13 @@ packages=(
   libboost-log-dev libboost-thread-dev libboost-locale-dev
   libboost-date-time-dev libboost-system-dev libboost-chrono-dev
   libboost-serialization-dev libboost-regex-dev libboost-atomic-dev
+  libicu-dev
   libgcrypt20-dev
   libgtest-dev libgmock-dev
   zlib1g-dev
   clang libclang-rt-14-dev
   binutils
+  openssl libengine-gost-openssl
 )
 
 missing=()
