@@ -54,9 +54,10 @@ typedef struct ChildIndex {
   TPX_Data *last;
 } ChildIndex;
 
+/* What a node keeps beside its record; its size keeps the record aligned
+ * for every value type (pointers and 64-bit numbers). */
 typedef struct NodeHead {
   ChildIndex *index;
-  void *pad; /* keeps the record 16-byte aligned */
 } NodeHead;
 
 static NodeHead *head_of(TPX_Data *n) { return (NodeHead *)((char *)n - sizeof(NodeHead)); }
