@@ -559,7 +559,8 @@ TEST_F(PropertyTreeTest, ManyChildrenFollowRenamesMovesAndCopies) {
   HDATA sibling = DATA_Add(nullptr, nullptr, ManyPid(2000), 0, 0);
   ASSERT_TRUE(DATA_Attach(Child(root.get(), ids[5]), nullptr, sibling, 4));
   ids.push_back(ManyPid(2000));
-  EXPECT_EQ(DATA_Attach(Child(root.get(), ids[5]), nullptr, DATA_Add(nullptr, nullptr, ids[7], 0, 0), 4), nullptr);
+  Tree refused(DATA_Add(nullptr, nullptr, ids[7], 0, 0));
+  EXPECT_EQ(DATA_Attach(Child(root.get(), ids[5]), nullptr, refused.get(), 4), nullptr);
   EXPECT_EQ(CheckedChildIds(root.get()), ids);
 
   // A copy of the level is equal and indexed in the same order; copying
