@@ -1,10 +1,22 @@
 #include "HashStreamUtils.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <stdexcept>
 
 namespace nvs
 {
 Stream::~Stream() = default;
+
+size_t Stream::readInto(uint8_t* out, size_t size)
+{
+    std::vector<uint8_t> chunk(size);
+    const size_t count = read(chunk);
+    if (count > size)
+        throw std::length_error("Stream read more than asked");
+    std::copy(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(count), out);
+    return count;
+}
 
 namespace utils
 {
@@ -22,6 +34,15 @@ size_t StreamFromPair::read(std::vector<uint8_t>& out)
     std::copy(m_current, m_current + count, out.begin());
     m_current += count;
     out.resize(count);
+    return count;
+}
+
+size_t StreamFromPair::readInto(uint8_t* out, size_t size)
+{
+    const size_t left = static_cast<size_t>(m_end - m_current);
+    const size_t count = std::min(size, left);
+    std::copy(m_current, m_current + static_cast<std::ptrdiff_t>(count), out);
+    m_current += static_cast<std::ptrdiff_t>(count);
     return count;
 }
 

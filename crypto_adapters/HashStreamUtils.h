@@ -15,6 +15,10 @@ public:
     // Reads up to out.size() bytes into the start of |out|, shrinks |out| to
     // the count and returns it; 0 at the end.
     virtual size_t read(std::vector<uint8_t>& out) = 0;
+    // Reads up to |size| bytes to |out| and returns the count; 0 at the end.
+    // This one goes through read() above; a stream that can copy straight
+    // into |out| does so.
+    virtual size_t readInto(uint8_t* out, size_t size);
     virtual void rewind() = 0;
     virtual size_t getSize() const = 0;
     virtual ~Stream();
@@ -33,6 +37,7 @@ public:
     ~StreamFromPair() override;
 
     size_t read(std::vector<uint8_t>& out) override;
+    size_t readInto(uint8_t* out, size_t size) override;
     void rewind() override;
     size_t getSize() const override;
 

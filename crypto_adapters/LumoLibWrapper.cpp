@@ -123,12 +123,12 @@ int32_t Lumo::LUMO_GetBuffer_CallBack_ForStream(void* context, void* buffer, uin
             (*stream)->rewind();
             return 0;
         case LUMO_CB_READ: {
-            std::vector<uint8_t> chunk(readLimit(size));
-            const size_t count = (*stream)->read(chunk);
-            if (count > chunk.size())
+            // Straight into the library's buffer: no chunk of the work
+            // buffer's size is made for every read.
+            const size_t limit = readLimit(size);
+            const size_t count = (*stream)->readInto(static_cast<uint8_t*>(buffer), limit);
+            if (count > limit)
                 return -1;
-            if (count != 0)
-                std::memcpy(buffer, chunk.data(), count);
             return static_cast<int32_t>(count);
         }
         default:

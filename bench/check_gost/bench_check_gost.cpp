@@ -1,6 +1,7 @@
 // check_gost end to end against the primitives component (not a test).
 //
 //   bench_check_gost [MiB] [files]
+//   bench_check_gost scale [--rounds R] [N...]
 //
 // On one file of MiB MiB (default 1024), kept in the page cache, times a
 // check_gost run against a V3 catalog and against a V1 GOST 2012 registry and
@@ -11,6 +12,15 @@
 // file (target <= 1.0), and, for reference, against one run of that program
 // over all the files. Inputs are signed with the build's demo hierarchy by
 // the fixture tools, in a scratch directory that is removed at the end.
+//
+// `scale` measures how a check grows with the number of files: for each N
+// (default 1,000, 20,000 and 65,527, the most one V1 check holds) N files of
+// 512 bytes signed as a V3 catalog and as a V1 GOST 2012 registry, one mask
+// over all of them; it prints the wall and CPU time of each check (best of R
+// rounds, default 3), the ratio V1/V3 (target <= 1.5), the peak RSS of each run
+// (target <= 64 MiB at the largest N) and, between the smallest and the
+// largest N, the growth of each check's time divided by the growth of N
+// (target <= 1.5: linear) and what one file adds to the peak RSS.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -142,7 +152,7 @@ void writeRandom(const fs::path& path, std::size_t bytes, std::mt19937_64& rng)
     FILE* out = std::fopen(path.c_str(), "wb");
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
-    std::vector<std::uint64_t> piece(kPiece / 8);
+    std::vector<std::uint64_t> piece((std::min(bytes, kPiece) + 7) / 8);
     for (std::size_t left = bytes; left > 0;)
     {
         for (auto& word : piece)
@@ -283,10 +293,149 @@ void reportMask(const std::string& what, const Run& run, const MaskBaselines& ba
                 run.peakKiB <= 32 * 1024 ? "met" : "NOT met");
 }
 
+// ---- scale: many small files --------------------------------------------------
+
+constexpr std::size_t kSmallFile = 512;
+
+struct ScalePoint
+{
+    std::size_t files = 0;
+    Run v3;
+    Run v1;
+};
+
+ScalePoint measureScale(const fs::path& scratch, std::size_t count, int rounds, std::mt19937_64& rng)
+{
+    const fs::path dir = scratch / ("n" + std::to_string(count));
+    fs::create_directories(dir);
+    std::vector<std::string> names;
+    names.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        names.push_back("f" + std::to_string(i) + ".bin");
+        writeRandom(dir / names.back(), kSmallFile, rng);
+    }
+    const auto sigs = signBoth(dir, names);
+    const std::string program = NVS_SIGNATURE_CHECK_PROGRAM;
+    const std::vector<std::string> v3 = {program, "check_gost", "--file", "*.bin", "--registry", sigs[0]};
+    const std::vector<std::string> v1 = {program, "check_gost", "--file", "*.bin", "--registry", sigs[1]};
+    ScalePoint point;
+    point.files = count;
+    runProgram(v3, dir);  // into the page cache
+    for (int i = 0; i < rounds; ++i)
+    {
+        keepBest(point.v3, runProgram(v3, dir), i == 0);
+        keepBest(point.v1, runProgram(v1, dir), i == 0);
+    }
+    boost::system::error_code ignored;
+    fs::remove_all(dir, ignored);
+    return point;
+}
+
+const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+
+void reportScale(const std::vector<ScalePoint>& points, int rounds)
+{
+    std::printf("check_gost over N files of %zu bytes, one mask (best of %d run(s) each)\n", kSmallFile, rounds);
+    std::printf("%8s  %9s  %9s  %7s  %9s  %9s  %7s  %11s  %11s\n", "files", "V3 wall s", "V1 wall s", "V1/V3",
+                "V3 CPU s", "V1 CPU s", "V1/V3", "V3 peak MiB", "V1 peak MiB");
+    const std::size_t largest = points.back().files;
+    bool wallMet = true;
+    bool cpuMet = true;
+    bool memoryMet = true;
+    for (const ScalePoint& p : points)
+    {
+        if (p.v3.exitCode != 0 || p.v1.exitCode != 0)
+        {
+            std::printf("%8zu  check_gost ended with exit codes %d (V3) and %d (V1), not measured\n", p.files,
+                        p.v3.exitCode, p.v1.exitCode);
+            wallMet = cpuMet = false;
+            continue;
+        }
+        const double wall = p.v1.seconds / p.v3.seconds;
+        const double cpu = p.v1.cpuSeconds / p.v3.cpuSeconds;
+        wallMet = wallMet && wall <= 1.5;
+        cpuMet = cpuMet && cpu <= 1.5;
+        if (p.files == largest)
+            memoryMet = std::max(p.v3.peakKiB, p.v1.peakKiB) <= 64 * 1024;
+        std::printf("%8zu  %9.3f  %9.3f  %7.3f  %9.3f  %9.3f  %7.3f  %11.1f  %11.1f\n", p.files, p.v3.seconds,
+                    p.v1.seconds, wall, p.v3.cpuSeconds, p.v1.cpuSeconds, cpu, p.v3.peakKiB / 1024.0,
+                    p.v1.peakKiB / 1024.0);
+    }
+    std::printf("V1/V3 at every N (target <= 1.50): wall %s, CPU %s\n", verdict(wallMet), verdict(cpuMet));
+    std::printf("peak RSS at %zu files (target <= 64 MiB): %s\n", largest, verdict(memoryMet));
+    if (points.size() < 2)
+        return;
+    const ScalePoint& small = points.front();
+    const ScalePoint& big = points.back();
+    if (small.v3.exitCode != 0 || small.v1.exitCode != 0 || big.v3.exitCode != 0 || big.v1.exitCode != 0)
+        return;
+    const double growth = static_cast<double>(big.files) / static_cast<double>(small.files);
+    auto linear = [&](const char* what, double v3, double v1)
+    {
+        std::printf("%s at %zu files / at %zu files / %.1f: V3 %.3f, V1 %.3f (target <= 1.50: V3 %s, V1 %s)\n", what,
+                    big.files, small.files, growth, v3, v1, verdict(v3 <= 1.5), verdict(v1 <= 1.5));
+    };
+    linear("wall time", big.v3.seconds / small.v3.seconds / growth, big.v1.seconds / small.v1.seconds / growth);
+    linear("CPU time", big.v3.cpuSeconds / small.v3.cpuSeconds / growth,
+           big.v1.cpuSeconds / small.v1.cpuSeconds / growth);
+    // What one more file costs: the growth of the peak over the growth of N.
+    const double files = static_cast<double>(big.files - small.files);
+    std::printf("peak RSS per file between %zu and %zu files: V3 %.0f bytes, V1 %.0f bytes\n", small.files,
+                big.files, static_cast<double>(big.v3.peakKiB - small.v3.peakKiB) * 1024.0 / files,
+                static_cast<double>(big.v1.peakKiB - small.v1.peakKiB) * 1024.0 / files);
+}
+
+int scaleMain(int argc, char** argv)
+{
+    int rounds = kRounds;
+    std::vector<std::size_t> counts;
+    for (int i = 2; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument == "--rounds" && i + 1 < argc)
+        {
+            rounds = std::atoi(argv[++i]);
+            continue;
+        }
+        counts.push_back(std::strtoul(argv[i], nullptr, 10));
+        if (counts.back() == 0)
+            rounds = 0;
+    }
+    if (rounds <= 0)
+    {
+        std::fprintf(stderr, "usage: bench_check_gost scale [--rounds R] [N...]\n");
+        return 2;
+    }
+    if (counts.empty())
+        counts = {1000, 20000, 65527};
+    std::sort(counts.begin(), counts.end());
+    const fs::path scratch = fs::temp_directory_path() / fs::unique_path("nvs-bench-%%%%-%%%%");
+    int status = 0;
+    try
+    {
+        std::mt19937_64 rng(3411);
+        std::vector<ScalePoint> points;
+        for (std::size_t count : counts)
+            points.push_back(measureScale(scratch, count, rounds, rng));
+        reportScale(points, rounds);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "bench_check_gost: %s\n", e.what());
+        status = 2;
+    }
+    boost::system::error_code ignored;
+    fs::remove_all(scratch, ignored);
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::string(argv[1]) == "scale")
+        return scaleMain(argc, argv);
     const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1024;
     const std::size_t fileCount = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 2000;
     if (mib == 0 || fileCount == 0)

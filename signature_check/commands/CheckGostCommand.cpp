@@ -21,6 +21,7 @@
 #include "Logger"
 #include "ObjectsToPerform"
 #include "PublicKeysBodies"
+#include "RealFileInfoEvaluator"
 #include "RegistryCheckFlow"
 #include "SignatureFormat"
 
@@ -173,6 +174,8 @@ int CheckGostCommand::run()
     if (crl.empty())
         logger->write(nvs::logger::warning, nvs::logger::general) << L"CRL is not provided";
 
+    // Both attempts check the files of one expansion of --file.
+    nvs::RealFileInfoEvaluator files(nvs::ObjectsToPerform(m_file), false, nvs::logger::IFlexibleLoggerPtr());
     nvs::common::CheckSignatureResult result;
     for (const auto& attempt : attempts)
     {
@@ -180,7 +183,7 @@ int CheckGostCommand::run()
         logger->write(nvs::logger::info, nvs::logger::general)
             << L"Trying to verify " << format.getStringFormated() << L" signature";
         const nvs::common::CheckSignatureResult attemptResult = nvs::gost::checkFilesByRegistry(
-            nvs::ObjectsToPerform(m_file), true, 1, signature, std::get<2>(attempt), crl, s_defaultPurpose,
+            files, true, 1, signature, std::get<2>(attempt), crl, s_defaultPurpose,
             std::get<1>(attempt), format, nvs::logger::IFlexibleLoggerPtr(), false);
         if (attemptResult.isValid())
         {

@@ -38,7 +38,7 @@ void logVerified(const nvs::logger::IFlexibleLoggerPtr& logger, size_t files)
 }
 
 nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
-    const nvs::ObjectsToPerform& objects, unsigned long maxParallel, const std::vector<unsigned char>& signature,
+    nvs::RealFileInfoEvaluator& selection, unsigned long maxParallel, const std::vector<unsigned char>& signature,
     const PublicKeysBodies& keys, const GostSignatureAlgorithm& algorithm,
     const nvs::logger::IFlexibleLoggerPtr& logger, bool logFailedObjects)
 {
@@ -47,7 +47,8 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
 
     // One list holds every file, and the library numbers its objects in 16
     // bits: a selection beyond that is refused before any file is read.
-    const size_t fileCount = nvs::RealFileInfoEvaluator(objects, false, logger).evaluate().size();
+    const nvs::RealFileInfoEvaluator::FilesSeq& listed = selection.getFiles();
+    const size_t fileCount = listed.size();
     if (fileCount > nvs::crypto::Lumo::LumoListKeyId)
         throw nvs::InputValuesException("LUMO library cannot process " + std::to_string(fileCount) +
                                         " files, maximum " + std::to_string(nvs::crypto::Lumo::LumoListKeyId));
@@ -55,24 +56,25 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
     nvs::CalculateHashForFileFunc hashFunction =
         [lumo, quiet, logger](const std::wstring& path, size_t, bool, const nvs::logger::IFlexibleLoggerPtr&)
     { return calculateHashForFile(path, false, lumo, std::wstring(), quiet, logger); };
-    const nvs::FileNameWithHashSeq files =
-        nvs::calculateHashesForAllFiles(objects, std::make_pair(algorithm.getRelevantDigestAlgorithm(), hashFunction),
-                                        maxParallel, false, quiet, logger);
-    // The selection may have changed between the two walks.
-    if (files.size() > nvs::crypto::Lumo::LumoListKeyId)
-        throw nvs::InputValuesException("LUMO library cannot process " + std::to_string(files.size()) +
-                                        " files, maximum " + std::to_string(nvs::crypto::Lumo::LumoListKeyId));
+    nvs::FilesMetric metric;
+    nvs::FileNameWithHashSeq files = nvs::calculateHashesForAllFiles(
+        selection.getObjectsToPerform(), listed, std::make_pair(algorithm.getRelevantDigestAlgorithm(), hashFunction),
+        maxParallel, false, quiet, logger, metric);
 
+    // A file's record is needed only until the list holds its hash and
+    // names: each is let go as soon as it is in.
     nvs::crypto::LumoList list(true);
     unsigned int objectId = 1;
-    for (const nvs::FileNameWithHash& file : files)
+    for (nvs::FileNameWithHash& file : files)
     {
         const std::wstring name = file.getFileName(false);
         const HLUMOLISTOBJ object = list.addObjectHash(++objectId, file.getFileHash());
         const std::string nameA = file.getFileNameA(false);
         list.setObjectProp(object, nvs::crypto::Lumo::ObjectNamePropertyId, nameA.data(), nameA.size());
         list.addUnicodeFilenameToHash(boost::filesystem::path(name), object);
+        file = nvs::FileNameWithHash();
     }
+    nvs::FileNameWithHashSeq().swap(files);
     list.addBufferedReg(NvKeyRegistryId, keys.getNVKeyBody());
     list.addBufferedReg(OperableKeysRegistryId, keys.getOperableKeysBodies());
     list.addBufferedReg(++objectId, signature);
@@ -80,7 +82,7 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
     try
     {
         lumo->checkObjects(list);
-        logVerified(logger, files.size());
+        logVerified(logger, fileCount);
         return nvs::common::CheckSignatureResult(nvs::common::CheckSignatureResult::ResultValid);
     }
     catch (const nvs::LumoLibSignatureNotVerifiedException& e)
@@ -103,7 +105,7 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
     {
         if (logger)
             logger->write(nvs::logger::error, nvs::logger::general)
-                << L"GOST registry signatures for " << files.size() << L" file(s) not verified: "
+                << L"GOST registry signatures for " << fileCount << L" file(s) not verified: "
                 << nvs::convert(nvs::getExceptionText(), 0);
     }
     return nvs::common::CheckSignatureResult(nvs::common::CheckSignatureResult::ResultNotValid);
@@ -116,9 +118,20 @@ nvs::common::CheckSignatureResult checkFilesByRegistry(
     const CustomPurposeRecord& purpose, const GostSignatureAlgorithm& algorithm, const SignatureFormat& format,
     const nvs::logger::IFlexibleLoggerPtr& logger, bool logFailedObjects)
 {
+    nvs::RealFileInfoEvaluator files(objects, false, logger);
+    return checkFilesByRegistry(files, mixName, maxParallel, signature, keys, crl, purpose, algorithm, format, logger,
+                                logFailedObjects);
+}
+
+nvs::common::CheckSignatureResult checkFilesByRegistry(
+    nvs::RealFileInfoEvaluator& files, bool mixName, unsigned long maxParallel,
+    const std::vector<unsigned char>& signature, const PublicKeysBodies& keys, const std::vector<unsigned char>& crl,
+    const CustomPurposeRecord& purpose, const GostSignatureAlgorithm& algorithm, const SignatureFormat& format,
+    const nvs::logger::IFlexibleLoggerPtr& logger, bool logFailedObjects)
+{
     if (format.isV3())
-        return checkFilesByHashCatalog(objects, mixName, signature, keys, crl, purpose, logger);
-    return checkFilesByKeyRegistry(objects, maxParallel, signature, keys, algorithm, logger, logFailedObjects);
+        return checkFilesByHashCatalog(files, mixName, signature, keys, crl, purpose, logger);
+    return checkFilesByKeyRegistry(files, maxParallel, signature, keys, algorithm, logger, logFailedObjects);
 }
 
 std::vector<unsigned char> calculateHashForFile(const std::wstring& path, bool mixName,

@@ -11,13 +11,12 @@
 #include "Conversion.h"
 #include "JvtWrapper.h"
 #include "LogCheckSignatureResult.h"
-#include "RealFileInfoEvaluator"
 
 namespace nvs
 {
 namespace gost
 {
-nvs::common::CheckSignatureResult checkFilesByHashCatalog(const nvs::ObjectsToPerform& objects, bool mixName,
+nvs::common::CheckSignatureResult checkFilesByHashCatalog(nvs::RealFileInfoEvaluator& files, bool mixName,
                                                           const std::vector<unsigned char>& catalog,
                                                           const PublicKeysBodies& keys,
                                                           const std::vector<unsigned char>& crl,
@@ -26,7 +25,9 @@ nvs::common::CheckSignatureResult checkFilesByHashCatalog(const nvs::ObjectsToPe
 {
     const auto jvt = std::make_shared<nvs::crypto::JvtWrapper>();
     std::vector<std::wstring> paths;
-    for (const auto& file : nvs::RealFileInfoEvaluator(objects, false, logger).evaluate())
+    const nvs::RealFileInfoEvaluator::FilesSeq& listed = files.getFiles();
+    paths.reserve(listed.size());
+    for (const auto& file : listed)
         paths.push_back(file.first);
 
     nvs::common::CheckSignatureResult overall;

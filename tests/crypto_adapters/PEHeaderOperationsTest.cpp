@@ -2,6 +2,7 @@
 // the byte streams.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -223,6 +224,21 @@ TEST(ByteStreams, ReadsInPiecesRewindsAndKeepsItsSize)
     out.assign(4, 0);
     EXPECT_EQ(nvs::utils::createStreamRef(none)->read(out), 0u);
     EXPECT_TRUE(out.empty());
+
+    // Into a caller's buffer: the same pieces, nothing written past the count.
+    stream->rewind();
+    uint8_t buffer[12];
+    all.clear();
+    counts.clear();
+    do
+    {
+        std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+        counts.push_back(stream->readInto(buffer, 10));
+        all.insert(all.end(), buffer, buffer + counts.back());
+        EXPECT_EQ(buffer[counts.back()], 0xEE);
+    } while (counts.back() != 0);
+    EXPECT_EQ(counts, (std::vector<size_t>{10, 10, 5, 0}));
+    EXPECT_EQ(all, bytes);
 }
 
 TEST(ByteStreams, TemporariesAreRefused)

@@ -15,14 +15,18 @@ FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsTo
     return calculateHashesForAllFiles(objectsToPerform, function, maxParallel, unused, quiet, logger, metric);
 }
 
-FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsToPerform,
-                                               const CalculateHashForFileFuncMap::value_type& function,
-                                               size_t maxParallel, bool unused, bool quiet,
-                                               const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric)
+namespace
+{
+// The batch of calculateHashesForAllFiles over an expanded selection, or
+// over the selection itself when |files| is null.
+FileNameWithHashSeq hashFiles(const ObjectsToPerform& objectsToPerform, const RealFileInfoEvaluator::FilesSeq* files,
+                              const CalculateHashForFileFuncMap::value_type& function, size_t maxParallel, bool unused,
+                              bool quiet, const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric,
+                              const char* signature)
 {
     if (!quiet && logger)
     {
-        logger->write(logger::trace, logger::general) << __PRETTY_FUNCTION__ << ": " << "started.";
+        logger->write(logger::trace, logger::general) << signature << ": " << "started.";
     }
 
     const DigestAlgorithm digest = function.first;
@@ -39,17 +43,38 @@ FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsTo
     FileNameWithHashSeq results;
     {
         MultiThreadedObjectsHandler<FileNameWithHash> pool(maxParallel, logger);
-        metric = pool.PerformObjects(objectsToPerform, handler, unused, false, false);
-        results = pool.getResultsForAllTasks();
+        metric = files ? pool.PerformObjects(objectsToPerform, handler, *files, unused, false, false)
+                       : pool.PerformObjects(objectsToPerform, handler, unused, false, false);
+        pool.template getResultsForAllTasks<void>();
+        results = pool.takeResults();
     }
 
     if (!quiet && logger)
     {
         logger->write(logger::trace, logger::general)
-            << __PRETTY_FUNCTION__ << ": Calculation of hashes finished, size of result: <" << results.size()
-            << ">";
+            << signature << ": Calculation of hashes finished, size of result: <" << results.size() << ">";
     }
     return results;
+}
+}  // namespace
+
+FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsToPerform,
+                                               const CalculateHashForFileFuncMap::value_type& function,
+                                               size_t maxParallel, bool unused, bool quiet,
+                                               const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric)
+{
+    return hashFiles(objectsToPerform, nullptr, function, maxParallel, unused, quiet, logger, metric,
+                     __PRETTY_FUNCTION__);
+}
+
+FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsToPerform,
+                                               const RealFileInfoEvaluator::FilesSeq& files,
+                                               const CalculateHashForFileFuncMap::value_type& function,
+                                               size_t maxParallel, bool unused, bool quiet,
+                                               const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric)
+{
+    return hashFiles(objectsToPerform, &files, function, maxParallel, unused, quiet, logger, metric,
+                     __PRETTY_FUNCTION__);
 }
 
 FileNameWithHashSeq calculateHashesForAllFilesEx(const ObjectsToPerform& objectsToPerform,

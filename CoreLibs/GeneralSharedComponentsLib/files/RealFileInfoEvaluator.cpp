@@ -1,5 +1,7 @@
 #include "RealFileInfoEvaluator"
 
+#include <algorithm>
+
 #include <boost/system/error_code.hpp>
 
 #include "Exceptions.h"
@@ -48,6 +50,11 @@ RealFileInfoEvaluator::RealFileInfoEvaluator(const ObjectsToPerform& objectsToPe
 }
 
 RealFileInfoEvaluator::FilesSeq RealFileInfoEvaluator::evaluate()
+{
+    return getFiles();
+}
+
+const RealFileInfoEvaluator::FilesSeq& RealFileInfoEvaluator::getFiles()
 {
     if (!m_evaluated)
     {
@@ -142,9 +149,14 @@ void RealFileInfoEvaluator::evaluateUnsorted()
         }
     }
 
-    for (const auto& file : files)
+    // Each record leaves the map as it enters the list, so that a large
+    // selection is not held twice.
+    m_files.reserve(std::min<size_t>(files.size(), m_objectsToPerform.maxFiles));
+    while (!files.empty())
     {
-        if (!appendFile(file.second, nullptr))
+        const bool more = appendFile(files.begin()->second, nullptr);
+        files.erase(files.begin());
+        if (!more)
         {
             break;
         }

@@ -19,6 +19,7 @@
 #include "JvtException.h"
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
+#include "RealFileInfoEvaluator"
 #include "RegistryCheckFlow"
 #include "rdbkit.h"
 
@@ -92,6 +93,30 @@ TEST_F(RegistryCheckFlow, ValidWritesTheSummary)
         EXPECT_EQ(capture.messagesContaining(L"GOST registry"),
                   std::vector<std::wstring>{L"GOST registry signature verified for 2 file(s)"});
     }
+}
+
+// Attempts handed one expansion of the selection check the same files: a
+// file that appears after the first attempt is not in the second.
+TEST_F(RegistryCheckFlow, AttemptsShareOneExpansion)
+{
+    nvs::RealFileInfoEvaluator files(nvs::ObjectsToPerform(m_dir.path().wstring() + L"/*"), false, nullptr);
+    const auto attempt = [&](const char* signature, nvs::gost::SignatureFormat::Format format)
+    {
+        return nvs::gost::checkFilesByRegistry(files, true, 1,
+                                               load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/" + signature), m_keys,
+                                               {}, purpose(), nvs::gost::GOST2012SignatureAlgorithm,
+                                               nvs::gost::SignatureFormat(format), m_logger, false)
+            .getResult();
+    };
+    EXPECT_EQ(attempt("samples.cat", nvs::gost::SignatureFormat::V3), CheckSignatureResult::ResultValid);
+    files_test::writeFile(m_dir.path() / "late.txt", std::string("not signed"));
+    LogCapture capture;
+    EXPECT_EQ(attempt("samples-gost2012.reg", nvs::gost::SignatureFormat::V1), CheckSignatureResult::ResultValid);
+    EXPECT_EQ(capture.messagesContaining(L"GOST registry"),
+              std::vector<std::wstring>{L"GOST registry signature verified for 2 file(s)"});
+    // A fresh selection sees it.
+    EXPECT_EQ(check("samples-gost2012.reg", nvs::gost::SignatureFormat::V1, nullptr).getResult(),
+              CheckSignatureResult::ResultNotValid);
 }
 
 // Every failed object gets a result line under its bare file name; the

@@ -306,11 +306,34 @@ uint32_t LUMO_ParList_GetFirstObjectError(HLUMOLIST list, uint32_t* code) {
   return failed != NULL ? CallerIdOf(failed) : 0;
 }
 
+static const uint32_t kObjectKinds[] = {LUMO_OBJ_FILE,        LUMO_OBJ_BUFFER,      LUMO_OBJ_HASH,
+                                        LUMO_OBJ_TYPE_ASSOC,  LUMO_OBJ_ASSOC_FILE,  LUMO_OBJ_ASSOC_BUFFER,
+                                        LUMO_OBJ_REG_FILE,    LUMO_OBJ_REG_BUFFER};
+
+/* The first object from |from| on (in list order) whose caller id is |id|.
+ * A list with many entries is indexed by the tree: each object kind holds
+ * at most one entry with a given id, so the answer is the earliest of at
+ * most one candidate per kind, found without walking the list. */
 static HDATA FindById(HLUMOLIST list, HDATA from, uint32_t id) {
-  if (id > LUMO_ID_MASK) return NULL;
+  if (id > LUMO_ID_MASK || from == NULL) return NULL;
+  TPX_size_t from_rank = 0;
+  if (DATA_Get_Rank(from, &from_rank)) {
+    HDATA best = NULL;
+    TPX_size_t best_rank = 0;
+    for (size_t i = 0; i < sizeof kObjectKinds / sizeof kObjectKinds[0]; ++i) {
+      TPX_dword path[2] = {kObjectKinds[i] | id, 0};
+      HDATA candidate = DATA_Find(LIST_NODE(list), path);
+      TPX_size_t rank = 0;
+      if (candidate == NULL || !DATA_Get_Rank(candidate, &rank) || rank < from_rank) continue;
+      if (best == NULL || rank < best_rank) {
+        best = candidate;
+        best_rank = rank;
+      }
+    }
+    return best;
+  }
   for (HDATA node = from; node != NULL; node = DATA_Get_Next(node, NULL))
     if (IsObjectNode(node) && CallerIdOf(node) == id) return node;
-  (void)list;
   return NULL;
 }
 

@@ -7,6 +7,7 @@
 #include "CalculateHashesForAllFiles"
 #include "FileOperations"
 #include "FilesTestSupport.h"
+#include "RealFileInfoEvaluator"
 
 using files_test::TempDir;
 
@@ -142,6 +143,29 @@ TEST_F(BatchHashingTest, SeveralDigestsInAscendingOrder)
     EXPECT_EQ(m_calls, (std::vector<std::wstring>{L"SHA256 a.bin quiet", L"GOST2012 a.bin quiet",
                                                   L"SHA256 b.bin quiet", L"GOST2012 b.bin quiet",
                                                   L"SHA256 c.bin quiet", L"GOST2012 c.bin quiet"}));
+}
+
+// Over a list expanded already: the same records, and the selection is not
+// walked again (a file that appears later is not hashed).
+TEST_F(BatchHashingTest, ReadyListIsHashedAsGiven)
+{
+    const nvs::ObjectsToPerform selection(m_dir.wide(L"*.bin"));
+    nvs::RealFileInfoEvaluator evaluator(selection, false, {});
+    const nvs::RealFileInfoEvaluator::FilesSeq& files = evaluator.getFiles();
+    files_test::writeFile(m_dir.path() / "d.bin", std::string("dddd"));
+    nvs::FilesMetric metric;
+    const nvs::FileNameWithHashSeq results = nvs::calculateHashesForAllFiles(
+        selection, files, recording(nvs::DigestAlgorithm::GOST2012), 1, false, true, {}, metric);
+    EXPECT_EQ(metric.filesCount, 3u);
+    EXPECT_EQ(metric.totalSize, 6u);
+    ASSERT_EQ(results.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        EXPECT_EQ(results[i].getFullFilePath(), files[i].first);
+        EXPECT_EQ(results[i].getRelativeFilePathOffset(), files[i].second.getRelativeFilePathOffset());
+    }
+    EXPECT_EQ(m_calls, (std::vector<std::wstring>{L"GOST2012 a.bin quiet", L"GOST2012 b.bin quiet",
+                                                  L"GOST2012 c.bin quiet"}));
 }
 
 TEST_F(BatchHashingTest, QuietWithoutLoggerLogsNothing)

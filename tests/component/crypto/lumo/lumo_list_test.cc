@@ -106,6 +106,72 @@ TEST(LumoList, ErrorWalkReportsUncheckedObjects) {
   EXPECT_EQ(LUMO_ParList_GetFirstObjectError(nullptr, &code), 0u);
 }
 
+// Look-ups by id in a list long enough to be indexed give what a walk of
+// the list gives: the first object in list order with that id, whatever its
+// kind ("tied" objects of different kinds share an id), never a parameter.
+HDATA WalkFind(HDATA from, std::uint32_t id) {
+  for (HDATA n = from; n != nullptr; n = DATA_Get_Next(n, nullptr))
+    if (LUMO_IsObject(n) == LUMO_ERR_OK && (DATA_Get_Id(n, nullptr) & 0xFFFFu) == id) return n;
+  return nullptr;
+}
+
+std::uint32_t WalkNextError(HDATA list, std::uint32_t id) {
+  if (id == 0 || id > 0xFFFFu) return 0;
+  for (HDATA start = WalkFind(DATA_Get_FirstEx(list, nullptr, 0), id); start != nullptr;
+       start = WalkFind(DATA_Get_Next(start, nullptr), id)) {
+    for (HDATA n = DATA_Get_Next(start, nullptr); n != nullptr; n = DATA_Get_Next(n, nullptr)) {
+      std::uint32_t status = 0;
+      if (LUMO_IsObject(n) == LUMO_ERR_OK && LUMO_GetDwordProp(n, LUMO_PID_RESULT, &status) &&
+          status != LUMO_ERR_OK)
+        return DATA_Get_Id(n, nullptr) & 0xFFFFu;
+    }
+  }
+  return 0;
+}
+
+void ExpectLookupsAsAWalk(HLUMOLIST list) {
+  for (std::uint32_t id = 1; id <= 400; ++id) {
+    SCOPED_TRACE(id);
+    HDATA expected = WalkFind(DATA_Get_FirstEx(LUMO_NODE(list), nullptr, 0), id);
+    EXPECT_EQ(LUMO_NODE(LUMO_ParList_GetObject(list, id, nullptr, nullptr)), expected);
+    std::uint32_t code = 0;
+    EXPECT_EQ(LUMO_ParList_GetNextObjectError(list, id, &code), WalkNextError(LUMO_NODE(list), id));
+  }
+  EXPECT_EQ(LUMO_ParList_GetObject(list, 0x10007, nullptr, nullptr), nullptr);
+}
+
+TEST(LumoList, LongListsFindTiedObjectsInListOrder) {
+  List list = MakeList();
+  HLUMOLISTOBJ early_reg = LUMO_ParList_AddBufferedReg(list.get(), 7, g_buffer, 8, nullptr, nullptr);
+  ASSERT_NE(early_reg, nullptr);
+  std::vector<HLUMOLISTOBJ> hashes(302);
+  for (std::uint32_t id = 2; id <= 301; ++id) {
+    hashes[id] = AddHash(list.get(), id);
+    ASSERT_NE(hashes[id], nullptr);
+    if (id % 50 == 0) {
+      ASSERT_NE(LUMO_ParList_AddDWordParam(list.get(), id + 1, id), nullptr);
+    }
+  }
+  HLUMOLISTOBJ late_buffer = LUMO_ParList_AddBufferedObject(list.get(), 200, g_buffer, 8, nullptr, nullptr);
+  ASSERT_NE(late_buffer, nullptr);
+  EXPECT_EQ(AddHash(list.get(), 0x10000 + 150), nullptr);  // same kind, same low 16 bits
+
+  EXPECT_EQ(LUMO_ParList_GetObject(list.get(), 7, nullptr, nullptr), early_reg);
+  EXPECT_EQ(LUMO_ParList_GetObject(list.get(), 200, nullptr, nullptr), hashes[200]);
+  ExpectLookupsAsAWalk(list.get());
+
+  // Statuses of OK are passed over by the error walk; removals leave the
+  // tie's other member to be found.
+  for (std::uint32_t id = 2; id <= 301; id += 3)
+    ASSERT_EQ(LUMO_SetDwordProp(LUMO_NODE(hashes[id]), LUMO_PID_RESULT, LUMO_ERR_OK), LUMO_ERR_OK);
+  ExpectLookupsAsAWalk(list.get());
+  EXPECT_EQ(LUMO_ParList_RemoveObjectByH(list.get(), hashes[200]), LUMO_ERR_OK);
+  EXPECT_EQ(LUMO_ParList_GetObject(list.get(), 200, nullptr, nullptr), late_buffer);
+  EXPECT_EQ(LUMO_ParList_RemoveObjectById(list.get(), 7), LUMO_ERR_OK);
+  EXPECT_EQ(LUMO_ParList_GetObject(list.get(), 7, nullptr, nullptr), nullptr);
+  ExpectLookupsAsAWalk(list.get());
+}
+
 TEST(LumoList, ObjectPropertiesFollowTheSizeProtocol) {
   List list = MakeList();
   HLUMOLISTOBJ obj = AddHash(list.get(), 5);

@@ -446,6 +446,176 @@ TEST_F(PropertyTreeTest, CopyUnderAllocationFailureFailsCleanly) {
   EXPECT_TRUE(done);
 }
 
+// A level with many children is indexed; everything that links, unlinks or
+// renames a child must leave lookups, duplicate refusal and order exactly as
+// a walk of the chain gives them. kMany is well above the size at which a
+// level gets its index.
+constexpr TPX_dword kMany = 200;
+
+TPX_dword ManyPid(TPX_dword id) { return Pid(tpxt_dword, 4, id); }
+
+HDATA Child(HDATA parent, TPX_dword pid) {
+  const TPX_dword path[] = {pid, 0};
+  return DATA_Find(parent, path);
+}
+
+// Walks the chain and checks each child against the lookup by id and its
+// rank; the ids in chain order.
+std::vector<TPX_dword> CheckedChildIds(HDATA parent) {
+  std::vector<TPX_dword> ids;
+  TPX_size_t previous = 0;
+  bool ranked = false;
+  for (HDATA c = DATA_Get_FirstEx(parent, nullptr, 0); c; c = DATA_Get_Next(c, nullptr)) {
+    ids.push_back(DATA_Get_Id(c, nullptr));
+    EXPECT_EQ(Child(parent, ids.back()), c) << std::hex << ids.back();
+    EXPECT_EQ(DATA_Get_Dad(c, nullptr), parent);
+    TPX_size_t rank = 0;
+    if (DATA_Get_Rank(c, &rank)) {
+      if (ranked) {
+        EXPECT_LT(previous, rank) << std::hex << ids.back();
+      }
+      previous = rank;
+      ranked = true;
+    }
+    if (!DATA_Get_Next(c, nullptr)) {
+      EXPECT_EQ(DATA_Get_LastEx(parent, nullptr, 0), c);
+    }
+  }
+  return ids;
+}
+
+Tree ManyChildren(std::vector<TPX_dword> &ids) {
+  Tree root(DATA_Add(nullptr, nullptr, kA, 0, 0));
+  for (TPX_dword i = 1; i <= kMany; ++i) {
+    ids.push_back(ManyPid(i));
+    EXPECT_TRUE(DATA_Add(root.get(), nullptr, ids.back(), i, 0));
+  }
+  return root;
+}
+
+TEST_F(PropertyTreeTest, ManyChildrenRefuseDuplicatesAndKeepTheirOrder) {
+  std::vector<TPX_dword> ids;
+  Tree root = ManyChildren(ids);
+  TPX_size_t rank = 0;
+  EXPECT_TRUE(DATA_Get_Rank(Child(root.get(), ids[0]), &rank));
+  EXPECT_FALSE(DATA_Get_Rank(root.get(), &rank));  // a root has no level to rank in
+  for (TPX_dword pid : {ids.front(), ids[kMany / 2], ids.back(), ids.back() | 0x80000000u})
+    EXPECT_EQ(DATA_Add(root.get(), nullptr, pid, 0, 0), nullptr) << std::hex << pid;
+  EXPECT_EQ(Child(root.get(), ManyPid(kMany + 1)), nullptr);
+  EXPECT_EQ(CheckedChildIds(root.get()), ids);
+
+  // Removed children are gone from the lookup; the same id added again goes
+  // last, and the last child is known after removing the last one.
+  struct {
+    const char *what;
+    size_t index;
+  } const kRemovals[] = {{"first", 0}, {"middle", kMany / 2 - 1}, {"last", kMany - 3}};
+  std::vector<TPX_dword> removed;
+  for (const auto &c : kRemovals) {
+    SCOPED_TRACE(c.what);
+    const TPX_dword pid = ids[c.index];
+    removed.push_back(pid);
+    ASSERT_TRUE(DATA_Remove(Child(root.get(), pid), nullptr));
+    ids.erase(ids.begin() + static_cast<long>(c.index));
+    EXPECT_EQ(Child(root.get(), pid), nullptr);
+    EXPECT_EQ(CheckedChildIds(root.get()), ids);
+  }
+  ASSERT_TRUE(DATA_Remove(DATA_Get_LastEx(root.get(), nullptr, 0), nullptr));
+  removed.push_back(ids.back());
+  ids.pop_back();
+  EXPECT_EQ(CheckedChildIds(root.get()), ids);
+  for (TPX_dword pid : removed) {
+    ASSERT_TRUE(DATA_Add(root.get(), nullptr, pid, 0, 0));
+    ids.push_back(pid);
+  }
+  EXPECT_EQ(CheckedChildIds(root.get()), ids);
+}
+
+TEST_F(PropertyTreeTest, ManyChildrenFollowRenamesMovesAndCopies) {
+  std::vector<TPX_dword> ids;
+  Tree root = ManyChildren(ids);
+
+  // Renaming: the old id is free, the new one taken, an id in use refused.
+  HDATA renamed = Child(root.get(), ids[10]);
+  ASSERT_TRUE(DATA_Replace_ID(renamed, nullptr, 1000));
+  EXPECT_FALSE(DATA_Replace_ID(Child(root.get(), ids[11]), nullptr, 1000));
+  ids[10] = ManyPid(1000);
+  EXPECT_EQ(CheckedChildIds(root.get()), ids);
+  ASSERT_TRUE(DATA_Add(root.get(), nullptr, ManyPid(11), 0, 0));
+  ids.push_back(ManyPid(11));
+  // A new application byte goes to the node and its following siblings.
+  ASSERT_TRUE(DATA_Replace_App_ID(Child(root.get(), ids[20]), nullptr, 5, 8));
+  for (size_t i = 20; i < ids.size(); ++i) ids[i] = Pid(tpxt_dword, 5, ids[i] & 0xFFFFu);
+  EXPECT_EQ(CheckedChildIds(root.get()), ids);
+
+  // Detaching and attaching, under the level and as a sibling of a child.
+  HDATA moved = DATA_Detach(Child(root.get(), ids[0]), nullptr);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(Child(root.get(), ids[0]), nullptr);
+  ASSERT_TRUE(DATA_Attach(root.get(), nullptr, moved, 0));
+  ids.push_back(ids[0]);
+  ids.erase(ids.begin());
+  EXPECT_EQ(CheckedChildIds(root.get()), ids);
+  HDATA sibling = DATA_Add(nullptr, nullptr, ManyPid(2000), 0, 0);
+  ASSERT_TRUE(DATA_Attach(Child(root.get(), ids[5]), nullptr, sibling, 4));
+  ids.push_back(ManyPid(2000));
+  Tree refused(DATA_Add(nullptr, nullptr, ids[7], 0, 0));
+  EXPECT_EQ(DATA_Attach(Child(root.get(), ids[5]), nullptr, refused.get(), 4), nullptr);
+  EXPECT_EQ(CheckedChildIds(root.get()), ids);
+
+  // A copy of the level is equal and indexed in the same order; copying
+  // onto it again replaces values in place and adds no child.
+  Tree copy(DATA_Copy(nullptr, nullptr, root.get(), 0));
+  ASSERT_TRUE(copy.get());
+  EXPECT_EQ(Diff(root.get(), copy.get()), "");
+  EXPECT_EQ(CheckedChildIds(copy.get()), ids);
+  ASSERT_TRUE(DATA_Copy(copy.get(), nullptr, Child(root.get(), ids[3]), 0));
+  EXPECT_EQ(CheckedChildIds(copy.get()), ids);
+}
+
+// Children that share an id (a group node can take the selected-child id
+// twice) leave the level without an index: lookups find the first, as a
+// walk does.
+TEST_F(PropertyTreeTest, ManyChildrenSharingAnIdAreFoundFirstFirst) {
+  Tree root(DATA_Add(nullptr, nullptr, Pid(tpxt_group, 1, 1), 250, 0));  // selects no child
+  std::vector<HDATA> selected;
+  for (TPX_dword i = 1; i <= kMany; ++i) {
+    if (i == 10 || i == kMany / 2) selected.push_back(DATA_Add(root.get(), nullptr, TPX_PID_SELECTED, 0, 0));
+    ASSERT_TRUE(DATA_Add(root.get(), nullptr, ManyPid(i), i, 0));
+  }
+  ASSERT_EQ(selected.size(), 2u);
+  ASSERT_TRUE(selected[0] && selected[1]);
+  // DATA_Copy looks a child up by id: the selected pair's first.
+  HDATA copied = DATA_Copy(root.get(), nullptr, selected[1], 0);
+  EXPECT_EQ(copied, selected[0]);
+  ASSERT_TRUE(DATA_Remove(selected[0], nullptr));
+  EXPECT_EQ(DATA_Copy(root.get(), nullptr, selected[1], 0), selected[1]);
+  EXPECT_EQ(DATA_Add(root.get(), nullptr, ManyPid(kMany), 0, 0), nullptr);
+  EXPECT_TRUE(DATA_Add(root.get(), nullptr, ManyPid(kMany + 1), 0, 0));
+  EXPECT_EQ(DATA_Get_Id(DATA_Get_LastEx(root.get(), nullptr, 0), nullptr), ManyPid(kMany + 1));
+}
+
+// Without memory for the index, or for its growth, the level is walked:
+// nothing that would succeed fails. The nodes here are small; the index's
+// tables are the only blocks of a kilobyte and more.
+size_t g_largest_block = 0;
+void *SmallBlocksOnly(size_t n) { return n >= g_largest_block ? nullptr : std::malloc(n); }
+
+TEST_F(PropertyTreeTest, ManyChildrenWithoutMemoryForTheIndexStillWork) {
+  for (size_t largest : {size_t{1024}, size_t{2048}, size_t{4096}}) {
+    SCOPED_TRACE(largest);
+    DATA_Deinit_Library();
+    g_largest_block = largest;
+    ASSERT_TRUE(DATA_Init_Library(SmallBlocksOnly, CountingFree));
+    std::vector<TPX_dword> ids;
+    Tree root = ManyChildren(ids);
+    EXPECT_EQ(DATA_Add(root.get(), nullptr, ids[kMany / 2], 0, 0), nullptr);
+    ASSERT_TRUE(DATA_Remove(Child(root.get(), ids[3]), nullptr));
+    ids.erase(ids.begin() + 3);
+    EXPECT_EQ(CheckedChildIds(root.get()), ids);
+  }
+}
+
 TEST_F(PropertyTreeTest, WideStrings) {
   const TPX_wchar abc[] = {'a', 'b', 'c', 0};
   const TPX_wchar abd[] = {'a', 'b', 'd', 0};

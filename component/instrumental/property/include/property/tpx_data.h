@@ -104,6 +104,12 @@ HDATA DATA_Get_LastEx(HDATA node, const TPX_dword *addr, TPX_dword flags);
 HDATA DATA_Get_Next(HDATA node, const TPX_dword *addr);
 HDATA DATA_Get_Prev(HDATA node, const TPX_dword *addr);
 HPROP DATA_Get_First_Prop(HDATA data, const TPX_dword *addr); /* the node's own property */
+/* DATA_Get_Rank: 1 with *rank set when the node's parent keeps an index of
+ * its children (a parent with many children does); ranks grow along the
+ * parent's child chain, so two children are in the order of their ranks.
+ * 0 when the node has no parent or its parent keeps no index: the chain is
+ * then short and may be walked. */
+TPX_bool DATA_Get_Rank(HDATA node, TPX_size_t *rank);
 
 /* PROP_Get_Next: the next property of the chain, null at the closing property.
  * From a node's own property it yields the first additional property. */

@@ -24,6 +24,180 @@ void tpx_free(void *block) {
   if (block && liberator) liberator(block);
 }
 
+/* ---- the child index ----
+ *
+ * A node with many children keeps an index of them beside its record: a
+ * hash table from child id to child, with the last child, so that adding a
+ * child (which must refuse a duplicate id) and finding a child by id do not
+ * walk the sibling chain. The index lives in a block just before the node's
+ * record, so the record itself keeps its declared fields. It is made once a
+ * node has kIndexFrom children, kept in step by every operation that links,
+ * unlinks or renames a child, and released with the node. Building or
+ * growing it may fail for want of memory: the node then drops its index and
+ * its chain is walked as before, so no operation fails because of it.
+ *
+ * Children are only ever appended, so the order of the chain is the order
+ * of the rank each child gets when it enters the index. */
+
+enum { kIndexFrom = 16 };
+
+typedef struct IndexSlot {
+  TPX_Data *node; /* null: empty */
+  TPX_size_t rank;
+} IndexSlot;
+
+typedef struct ChildIndex {
+  IndexSlot *slots;
+  size_t mask; /* slot count - 1; the slot count is a power of two */
+  size_t count;
+  TPX_size_t next_rank;
+  TPX_Data *last;
+} ChildIndex;
+
+/* What a node keeps beside its record; its size keeps the record aligned
+ * for every value type (pointers and 64-bit numbers). */
+typedef struct NodeHead {
+  ChildIndex *index;
+} NodeHead;
+
+static NodeHead *head_of(TPX_Data *n) { return (NodeHead *)((char *)n - sizeof(NodeHead)); }
+
+static TPX_Data *node_alloc(size_t size) {
+  char *block = tpx_zalloc(sizeof(NodeHead) + size);
+  return block ? (TPX_Data *)(block + sizeof(NodeHead)) : NULL;
+}
+
+static void index_free(ChildIndex *ix) {
+  if (!ix) return;
+  tpx_free(ix->slots);
+  tpx_free(ix);
+}
+
+static void node_free(TPX_Data *n) {
+  index_free(head_of(n)->index);
+  tpx_free(head_of(n));
+}
+
+static size_t slot_of(const ChildIndex *ix, TPX_dword pid31) {
+  return (size_t)((pid31 * 0x9E3779B97F4A7C15ull) >> 32) & ix->mask;
+}
+
+static IndexSlot *index_slot(ChildIndex *ix, TPX_dword pid31) {
+  for (size_t i = slot_of(ix, pid31);; i = (i + 1) & ix->mask) {
+    IndexSlot *slot = &ix->slots[i];
+    if (!slot->node || PID31(slot->node->value.data.prop.pid) == pid31) return slot;
+  }
+}
+
+/* Puts a child into a slot; the table has room. 0 when another child has
+ * the same id: only a child added under the selected-child id can share an
+ * id (DATA_Add looks that id up as a path), and a parent holding such a pair
+ * keeps no index. */
+static int index_place(ChildIndex *ix, TPX_Data *c, TPX_size_t rank) {
+  IndexSlot *slot = index_slot(ix, PID31(c->value.data.prop.pid));
+  if (slot->node) return slot->node == c;
+  slot->node = c;
+  slot->rank = rank;
+  ++ix->count;
+  return 1;
+}
+
+/* Makes room for one more child: the table stays at most half full. */
+static int index_reserve(ChildIndex *ix) {
+  size_t slots = ix->slots ? ix->mask + 1 : 0;
+  if ((ix->count + 1) * 2 <= slots) return 1;
+  size_t grown = slots ? slots * 2 : 64;
+  /* grown * sizeof(IndexSlot) cannot wrap: it is at most 4 * count * 16
+   * bytes of a table that already fits in memory. */
+  IndexSlot *fresh = tpx_zalloc(grown * sizeof(IndexSlot));
+  if (!fresh) return 0;
+  IndexSlot *old = ix->slots;
+  ix->slots = fresh;
+  ix->mask = grown - 1;
+  ix->count = 0;
+  for (size_t i = 0; i < slots; ++i)
+    if (old[i].node) (void)index_place(ix, old[i].node, old[i].rank);
+  tpx_free(old);
+  return 1;
+}
+
+static void index_drop(TPX_Data *parent) {
+  index_free(head_of(parent)->index);
+  head_of(parent)->index = NULL;
+}
+
+/* Indexes every child of parent; without memory the parent stays without. */
+static ChildIndex *index_build(TPX_Data *parent) {
+  ChildIndex *ix = tpx_zalloc(sizeof(ChildIndex));
+  if (!ix) return NULL;
+  head_of(parent)->index = ix;
+  for (TPX_Data *c = parent->child; c; c = c->next) {
+    if (!index_reserve(ix) || !index_place(ix, c, ix->next_rank++)) {
+      index_drop(parent);
+      return NULL;
+    }
+    ix->last = c;
+  }
+  return ix;
+}
+
+/* Removes the child with pid31 from the table (backward-shift deletion,
+ * so that no probe sequence is broken). */
+static void index_erase(ChildIndex *ix, TPX_Data *c) {
+  IndexSlot *slot = index_slot(ix, PID31(c->value.data.prop.pid));
+  if (slot->node != c) return;
+  size_t i = (size_t)(slot - ix->slots);
+  --ix->count;
+  for (size_t j = (i + 1) & ix->mask;; j = (j + 1) & ix->mask) {
+    if (!ix->slots[j].node) break;
+    size_t home = slot_of(ix, PID31(ix->slots[j].node->value.data.prop.pid));
+    /* The entry at j may move to i when its home is not in (i, j]. */
+    if (((j - home) & ix->mask) >= ((j - i) & ix->mask)) {
+      ix->slots[i] = ix->slots[j];
+      i = j;
+    }
+  }
+  ix->slots[i].node = NULL;
+  ix->slots[i].rank = 0;
+}
+
+/* Records that c was appended as parent's last child. */
+static void index_appended(TPX_Data *parent, TPX_Data *c) {
+  ChildIndex *ix = head_of(parent)->index;
+  if (!ix) return;
+  if (!index_reserve(ix) || !index_place(ix, c, ix->next_rank++)) {
+    index_drop(parent);
+    return;
+  }
+  ix->last = c;
+}
+
+/* Records that c, once after prev (null: c was first), left parent. */
+static void index_unlinked(TPX_Data *parent, TPX_Data *prev, TPX_Data *c) {
+  ChildIndex *ix = head_of(parent)->index;
+  if (!ix) return;
+  index_erase(ix, c);
+  if (ix->last == c) ix->last = prev;
+}
+
+/* Records that c under parent is about to change its id to new_pid31. */
+static void index_renaming(TPX_Data *parent, TPX_Data *c, TPX_dword new_pid31) {
+  ChildIndex *ix = parent ? head_of(parent)->index : NULL;
+  if (!ix) return;
+  TPX_size_t rank = index_slot(ix, PID31(c->value.data.prop.pid))->rank;
+  index_erase(ix, c);
+  c->value.data.prop.pid = new_pid31;
+  /* The caller made sure that no child of parent has the new id. */
+  (void)index_place(ix, c, rank);
+}
+
+/* The parent's index, made when the parent has grown large enough. */
+static ChildIndex *index_for(TPX_Data *parent, size_t children) {
+  ChildIndex *ix = head_of(parent)->index;
+  if (!ix && children >= kIndexFrom) ix = index_build(parent);
+  return ix;
+}
+
 /* ---- library ---- */
 
 TPX_bool DATA_Init_Library(nv_alloc_func_ptr_t alloc, nv_free_func_ptr_t free_proc) {
@@ -65,9 +239,13 @@ TPX_bool DATA_Deinit_Library(void) {
 
 /* ---- paths and lookup ---- */
 
-static TPX_Data *child_with_id(const TPX_Data *n, TPX_dword id) {
-  for (TPX_Data *c = n->child; c; c = c->next)
+static TPX_Data *child_with_id(TPX_Data *n, TPX_dword id) {
+  ChildIndex *ix = head_of(n)->index;
+  if (ix) return index_slot(ix, id)->node;
+  size_t children = 0;
+  for (TPX_Data *c = n->child; c; c = c->next, ++children)
     if (PID31(c->value.data.prop.pid) == id) return c;
+  (void)index_for(n, children);
   return NULL;
 }
 
@@ -104,6 +282,7 @@ HPROP DATA_Find_Prop(HDATA data, const TPX_dword *addr, TPX_dword prop_id) {
 static TPX_Data *level_head(TPX_Data *n) { return n->dad ? n->dad->child : n; }
 
 static int level_has(TPX_Data *head, TPX_dword pid31) {
+  if (head->dad) return child_with_id(head->dad, pid31) != NULL;
   for (TPX_Data *c = head; c; c = c->next)
     if (PID31(c->value.data.prop.pid) == pid31) return 1;
   return 0;
@@ -148,24 +327,27 @@ static void link_after(TPX_Data *parent, TPX_Data *last, TPX_Data *n) {
     last->next = n;
   else
     parent->child = n;
+  index_appended(parent, n);
 }
 
-static void append_child(TPX_Data *parent, TPX_Data *n) {
+/* The last child of parent (NULL for none). */
+static TPX_Data *last_child(TPX_Data *parent) {
+  ChildIndex *ix = head_of(parent)->index;
+  if (ix) return ix->last;
+  size_t children = 0;
   TPX_Data *last = parent->child;
-  while (last && last->next) last = last->next;
-  link_after(parent, last, n);
+  for (; last && last->next; last = last->next) ++children;
+  (void)index_for(parent, children);
+  return last;
 }
 
-/* One walk over the children of parent: 1 when one of them has pid31,
- * else 0 with *last set to the last child (NULL for none). Adding a child
- * needs both answers, and a list that grows one child at a time would
- * otherwise be walked twice per addition. */
+static void append_child(TPX_Data *parent, TPX_Data *n) { link_after(parent, last_child(parent), n); }
+
+/* 1 when a child of parent has pid31, else 0 with *last set to the last
+ * child (NULL for none). Adding a child needs both answers. */
 static int children_have_or_last(TPX_Data *parent, TPX_dword pid31, TPX_Data **last) {
-  *last = NULL;
-  for (TPX_Data *c = parent->child; c; c = c->next) {
-    if (PID31(c->value.data.prop.pid) == pid31) return 1;
-    *last = c;
-  }
+  if (child_with_id(parent, pid31)) return 1;
+  *last = last_child(parent);
   return 0;
 }
 
@@ -183,25 +365,24 @@ HDATA DATA_Add(HDATA dad, const TPX_dword *addr, TPX_dword pid, TPX_size_t val,
       /* As a path element this id selects a child instead of naming one. */
       TPX_dword path[2] = {pid, 0};
       if (DATA_Find(tpx_hdata(parent), path)) return NULL;
-      for (last = parent->child; last && last->next; last = last->next) {
-      }
+      last = last_child(parent);
     } else if (children_have_or_last(parent, pid, &last)) {
       return NULL;
     }
   }
   if (pid == TPX_PID_CLOSING) return NULL;
-  TPX_Data *n = tpx_zalloc(offsetof(TPX_Data, value) + offsetof(TPX_Linked_Property, data) +
+  TPX_Data *n = node_alloc(offsetof(TPX_Data, value) + offsetof(TPX_Linked_Property, data) +
                            PROP_Predict_Size(pid));
   if (!n) return NULL;
   if (!PROP_Init(tpx_hprop(&n->value.data), pid, val, data_size)) {
     PROP_Free(tpx_hprop(&n->value.data));
-    tpx_free(n);
+    node_free(n);
     return NULL;
   }
   n->value.next = new_closing(n);
   if (!n->value.next) {
     PROP_Free(tpx_hprop(&n->value.data));
-    tpx_free(n);
+    node_free(n);
     return NULL;
   }
   if (parent) link_after(parent, last, n);
@@ -232,13 +413,15 @@ HPROP DATA_Add_Prop(HDATA data, const TPX_dword *addr, TPX_dword prop_id, TPX_si
 static void unlink_node(TPX_Data *n) {
   TPX_Data *dad = n->dad;
   if (dad) {
+    TPX_Data *prev = NULL;
     if (dad->child == n) {
       dad->child = n->next;
     } else {
-      TPX_Data *c = dad->child;
-      while (c && c->next != n) c = c->next;
-      if (c) c->next = n->next;
+      prev = dad->child;
+      while (prev && prev->next != n) prev = prev->next;
+      if (prev) prev->next = n->next;
     }
+    index_unlinked(dad, prev, n);
     n->dad = NULL;
   }
   n->next = NULL;
@@ -276,10 +459,14 @@ HDATA DATA_Attach(HDATA dad, const TPX_dword *addr, HDATA node, TPX_dword flags)
   if (is_within(target, n)) return NULL;
   if (level_has(level_head(target), id)) return NULL;
   unlink_node(n);
+  if (target->dad) {
+    append_child(target->dad, n);
+    return node;
+  }
   TPX_Data *last = target;
   while (last->next) last = last->next;
   last->next = n;
-  n->dad = target->dad;
+  n->dad = NULL;
   return node;
 }
 
@@ -305,8 +492,9 @@ HDATA DATA_Get_FirstEx(HDATA node, const TPX_dword *addr, TPX_dword flags) {
 HDATA DATA_Get_LastEx(HDATA node, const TPX_dword *addr, TPX_dword flags) {
   TPX_Data *n = tpx_node(DATA_Find(node, addr));
   if (!n) return NULL;
-  TPX_Data *c = (flags & 4) ? n : n->child;
-  while (c && c->next) c = c->next;
+  if (!(flags & 4)) return tpx_hdata(last_child(n));
+  TPX_Data *c = n;
+  while (c->next) c = c->next;
   return tpx_hdata(c);
 }
 
@@ -321,6 +509,17 @@ HDATA DATA_Get_Prev(HDATA node, const TPX_dword *addr) {
   for (TPX_Data *c = n->dad->child; c; c = c->next)
     if (c->next == n) return tpx_hdata(c);
   return NULL;
+}
+
+TPX_bool DATA_Get_Rank(HDATA node, TPX_size_t *rank) {
+  TPX_Data *n = tpx_node(node);
+  if (!n || !n->dad || !rank) return 0;
+  ChildIndex *ix = head_of(n->dad)->index;
+  if (!ix) return 0;
+  IndexSlot *slot = index_slot(ix, PID31(n->value.data.prop.pid));
+  if (slot->node != n) return 0;
+  *rank = slot->rank;
+  return 1;
 }
 
 HPROP DATA_Get_First_Prop(HDATA data, const TPX_dword *addr) {
@@ -372,7 +571,7 @@ void DATA_Free(HDATA data) {
 
 static void release_node(TPX_Data *n) {
   DATA_Free(tpx_hdata(n));
-  tpx_free(n);
+  node_free(n);
 }
 
 /* Releases n (already detached) with its subtree. Iterative, so that the
@@ -433,19 +632,26 @@ TPX_bool DATA_Remove_Prop_H(HDATA data, const TPX_dword *addr, HPROP prop) {
 
 /* ---- renaming ---- */
 
+static void rename_node(TPX_Data *n, TPX_dword pid31) {
+  if (n->dad && head_of(n->dad)->index)
+    index_renaming(n->dad, n, pid31);
+  else
+    n->value.data.prop.pid = pid31;
+}
+
 TPX_bool DATA_Replace_ID(HDATA node, const TPX_dword *addr, TPX_word id) {
   TPX_Data *n = tpx_node(DATA_Find(node, addr));
   if (!n) return 0;
   TPX_dword pid = (PID31(n->value.data.prop.pid) & 0x7FFF0000u) | id;
   if (pid == TPX_PID_CLOSING || level_has(level_head(n), pid)) return 0;
-  n->value.data.prop.pid = pid;
+  rename_node(n, pid);
   return 1;
 }
 
 static void retag(TPX_Data *n, TPX_byte app_id) {
   TPX_dword pid = (PID31(n->value.data.prop.pid) & 0x7F00FFFFu) | ((TPX_dword)app_id << 16);
   if (pid == TPX_PID_CLOSING || level_has(level_head(n), pid)) return;
-  n->value.data.prop.pid = pid;
+  rename_node(n, pid);
 }
 
 TPX_bool DATA_Replace_App_ID(HDATA node, const TPX_dword *addr, TPX_byte app_id,
