@@ -4,6 +4,7 @@
 // and rebuilds to the same bytes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -243,6 +244,10 @@ TEST(ExtensionValueParsers, PolicyConstraintsBasicConstraintsKeyUsage)
     EXPECT_FALSE(usage.AssertsBit(1));
     EXPECT_TRUE(usage.AssertsBit(6));
     EXPECT_FALSE(usage.AssertsBit(7)); // an unused bit
+    // Bits past the data the input carried are absent, not read.
+    EXPECT_FALSE(usage.AssertsBit(8));
+    EXPECT_FALSE(usage.AssertsBit(SIZE_MAX));
+    EXPECT_FALSE(BitString().AssertsBit(0));
 
     const Bytes subjectKeyId = hexBytes("0402ABCD");
     const_blob_range_t keyId;
