@@ -2,7 +2,7 @@
 """Writes the seeds of fuzz_jvt_format_aware_hasher: hand-built PE32 and
 PE32+ images whose data directory ends where the optional header ends, each
 after one byte that picks the fuzzer's piece size; and the same images
-without that byte as the seeds of fuzz_pe_format_helper."""
+without that byte as the seeds of fuzz_common_pe_format_helper."""
 import os
 import struct
 
@@ -32,7 +32,7 @@ SEEDS = {
 }
 
 PE_HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common", "pe_helper", "seeds",
-                         "fuzz_pe_format_helper")
+                         "fuzz_common_pe_format_helper")
 
 os.makedirs(HERE, exist_ok=True)
 os.makedirs(PE_HELPER, exist_ok=True)
