@@ -4,7 +4,7 @@
 //
 // Input: u16 little-endian root size, the root certificate (DER), then the
 // catalog body. Seeds carry kit-made roots and catalogs
-// (tools/rdbkit/make_seeds.cpp).
+// (make_root_prefixed_seeds.cc).
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

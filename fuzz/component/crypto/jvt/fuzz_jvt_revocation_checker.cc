@@ -11,7 +11,7 @@
 //
 // Input: u16 little-endian root size, the root certificate (DER), then the
 // container. Seeds carry kit-made roots and signed containers
-// (tools/rdbkit/make_seeds.cpp).
+// (make_root_prefixed_seeds.cc).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

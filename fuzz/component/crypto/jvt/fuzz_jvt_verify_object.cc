@@ -10,7 +10,7 @@
 // from (the embedded container or a catalog).
 //
 // Input: verify_object_input.h. Seeds are kit-made files, catalogs and
-// databases under one test hierarchy (make_verify_object_seeds.cpp).
+// databases under one test hierarchy (make_verify_object_seeds.cc).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The input of fuzz_jvt_verify_object, shared by the target and its seed
-// maker (make_verify_object_seeds.cpp):
+// maker (make_verify_object_seeds.cc):
 //
 //   u8 options | u32le n, root (DER) | u32le n, revocation database container
 //   | u32le n, hash catalog | the file's bytes (the rest)

@@ -9,7 +9,7 @@
 // a lone signer info, the certificates of that signer's content chain), at
 // the position taken modulo their length, the byte XORed with the mask (0
 // counts as 0x80); the changed catalog must not be trusted by either
-// controller. Seeds are kit-made catalogs written by tools/trustseeds, some
+// controller. Seeds are kit-made catalogs written by make_trust_seeds.cc, some
 // with a change.
 #include <algorithm>
 #include <cstddef>
