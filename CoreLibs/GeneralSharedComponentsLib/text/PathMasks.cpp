@@ -1,8 +1,11 @@
 #include "PathMasks.h"
 
 // With sanitizers, GCC 12 reports maybe-uninitialized members deep inside
-// std::regex's automaton; the warning is a known false positive there.
+// std::regex's automaton; the warning is a known false positive there. Clang
+// has no such warning and would warn about the unknown option instead.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <regex>
 #include <utility>

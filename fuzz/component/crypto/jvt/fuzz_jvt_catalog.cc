@@ -4,21 +4,17 @@
 //
 // Input: u16 little-endian root size, the root certificate (DER), then the
 // catalog body. Seeds carry kit-made roots and catalogs
-// (tools/rdbkit/make_seeds.cpp).
+// (make_root_prefixed_seeds.cc).
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "jvt.h"
 #include "jvt_parsed_hash_container.h"
 #include "jvt_verification.h"
+#include "nvs_fuzz.h"
 
 namespace {
-
-struct Library {
-    Library() { JvtInitializeLibrary(); }
-};
 
 struct Source {
     const std::vector<uint8_t>* bytes;
@@ -28,15 +24,8 @@ struct Source {
 JvtResult ReadChunked(void* context, file_pos_t offset, uint8_t* buffer, uint32_t size, uint32_t* bytesRead)
 {
     const Source* source = static_cast<const Source*>(context);
-    uint32_t count = 0;
-    if (offset < source->bytes->size()) {
-        uint64_t left = source->bytes->size() - offset;
-        count = size < source->chunk ? size : source->chunk;
-        if (count > left)
-            count = uint32_t(left);
-        memcpy(buffer, source->bytes->data() + offset, count);
-    }
-    *bytesRead = count;
+    *bytesRead = uint32_t(nvs_fuzz::CopyAt(source->bytes->data(), source->bytes->size(), offset, buffer,
+                                           size < source->chunk ? size : source->chunk));
     return jvtOk;
 }
 
@@ -44,14 +33,13 @@ JvtResult ReadChunked(void* context, file_pos_t offset, uint8_t* buffer, uint32_
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Library library;
-    if (size < 2)
+    nvs_fuzz::Once([] { return JvtInitializeLibrary() == jvtOk; });
+    nvs_fuzz::Input input(data, size);
+    size_t rootSize = 0;
+    std::vector<uint8_t> root;
+    if (!input.takeU16Le(&rootSize) || !input.takeCopy(rootSize, &root))
         return 0;
-    size_t rootSize = data[0] | (size_t(data[1]) << 8);
-    if (rootSize > size - 2)
-        return 0;
-    std::vector<uint8_t> root(data + 2, data + 2 + rootSize);
-    std::vector<uint8_t> body(data + 2 + rootSize, data + size);
+    std::vector<uint8_t> body = input.restCopy();
     JvtTrustedRoot trusted{root.data(), root.size()};
     JvtVerifier* verifier = nullptr;
     if (JvtCreateVerifier(&trusted, 1, nullptr, 0, &verifier) != jvtOk)

@@ -18,16 +18,13 @@
 #include "format_aware_reader.h"
 #include "jvt_container.h"
 #include "jvt_crypto.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 struct Source
 {
@@ -42,12 +39,11 @@ struct Source
     {
         Source* self = static_cast<Source*>(context);
         check(offset == self->next); // strictly sequential
-        uint64_t count = std::min<uint64_t>(bufferSize, offset < self->size ? self->size - offset : 0);
+        uint32_t room = bufferSize;
         if (self->chunks != nullptr)
-            count = std::min<uint64_t>(count, self->chunks[self->reads % 4]);
+            room = std::min(room, self->chunks[self->reads % 4]);
         ++self->reads;
-        if (count != 0)
-            std::memcpy(buffer, self->data + offset, count);
+        const size_t count = nvs_fuzz::CopyAt(self->data, self->size, offset, buffer, room);
         self->next += count;
         *bytesRead = static_cast<uint32_t>(count);
         return jvtOk;
@@ -190,14 +186,18 @@ void makeCandidatesValid(Bytes& stream)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialised = JvtInitializeLibrary() == jvtOk;
-    check(initialised);
-    if (size < 7)
+    check(nvs_fuzz::Once([] { return JvtInitializeLibrary() == jvtOk; }));
+    nvs_fuzz::Input input(data, size);
+    uint8_t flags = 0;
+    size_t readSizeField = 0;
+    uint8_t chunkFields[4] = {};
+    if (!input.takeByte(&flags) || !input.takeU16Le(&readSizeField) || !input.takeByte(&chunkFields[0]) ||
+        !input.takeByte(&chunkFields[1]) || !input.takeByte(&chunkFields[2]) || !input.takeByte(&chunkFields[3]))
         return 0;
-    const bool patch = data[0] & 1;
-    const uint32_t readSize = 1 + (data[1] | data[2] << 8);
-    const uint32_t chunks[4] = {1u + data[3], 1u + data[4], 1u + data[5], 1u + data[6]};
-    Bytes stream(data + 7, data + size);
+    const bool patch = flags & 1;
+    const uint32_t readSize = 1 + static_cast<uint32_t>(readSizeField);
+    const uint32_t chunks[4] = {1u + chunkFields[0], 1u + chunkFields[1], 1u + chunkFields[2], 1u + chunkFields[3]};
+    Bytes stream = input.restCopy();
     if (patch)
         makeCandidatesValid(stream);
 

@@ -9,14 +9,11 @@
 
 #include "format_aware_hasher.h"
 #include "jvt_crypto.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 struct Digest
 {
@@ -46,8 +43,7 @@ bool Same(const Digest& a, const Digest& b)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = JvtInitializeLibrary() == jvtOk;
-    check(initialized);
+    check(nvs_fuzz::Once([] { return JvtInitializeLibrary() == jvtOk; }));
     if (size < 1)
         return 0;
     const size_t piece = static_cast<size_t>(data[0]) % 97 + 1;

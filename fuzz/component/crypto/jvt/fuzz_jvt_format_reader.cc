@@ -10,18 +10,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "format_aware_reader.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 const uint32_t kSizes[] = {1, 2, 3, 7, 64, 248, 4096, 65536};
 const JvtResult kSourceFailure = -1000;
@@ -40,13 +36,8 @@ struct Source
         Source* self = static_cast<Source*>(context);
         if (++self->calls == self->failAt)
             return kSourceFailure;
-        uint32_t count = 0;
-        if (offset < self->size)
-        {
-            count = static_cast<uint32_t>(std::min<uint64_t>({bufferSize, self->chunk, self->size - offset}));
-            std::memcpy(buffer, self->data + offset, count);
-        }
-        *bytesRead = count;
+        *bytesRead = static_cast<uint32_t>(
+            nvs_fuzz::CopyAt(self->data, self->size, offset, buffer, std::min(bufferSize, self->chunk)));
         return jvtOk;
     }
 };
@@ -76,12 +67,14 @@ bool readAll(JvtReaderCallback read, void* context, uint32_t piece, std::vector<
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 2)
+    nvs_fuzz::Input input(data, size);
+    uint8_t sizes = 0, failure = 0;
+    if (!input.takeByte(&sizes) || !input.takeByte(&failure))
         return 0;
-    const uint32_t chunk = kSizes[data[0] & 7];
-    const uint32_t piece = kSizes[(data[0] >> 3) & 7];
-    const int failAt = data[1] & 15;
-    const std::vector<uint8_t> content(data + 2, data + size);
+    const uint32_t chunk = kSizes[sizes & 7];
+    const uint32_t piece = kSizes[(sizes >> 3) & 7];
+    const int failAt = failure & 15;
+    const std::vector<uint8_t> content = input.restCopy();
 
     JvtReaderCallback bufferRead = nullptr;
     void* bufferContext = nullptr;

@@ -11,7 +11,7 @@
 //
 // Input: u16 little-endian root size, the root certificate (DER), then the
 // container. Seeds carry kit-made roots and signed containers
-// (tools/rdbkit/make_seeds.cpp).
+// (make_root_prefixed_seeds.cc).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,12 +20,9 @@
 #include "jvt.h"
 #include "jvt_rdb.h"
 #include "jvt_verification.h"
+#include "nvs_fuzz.h"
 
 namespace {
-
-struct Library {
-    Library() { JvtInitializeLibrary(); }
-};
 
 void Expect(bool condition, const char* what, uint32_t slice, uint32_t row)
 {
@@ -111,15 +108,14 @@ void QueryContainer(const JvtRevocationChecker* checker, const std::vector<uint8
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Library library;
-    if (size < 2)
-        return 0;
-    size_t rootSize = data[0] | (size_t(data[1]) << 8);
-    if (rootSize > size - 2)
-        return 0;
+    nvs_fuzz::Once([] { return JvtInitializeLibrary() == jvtOk; });
     // Copies, so that any read past either part is caught.
-    std::vector<uint8_t> root(data + 2, data + 2 + rootSize);
-    std::vector<uint8_t> container(data + 2 + rootSize, data + size);
+    nvs_fuzz::Input input(data, size);
+    size_t rootSize = 0;
+    std::vector<uint8_t> root;
+    if (!input.takeU16Le(&rootSize) || !input.takeCopy(rootSize, &root))
+        return 0;
+    std::vector<uint8_t> container = input.restCopy();
     JvtTrustedRoot trusted{root.data(), root.size()};
 
     JvtVerifier* verifier = nullptr;

@@ -8,14 +8,11 @@
 
 #include "jvt.h"
 #include "jvt_rdb.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 void checkDatabase(const uint8_t* content, uint32_t size)
 {
@@ -73,8 +70,7 @@ void checkDatabase(const uint8_t* content, uint32_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool initialized = JvtInitializeLibrary() == jvtOk;
-    check(initialized);
+    check(nvs_fuzz::Once([] { return JvtInitializeLibrary() == jvtOk; }));
     if (size == 0 || size > UINT32_MAX)
         return 0;
     const uint32_t size32 = static_cast<uint32_t>(size);

@@ -9,14 +9,11 @@
 
 #include "jvt_parsed_hash_container.h"
 #include "jvt_parsed_objects.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 struct Input
 {

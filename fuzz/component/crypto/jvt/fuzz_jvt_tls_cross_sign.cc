@@ -6,14 +6,11 @@
 
 #include "exception_handling.h"
 #include "jvt_classes.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 } // namespace
 

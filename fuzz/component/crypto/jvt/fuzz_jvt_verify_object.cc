@@ -10,22 +10,18 @@
 // from (the embedded container or a catalog).
 //
 // Input: verify_object_input.h. Seeds are kit-made files, catalogs and
-// databases under one test hierarchy (make_verify_object_seeds.cpp).
+// databases under one test hierarchy (make_verify_object_seeds.cc).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "jvt.h"
 #include "jvt_verification.h"
+#include "nvs_fuzz.h"
 #include "verify_object_input.h"
 
 namespace {
-
-struct Library {
-    Library() { JvtInitializeLibrary(); }
-};
 
 struct Source {
     const std::vector<uint8_t>* bytes;
@@ -36,14 +32,7 @@ struct Source {
 JvtResult ReadSource(void* context, file_pos_t offset, uint8_t* buffer, uint32_t bufferSize, uint32_t* bytesRead)
 {
     const std::vector<uint8_t>& bytes = *static_cast<Source*>(context)->bytes;
-    if (offset >= bytes.size()) {
-        *bytesRead = 0;
-        return jvtOk;
-    }
-    const size_t left = bytes.size() - static_cast<size_t>(offset);
-    const uint32_t n = left < bufferSize ? static_cast<uint32_t>(left) : bufferSize;
-    std::memcpy(buffer, bytes.data() + offset, n);
-    *bytesRead = n;
+    *bytesRead = static_cast<uint32_t>(nvs_fuzz::CopyAt(bytes.data(), bytes.size(), offset, buffer, bufferSize));
     return jvtOk;
 }
 
@@ -71,7 +60,7 @@ void Fail(const char* what, JvtResult byBuffer, JvtResult byCallback, const JvtS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Library library;
+    nvs_fuzz::Once([] { return JvtInitializeLibrary() == jvtOk; });
     nvs_fuzz::ObjectInput in;
     if (!nvs_fuzz::SplitObjectInput(data, size, &in))
         return 0;

@@ -1,5 +1,5 @@
 // The input of fuzz_jvt_verify_object, shared by the target and its seed
-// maker (make_verify_object_seeds.cpp):
+// maker (make_verify_object_seeds.cc):
 //
 //   u8 options | u32le n, root (DER) | u32le n, revocation database container
 //   | u32le n, hash catalog | the file's bytes (the rest)
@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "nvs_fuzz.h"
 
 namespace nvs_fuzz {
 
@@ -68,22 +70,15 @@ inline std::vector<uint8_t> JoinObjectInput(const ObjectInput& in)
 // past the end.
 inline bool SplitObjectInput(const uint8_t* data, size_t size, ObjectInput* out)
 {
-    if (size < 1)
+    Input input(data, size);
+    if (!input.takeByte(&out->options))
         return false;
-    out->options = data[0];
-    size_t at = 1;
     for (std::vector<uint8_t>* part : {&out->root, &out->database, &out->catalog}) {
-        if (size - at < 4)
+        size_t n = 0;
+        if (!input.takeU32Le(&n) || !input.takeCopy(n, part))
             return false;
-        const size_t n = data[at] | (size_t(data[at + 1]) << 8) | (size_t(data[at + 2]) << 16) |
-                         (size_t(data[at + 3]) << 24);
-        at += 4;
-        if (n > size - at)
-            return false;
-        part->assign(data + at, data + at + n);
-        at += n;
     }
-    out->file.assign(data + at, data + size);
+    out->file = input.restCopy();
     return true;
 }
 

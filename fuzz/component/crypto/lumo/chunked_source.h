@@ -4,10 +4,10 @@
 #pragma once
 
 #include "lumo_internal.h"
+#include "nvs_fuzz.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace fuzz_lumo {
 
@@ -20,8 +20,7 @@ inline std::int32_t Read(void* context, void* buffer, std::uint32_t size, std::u
   auto* s = static_cast<Source*>(context);
   if (command == LUMO_CB_BEGIN) s->pos = 0;
   if (command != LUMO_CB_READ) return 0;
-  std::size_t n = std::min<std::size_t>({size, s->chunk, s->size - s->pos});
-  if (n != 0) std::memcpy(buffer, s->data + s->pos, n);
+  const std::size_t n = nvs_fuzz::CopyAt(s->data, s->size, s->pos, buffer, std::min<std::size_t>(size, s->chunk));
   s->pos += n;
   return static_cast<std::int32_t>(n);
 }

@@ -8,14 +8,11 @@
 
 #include "certificate_parser.h"
 #include "jvt_crypto.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 const uint8_t* g_begin;
 const uint8_t* g_end;

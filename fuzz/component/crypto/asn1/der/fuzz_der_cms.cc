@@ -19,6 +19,7 @@
 #include "hash_container_parser.h"
 #include "hash_container_visitor.h"
 #include "jvt_embedded_signature_encapsulated_content_parser.h"
+#include "nvs_fuzz.h"
 #include "parsed_hash_container.h"
 #include "parsed_timestamp_token_info.h"
 #include "read_utils.h"
@@ -28,11 +29,7 @@
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 const uint8_t* g_begin;
 const uint8_t* g_end;
@@ -374,15 +371,17 @@ const AsndSignedDataSetVisitorVtbl kSignedDataSetWalker = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return 0;
     // A copy of exactly the parsed bytes, so that any read past them shows.
-    const std::vector<uint8_t> bytes(data + 1, data + size);
+    nvs_fuzz::Input in(data, size);
+    uint8_t selector = 0;
+    if (!in.takeByte(&selector))
+        return 0;
+    const std::vector<uint8_t> bytes = in.restCopy();
     g_begin = bytes.data();
     g_end = bytes.data() + bytes.size();
     CBS input;
     CBS_init(&input, bytes.data(), bytes.size());
-    switch (data[0] % 10)
+    switch (selector % 10)
     {
     case 0:
         walkContentInfo(input, 0);

@@ -7,15 +7,12 @@
 #include <vector>
 
 #include "bytestring.h"
+#include "nvs_fuzz.h"
 #include "read_utils.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 bool sameBytes(const uint8_t* data, size_t len, const CBS& expected)
 {

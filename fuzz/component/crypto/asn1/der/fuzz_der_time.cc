@@ -7,14 +7,11 @@
 #include <cstring>
 
 #include "der_time.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 template <typename Writer, typename Reader>
 void roundTrip(Writer writer, Reader reader, der_time_t expected)

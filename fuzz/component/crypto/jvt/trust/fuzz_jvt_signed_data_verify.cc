@@ -9,7 +9,7 @@
 // a lone signer info, the certificates of that signer's content chain), at
 // the position taken modulo their length, the byte XORed with the mask (0
 // counts as 0x80); the changed catalog must not be trusted by either
-// controller. Seeds are kit-made catalogs written by tools/trustseeds, some
+// controller. Seeds are kit-made catalogs written by make_trust_seeds.cc, some
 // with a change.
 #include <algorithm>
 #include <cstddef>
@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "nvs_fuzz.h"
 #include "trust.h"
 
 namespace {
@@ -118,10 +119,6 @@ const JvtSignatureVerificationResultHandlerVtbl kHandlerVtbl = {
     ok<const uint8_t*, size_t, JvtHashAlgorithmId, size_t, const uint8_t*, const uint8_t*>,
     ok<const JvtHashContainer*>,
     no<JvtSignatureVerificationResultFlags>,
-};
-
-struct Library {
-    Library() { JvtInitializeLibrary(); }
 };
 
 // Whether the advanced controller trusts the signed data.
@@ -233,15 +230,14 @@ bool Verify(const JvtVerifier* verifier, const uint8_t* catalog, size_t catalogS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Library library;
-    if (size < 2)
+    nvs_fuzz::Once([] { return JvtInitializeLibrary() == jvtOk; });
+    nvs_fuzz::Input input(data, size);
+    size_t rootSize = 0;
+    const uint8_t* root = nullptr;
+    if (!input.takeU16Be(&rootSize) || !input.takeView(rootSize, &root))
         return 0;
-    size_t rootSize = (static_cast<size_t>(data[0]) << 8) | data[1];
-    if (rootSize > size - 2)
-        return 0;
-    const uint8_t* root = data + 2;
-    const uint8_t* catalog = root + rootSize;
-    size_t catalogSize = size - 2 - rootSize;
+    const uint8_t* catalog = input.data();
+    size_t catalogSize = input.left();
 
     JvtCertificate rootInput = {root, rootSize};
     JvtParsedCertificate* parsedRoot = nullptr;

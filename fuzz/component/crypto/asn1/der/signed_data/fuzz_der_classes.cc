@@ -11,16 +11,13 @@
 #include "der_certificate.h"
 #include "der_utils.h"
 #include "exception_handling.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
 using namespace crypto::asn1::der;
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 bool Rebuild(const_blob_range_t tbs, blob_t& out)
 {

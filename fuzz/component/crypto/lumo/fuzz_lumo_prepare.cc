@@ -14,6 +14,7 @@
 #include "lumo_chain.h"
 #include "v1fixture.h"
 #include "chunked_source.h"
+#include "nvs_fuzz.h"
 
 #include <gcrypt.h>
 
@@ -49,16 +50,10 @@ const Keys& HarnessKeys(LUMO_GOST gost) {
 using fuzz_lumo::Read;
 using fuzz_lumo::Source;
 
-bool TakePart(const std::uint8_t*& data, std::size_t& size, Bytes& out) {
-  if (size < 2) return false;
-  std::size_t n = data[0] | (data[1] << 8);
-  data += 2;
-  size -= 2;
-  n = std::min(n, size);
-  out.assign(data, data + n);
-  data += n;
-  size -= n;
-  return true;
+// A part longer than what is left is cut to what is left.
+bool TakePart(nvs_fuzz::Input& input, Bytes& out) {
+  std::size_t n = 0;
+  return input.takeU16Le(&n) && input.takeCopy(std::min(n, input.left()), &out);
 }
 
 std::uint32_t HeaderType(const Bytes& blob) {
@@ -83,17 +78,19 @@ Bytes WithKey(LUMO_GOST gost, std::uint32_t registryType, std::uint32_t objectTy
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = [] {
+  const bool ready = nvs_fuzz::Once([] {
     gcry_check_version(nullptr);
     return LUMO_Initialize_Library() == LUMO_ERR_OK;
-  }();
+  });
   if (!ready || size < 1 || size > (1u << 16)) return 0;
-  const std::uint8_t flags = data[0];
-  ++data;
-  --size;
+  nvs_fuzz::Input input(data, size);
+  std::uint8_t flags = 0;
   Bytes nv, operable, hashes;
-  if (!TakePart(data, size, nv) || !TakePart(data, size, operable) || !TakePart(data, size, hashes))
+  if (!input.takeByte(&flags) || !TakePart(input, nv) || !TakePart(input, operable) ||
+      !TakePart(input, hashes))
     return 0;
+  data = input.data();
+  size = input.left();
   const LUMO_GOST gost = (flags & 8) ? LUMO_GOST_2001 : LUMO_GOST_2012;
 
   if (flags & 1) {

@@ -1,7 +1,7 @@
 // Writes the seeds of fuzz_jvt_revocation_checker and fuzz_jvt_catalog:
 // each is a u16 little-endian root size, the root certificate, then a
 // kit-made container or catalog under that root.
-// usage: nvs_rdbkit_seeds <fuzz/component/crypto/jvt/seeds>
+// usage: make_jvt_root_prefixed_seeds <fuzz/component/crypto/jvt/seeds>
 #include "FileBytes.h"
 #include "cmskit.h"
 #include "rdbkit.h"
@@ -31,7 +31,7 @@ void Write(const std::string& dir, const std::string& name, const Bytes& root, c
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::cerr << "usage: nvs_rdbkit_seeds <seeds directory>\n";
+        std::cerr << "usage: make_jvt_root_prefixed_seeds <seeds directory>\n";
         return 2;
     }
     const std::string base = argv[1];

@@ -3,7 +3,7 @@
 // length, then the DER); the valid ones also followed by a change inside
 // their signed bytes (3-byte position, 1-byte mask). Test-only; the keys are generated per run and never
 // leave the process.
-// usage: nvs_trust_seeds <output directory>
+// usage: make_jvt_trust_seeds <output directory>
 #include "FileBytes.h"
 #include "cert_builder.h"
 #include "cmskit.h"
@@ -84,7 +84,7 @@ void write(const std::string& dir, const std::string& name, const Bytes& root, c
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::cerr << "usage: nvs_trust_seeds <output directory>\n";
+        std::cerr << "usage: make_jvt_trust_seeds <output directory>\n";
         return 2;
     }
     const std::string dir = argv[1];
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
             }
         }
     } catch (const std::exception& e) {
-        std::cerr << "nvs_trust_seeds: " << e.what() << "\n";
+        std::cerr << "make_jvt_trust_seeds: " << e.what() << "\n";
         return 1;
     }
     return 0;

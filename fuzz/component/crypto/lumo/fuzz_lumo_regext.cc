@@ -5,6 +5,7 @@
 // chunk size - 1 for the callback reads; the rest is the blob.
 #include "lumo_chain.h"
 #include "chunked_source.h"
+#include "nvs_fuzz.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -85,7 +86,7 @@ void WalkTree(HLUMO instance, HLUMOLIST params, HDATA tree, std::vector<std::uin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = LUMO_Initialize_Library() == LUMO_ERR_OK;
+  const bool ready = nvs_fuzz::Once([] { return LUMO_Initialize_Library() == LUMO_ERR_OK; });
   if (!ready || size < 2 || size > (1u << 18)) return 0;
   const std::size_t chunk = data[0] + 1;
   std::vector<std::uint8_t> blob(data + 1, data + size);

@@ -12,15 +12,12 @@
 #include "../../../../../tests/component/crypto/common/MemoryIo.h"
 #include "exception_handling.h"
 #include "io_filter.h"
+#include "nvs_fuzz.h"
 #include "pe_format_helper.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 } // namespace
 

@@ -1,4 +1,4 @@
-// nvs_der_samples <directory>: writes well-formed CMS samples (hash catalog
+// make_der_cms_seeds <directory>: writes well-formed CMS samples (hash catalog
 // and embedded-signature signed data, signer infos, attribute sets, TSTInfo,
 // hash containers) built with the codec's builder, as the seed corpus of the
 // fuzz target fuzz_der_cms. Each file starts with the target's selector byte
@@ -129,7 +129,7 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
     {
-        std::cerr << "usage: nvs_der_samples <directory>\n";
+        std::cerr << "usage: make_der_cms_seeds <directory>\n";
         return 2;
     }
     const Bytes catalog = SignedData(kCatalogType, HashContainer(), SignerInfoWithKeyId(UnsignedTimestamp()));

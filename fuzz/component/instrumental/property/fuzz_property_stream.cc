@@ -3,9 +3,9 @@
 // written stream must read back.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
+#include "nvs_fuzz.h"
 #include "property.h"
 
 namespace {
@@ -18,9 +18,7 @@ struct Source {
 
 TPX_bool Feed(void *buffer, TPX_dword size, TPX_dword *count, void *user) {
   auto *src = static_cast<Source *>(user);
-  size_t n = src->size - src->pos;
-  if (n > size) n = size;
-  if (n) std::memcpy(buffer, src->data + src->pos, n);
+  const size_t n = nvs_fuzz::CopyAt(src->data, src->size, src->pos, buffer, size);
   src->pos += n;
   *count = static_cast<TPX_dword>(n);
   return 1;
@@ -29,7 +27,7 @@ TPX_bool Feed(void *buffer, TPX_dword size, TPX_dword *count, void *user) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  DATA_Init_Library(std::malloc, std::free);
+  nvs_fuzz::Once([] { return DATA_Init_Library(std::malloc, std::free) != 0; });
   if (size == 0 || size > 1u << 20) return 0;
 
   std::vector<uint8_t> whole(data, data + size);

@@ -1,6 +1,6 @@
 // Writes seeds of fuzz_der_certificate made by the test certificate builder:
 // a root and a leaf per curve and the builder's malformed variants.
-// usage: make_certificate_seeds <seed directory>
+// usage: make_der_certificate_seeds <seed directory>
 #include <cstdio>
 #include <string>
 

@@ -7,13 +7,16 @@
 #include <vector>
 
 #include "PEHeaderOperations.h"
+#include "nvs_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
+    nvs_fuzz::Input input(data, size);
+    uint8_t flags = 0;
+    if (!input.takeByte(&flags))
         return 0;
-    const bool checksumOnly = (data[0] & 1) != 0;
-    std::vector<uint8_t> image(data + 1, data + size);
+    const bool checksumOnly = (flags & 1) != 0;
+    std::vector<uint8_t> image = input.restCopy();
     const std::vector<uint8_t> before = image;
     try
     {

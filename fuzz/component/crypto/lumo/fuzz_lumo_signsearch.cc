@@ -3,6 +3,7 @@
 // input byte), and the decoding of whatever signature text it finds.
 #include "lumo_internal.h"
 #include "chunked_source.h"
+#include "nvs_fuzz.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -32,7 +33,7 @@ void Decode(HLUMO instance, const std::uint8_t* sign, std::uint32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = LUMO_Initialize_Library() == LUMO_ERR_OK;
+  const bool ready = nvs_fuzz::Once([] { return LUMO_Initialize_Library() == LUMO_ERR_OK; });
   if (!ready || size < 2 || size > (1u << 20)) return 0;
   const std::size_t chunk = data[0] + 1;
   ++data;

@@ -3,6 +3,7 @@
 // generations.  Anything read is written back and must read again.
 #include "lumo_internal.h"
 #include "chunked_source.h"
+#include "nvs_fuzz.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -29,7 +30,7 @@ void ReadBack(HLUMO instance, HDATA tree) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = LUMO_Initialize_Library() == LUMO_ERR_OK;
+  const bool ready = nvs_fuzz::Once([] { return LUMO_Initialize_Library() == LUMO_ERR_OK; });
   if (!ready || size < 2 || size > (1u << 20)) return 0;
   const std::size_t chunk = data[0] + 1;
   ++data;

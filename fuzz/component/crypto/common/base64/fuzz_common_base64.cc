@@ -7,14 +7,11 @@
 #include <vector>
 
 #include "base64.h"
+#include "nvs_fuzz.h"
 
 namespace {
 
-void check(bool condition)
-{
-    if (!condition)
-        __builtin_trap();
-}
+using nvs_fuzz::check;
 
 }  // namespace
 

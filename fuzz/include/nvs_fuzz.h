@@ -1,0 +1,126 @@
+// The prologue every fuzz target repeats: the oracle's trap, a library set up
+// once, the input cut into fields and exactly sized copies, and the reads a
+// byte-source callback makes over those copies. Header-only and free of any
+// library, so that targets and their seed makers can share it.
+#ifndef NVS_FUZZ_H
+#define NVS_FUZZ_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace nvs_fuzz
+{
+
+// check traps when |condition| is false: a broken oracle stops the fuzzer on
+// the input that broke it.
+inline void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// Once runs |init| the first time this call site is reached and returns its
+// result then and every time after. Each lambda has a type of its own, so
+// each call site keeps its own result.
+template <typename Init>
+bool Once(Init init)
+{
+    static const bool result = init();
+    return result;
+}
+
+// Input reads a fuzz input front to back. A take either reads all it asks
+// for and advances, or reads nothing and returns false.
+class Input
+{
+public:
+    Input(const uint8_t* data, size_t size) : data_(data), left_(size) {}
+
+    // left returns the number of unread bytes; data points at the first.
+    size_t left() const { return left_; }
+    const uint8_t* data() const { return data_; }
+
+    bool takeByte(uint8_t* out)
+    {
+        if (left_ < 1)
+            return false;
+        *out = data_[0];
+        skip(1);
+        return true;
+    }
+
+    bool takeU16Le(size_t* out) { return takeNumber(2, false, out); }
+    bool takeU16Be(size_t* out) { return takeNumber(2, true, out); }
+    bool takeU32Le(size_t* out) { return takeNumber(4, false, out); }
+
+    // takeView points |out| at the next |n| bytes of the input itself.
+    bool takeView(size_t n, const uint8_t** out)
+    {
+        if (n > left_)
+            return false;
+        *out = data_;
+        skip(n);
+        return true;
+    }
+
+    // takeCopy copies the next |n| bytes into |out|, a vector of exactly that
+    // size, so that a read past them shows under AddressSanitizer.
+    bool takeCopy(size_t n, std::vector<uint8_t>* out)
+    {
+        const uint8_t* at = nullptr;
+        if (!takeView(n, &at))
+            return false;
+        out->assign(at, at + n);
+        return true;
+    }
+
+    // restCopy copies what is left, as takeCopy does, and reads it all.
+    std::vector<uint8_t> restCopy()
+    {
+        std::vector<uint8_t> out(data_, data_ + left_);
+        skip(left_);
+        return out;
+    }
+
+private:
+    bool takeNumber(size_t width, bool bigEndian, size_t* out)
+    {
+        if (left_ < width)
+            return false;
+        size_t value = 0;
+        for (size_t i = 0; i < width; ++i)
+            value |= size_t(data_[bigEndian ? width - 1 - i : i]) << (8 * i);
+        *out = value;
+        skip(width);
+        return true;
+    }
+
+    void skip(size_t n)
+    {
+        data_ += n;
+        left_ -= n;
+    }
+
+    const uint8_t* data_;
+    size_t left_;
+};
+
+// CopyAt copies to |buffer| at most |room| bytes of |data| (|size| long) that
+// lie from |offset| on, and returns how many: none at or past the end. It is
+// the body of every byte-source callback of the targets.
+inline size_t CopyAt(const uint8_t* data, size_t size, uint64_t offset, void* buffer, size_t room)
+{
+    if (offset >= size)
+        return 0;
+    const size_t n = std::min<uint64_t>(room, size - offset);
+    if (n != 0)
+        std::memcpy(buffer, data + offset, n);
+    return n;
+}
+
+}  // namespace nvs_fuzz
+
+#endif  // NVS_FUZZ_H
