@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <stdexcept>
@@ -141,27 +140,18 @@ std::string printedMessage(const std::string& message)
 }
 
 ProgramSandbox::ProgramSandbox(const std::string& builtProgram)
+    : m_directory(m_temp.path())
 {
-    m_directory = fs::temp_directory_path() / fs::unique_path("nvs-e2e-%%%%-%%%%-%%%%-%%%%");
-    fs::create_directories(m_directory);
     m_program = m_directory / fs::path(builtProgram).filename();
     fs::copy_file(builtProgram, m_program);
 }
 
-ProgramSandbox::~ProgramSandbox()
-{
-    boost::system::error_code ignored;
-    fs::remove_all(m_directory, ignored);
-}
+ProgramSandbox::~ProgramSandbox() = default;
 
 fs::path ProgramSandbox::writeFile(const std::string& relativePath, const std::string& bytes) const
 {
     const fs::path target = m_directory / relativePath;
-    fs::create_directories(target.parent_path());
-    std::ofstream out(target.string(), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + target.string());
+    files_test::writeFile(target, bytes);
     return target;
 }
 

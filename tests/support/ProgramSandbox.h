@@ -9,6 +9,8 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include "FilesTestSupport.h"
+
 namespace nvs
 {
 namespace test
@@ -85,6 +87,7 @@ public:
                       int timeoutSeconds = 60) const;
 
 private:
+    files_test::TempDir m_temp;
     boost::filesystem::path m_directory;
     boost::filesystem::path m_program;
     std::map<std::string, std::string> m_environment;

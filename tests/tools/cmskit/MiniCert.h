@@ -1,7 +1,6 @@
-// Minimal self-signed and issued GOST R 34.10-2012 (256-bit) certificates for
-// the CMS kit's own tests and sample: just the fields the kit and a CMS
-// reader need.  Not a certificate builder; the tests of the trust engine use
-// the real one.
+// Minimal self-signed and issued GOST R 34.10-2012 certificates for the CMS
+// kit's own tests and sample: just the fields the kit and a CMS reader need,
+// written by the tests' certificate builder.
 #ifndef NVS_TESTS_TOOLS_CMSKIT_MINICERT_H
 #define NVS_TESTS_TOOLS_CMSKIT_MINICERT_H
 

@@ -3,29 +3,21 @@
 #include "chain_util.h"
 
 #include <cstdlib>
-#include <filesystem>
+
+#include <boost/filesystem/path.hpp>
+
+#include "FilesTestSupport.h"
 
 namespace chain_test {
 namespace {
 
-namespace fs = std::filesystem;
+namespace fs = boost::filesystem;
 using nvs::v1fixture::ReadFile;
 
 ::testing::Environment* const kEnv =
     ::testing::AddGlobalTestEnvironment(new lumo_test::LumoEnvironment);
 
-// A fresh directory removed at the end of the test.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() /
-           ("v1fixture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using files_test::TempDir;
 
 TEST(V1Fixture, MasterRegistryIsTheEmbeddedAnchor) {
   for (LUMO_GOST gost : {LUMO_GOST_2012, LUMO_GOST_2001}) {
@@ -64,15 +56,15 @@ TEST(V1Fixture, KeysSurviveTheirFile) {
   for (int curve : {4, 100}) {
     SCOPED_TRACE(curve);
     const Key key = Key::generate(curve);
-    key.save((dir.path / "k.private").string());
-    const Key back = Key::load((dir.path / "k.private").string());
+    key.save((dir.path() / "k.private").string());
+    const Key back = Key::load((dir.path() / "k.private").string());
     EXPECT_EQ(back.curve, key.curve);
     EXPECT_EQ(back.d, key.d);
     EXPECT_EQ(nvs::v1fixture::KeyValue(LUMO_GOST_2012, back), nvs::v1fixture::KeyValue(LUMO_GOST_2012, key));
     // A 512-bit key is stored with its curve byte.
     EXPECT_EQ(nvs::v1fixture::KeyValue(LUMO_GOST_2012, key).size(), curve == 4 ? 64u : 129u);
   }
-  EXPECT_THROW(Key::load((dir.path / "missing").string()), std::runtime_error);
+  EXPECT_THROW(Key::load((dir.path() / "missing").string()), std::runtime_error);
 }
 
 // The tool signs files with the demo operable key; the registry it writes
@@ -83,13 +75,13 @@ TEST(V1FixtureTool, SignFilesWithTheDemoHierarchy) {
   std::string args;
   std::vector<File> on_disk;
   for (const File& f : files) {
-    const fs::path p = dir.path / fs::path(f.name).filename();
+    const fs::path p = dir.path() / fs::path(f.name).filename();
     nvs::v1fixture::WriteFile(p.string(), f.content);
     args += " '" + p.string() + "'";
     on_disk.push_back(File{p.string(), f.content});
   }
   const std::string demo = NVS_LUMO_DEMO_DIR, anchors = LUMO_DEMO_ANCHORS_DIR;
-  const fs::path out = dir.path / "files.reg";
+  const fs::path out = dir.path() / "files.reg";
   const std::string command = std::string(V1FIXTURE_TOOL) + " sign-files 2012 '" + anchors + "' '" +
                               demo + "' '" + out.string() + "'" + args;
   ASSERT_EQ(std::system(command.c_str()), 0);

@@ -16,16 +16,16 @@ using Bytes = std::vector<uint8_t>;
 // "30 03 02 01 05" -> bytes.
 using nvs_test::hexBytes;
 
+// Bytes -> "30 03 02 01 05": the tests' hex writer, a space between bytes.
 inline std::string ToHex(const uint8_t* data, size_t len)
 {
-    static const char kDigits[] = "0123456789abcdef";
+    const std::string digits = nvs_test::hexText(data, len);
     std::string out;
-    for (size_t i = 0; i < len; i++)
+    for (size_t i = 0; i < digits.size(); i += 2)
     {
         if (i != 0)
             out.push_back(' ');
-        out.push_back(kDigits[data[i] >> 4]);
-        out.push_back(kDigits[data[i] & 0xf]);
+        out.append(digits, i, 2);
     }
     return out;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-// Helpers of the file-layer tests: temporary trees, file contents, captured
+// Helpers shared by the tests: temporary trees, file contents, captured
 // log records and the program's UTF-8 locale.
 
 #include <cstddef>
