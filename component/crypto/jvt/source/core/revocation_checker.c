@@ -1,6 +1,7 @@
 /*
- * Revocation checkers: the real checker over the trust anchors and their
- * revocation databases, and the dummy that checks nothing.
+ * The real revocation checker over the trust anchors and their revocation
+ * databases. (The dummy that checks nothing serves only the verification of
+ * a database's own signature and lives with it, in verify_rdb.c.)
  *
  * A real checker is built once per verifier from the trusted roots and the
  * revocation database container; every database in the container is
@@ -21,12 +22,6 @@ typedef struct RevocationCheckerImpl
     size_t anchorsSize;
     NstdcAtomicCounter refs;
 } RevocationCheckerImpl;
-
-typedef struct DummyRevocationChecker
-{
-    JvtRevocationChecker base;
-    NstdcAtomicCounter refs;
-} DummyRevocationChecker;
 
 /* ---- Lookups ------------------------------------------------------------- */
 
@@ -188,77 +183,6 @@ static const JvtRevocationCheckerVtbl revocationCheckerImplVtbl = {
     RevocationCheckerImpl_CheckCertificateRevocation,
     RevocationCheckerImpl_CheckSignatureRevocation,
 };
-
-/* ---- Dummy checker ------------------------------------------------------- */
-
-static void DummyRevocationChecker_AddReference(const JvtRevocationChecker* base)
-{
-    if (base == NULL)
-        return;
-    NstdcAtomicInc(&((DummyRevocationChecker*)base)->refs);
-}
-
-static void DummyRevocationChecker_ReleaseReference(const JvtRevocationChecker* base)
-{
-    if (base == NULL)
-        return;
-    DummyRevocationChecker* checker = (DummyRevocationChecker*)base;
-    if (NstdcAtomicDec(&checker->refs) == 0)
-        NstdcFree(checker);
-}
-
-static JvtResult DummyRevocationChecker_CheckCertificateRevocation(const JvtRevocationChecker* base,
-                                                                   const CBS* rootCertificateSerialNumber,
-                                                                   const CBS* childCertificateSerialNumber,
-                                                                   der_time_t checkingTime,
-                                                                   JvtSignatureVerificationResultFlags* flags)
-{
-    (void)base;
-    (void)rootCertificateSerialNumber;
-    (void)childCertificateSerialNumber;
-    (void)checkingTime;
-    if (flags == NULL)
-        return jvtErrInvalidArgument;
-    *flags |= jvtSignatureVerificationRevocationCheckSkipped;
-    return jvtOk;
-}
-
-static JvtResult DummyRevocationChecker_CheckSignatureRevocation(const JvtRevocationChecker* base,
-                                                                 const CBS* rootCertificateSerialNumber,
-                                                                 const CBS* leafCertificateSerialNumber,
-                                                                 JvtHashAlgorithmId digestAlgorithm, const CBS* digest,
-                                                                 JvtSignatureVerificationResultFlags* flags)
-{
-    (void)base;
-    (void)rootCertificateSerialNumber;
-    (void)leafCertificateSerialNumber;
-    (void)digestAlgorithm;
-    (void)digest;
-    if (flags == NULL)
-        return jvtErrInvalidArgument;
-    *flags |= jvtSignatureVerificationRevocationCheckSkipped;
-    return jvtOk;
-}
-
-static const JvtRevocationCheckerVtbl dummyRevocationCheckerVtbl = {
-    DummyRevocationChecker_AddReference,
-    DummyRevocationChecker_ReleaseReference,
-    DummyRevocationChecker_CheckCertificateRevocation,
-    DummyRevocationChecker_CheckSignatureRevocation,
-};
-
-JvtResult JvtCreateDummyRevocationChecker(const JvtRevocationChecker** outRevocationChecker)
-{
-    if (outRevocationChecker == NULL)
-        return jvtErrInvalidArgument;
-    DummyRevocationChecker* checker = (DummyRevocationChecker*)NstdcAlloc(sizeof(*checker));
-    if (checker == NULL)
-        return jvtErrBadAlloc;
-    checker->base.vtbl = &dummyRevocationCheckerVtbl;
-    checker->refs = 1;
-    *outRevocationChecker = &checker->base;
-    return jvtOk;
-}
 
 /* ---- Creation ------------------------------------------------------------ */
 

@@ -176,17 +176,33 @@ JvtResult CheckSignature(const CBS* signature, const CBS* digestAlgorithmOid, co
 int IsDigestAlgorithmCompatibleWithSignatureAlgorithm(const AsndAlgorithmIdentifier* digestAlgorithm,
                                                       const AsndAlgorithmIdentifier* signatureAlgorithm);
 
+/* ---- What both controllers share ------------------------------------------------- */
+
+/* The head of both controllers: the interface VerifySignedData calls, the
+ * handler their events go to, the chain usage a content chain is validated
+ * for and the mode, which routes flags and chain events to the flag set of
+ * the content chain, the time-stamp, the signer info or the signed data.
+ * Most slots are one implementation over this head; |kind| says what each
+ * controller does differently (verification_controller.c). */
+typedef struct JvtVerificationControllerKind JvtVerificationControllerKind;
+
+typedef struct JvtVerificationControllerCommon
+{
+    JvtVerificationControllerInterface base;
+    const JvtVerificationControllerKind* kind;
+    JvtSignatureVerificationResultHandler* resultHandler;
+    JvtCertificateChainUsage requiredCertificateChainUsage;
+    JvtVerificationMode currentVerificationMode;
+} JvtVerificationControllerCommon;
+
 /* ---- Default controller ----------------------------------------------------------- */
 
 typedef struct JvtDefaultVerificationController
 {
-    JvtVerificationControllerInterface base;
+    JvtVerificationControllerCommon common;
     const CBS* requiredPurpose;
     JvtHashAlgorithmId contentDigestAlgorithmId;
     const CBS* contentDigest;
-    JvtSignatureVerificationResultHandler* resultHandler;
-    JvtCertificateChainUsage requiredCertificateChainUsage;
-    JvtVerificationMode currentVerificationMode;
     JvtVerificationFlagsSet currentFlags;
     JvtVerificationFlagsSet bestInCurrentSignedDataFlags;
     JvtSignatureVerificationResultFlags currentSignedDataVerificationResultFlags;
@@ -234,10 +250,7 @@ void JvtAdvancedVerificationControllerResult_Destroy(void* result);
 
 typedef struct JvtAdvancedVerificationController
 {
-    JvtVerificationControllerInterface base;
-    JvtSignatureVerificationResultHandler* resultHandler;
-    JvtCertificateChainUsage requiredCertificateChainUsage;
-    JvtVerificationMode currentVerificationMode;
+    JvtVerificationControllerCommon common;
     JvtAdvancedVerificationControllerResult* currentResult;
     int isCurrentSignerInfoGood;
     JvtSignatureVerificationResultFlags signedDataVerificationFlags;

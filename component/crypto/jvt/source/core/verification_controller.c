@@ -1,13 +1,19 @@
 /*
  * The two verification controllers. VerifySignedData reports every step to
  * a controller; the mode it is in routes flags and chain events to the flag
- * set of the content chain, the time-stamp or the signer info.
+ * set of the content chain, the time-stamp, the signer info or the signed
+ * data.
  *
  * The default controller serves embedded signatures: it checks the required
  * purpose and the revocation of the object's digest itself and keeps the
  * best flags seen. The advanced controller serves hash catalogs: it keeps,
  * for every trusted signer, what a later lookup needs to make those checks
  * per object (root and leaf serial numbers, leaf purposes, flags).
+ *
+ * Both are one base (the common head of trust.h and the slots written once
+ * below); what differs lies in each controller's kind (where its flag sets
+ * are, how it starts a signer info or a signed data) and in the seven slots
+ * of its table that are its own.
  */
 #include <string.h>
 
@@ -15,6 +21,26 @@
 #include "trust.h"
 
 #define HANDLER_VTBL(h) ((h)->vtbl)
+
+/* What one controller does differently from the other in the slots they
+ * share. */
+struct JvtVerificationControllerKind
+{
+    /* The flag set |mode| adds to, or null when there is none (mode None;
+     * the advanced controller without a record of the current signer). */
+    JvtSignatureVerificationResultFlags* (*FlagsOfMode)(JvtVerificationControllerCommon* self,
+                                                        JvtVerificationMode mode);
+    /* Readies the flag sets of a new signer info; a negative result ends the
+     * slot before the mode changes. */
+    JvtResult (*StartSignerInfo)(JvtVerificationControllerCommon* self);
+    /* Readies the flag sets of a new signed data. */
+    void (*StartSignedData)(JvtVerificationControllerCommon* self);
+    /* Whether a new content chain clears the content set (the advanced
+     * controller's record is new with each signer info instead). */
+    int clearsContentFlagsAtChainBegin;
+    /* Added to the time-stamp set when a counter-signature ends. */
+    JvtSignatureVerificationResultFlags counterSignatureEndFlags;
+};
 
 static JvtResult Clamp(JvtResult r)
 {
@@ -26,26 +52,73 @@ static int IsGood(JvtSignatureVerificationResultFlags flags)
     return flags < 0x100;
 }
 
-static int IsGoodSet(const JvtVerificationFlagsSet* set)
-{
-    return IsGood(set->contentVerificationResultFlags) && IsGood(set->timestampVerificationResultFlags) &&
-           IsGood(set->signerInfoVerificationResultFlags);
-}
-
 static int HasTrusted(JvtSignatureVerificationResultFlags flags)
 {
     return (flags & jvtSignatureVerificationTrusted) != 0;
 }
 
-/* What both controllers do alike with the mode they are in: the chain usage
- * it asks for, and which handler call a chain event goes to (the content
- * chain or the time-stamp chain; any other mode has no chain). */
-
-static JvtCertificateChainUsage ChainUsageInMode(JvtVerificationMode mode, JvtCertificateChainUsage required)
+/* A signer is good while its content, time-stamp and signer-info sets have
+ * no failure bit; trusted when all three carry Trusted. */
+static int AreGood(JvtSignatureVerificationResultFlags content, JvtSignatureVerificationResultFlags timestamp,
+                   JvtSignatureVerificationResultFlags signerInfo)
 {
-    switch (mode) {
+    return IsGood(content) && IsGood(timestamp) && IsGood(signerInfo);
+}
+
+static int AreTrusted(JvtSignatureVerificationResultFlags content, JvtSignatureVerificationResultFlags timestamp,
+                      JvtSignatureVerificationResultFlags signerInfo)
+{
+    return HasTrusted(content) && HasTrusted(timestamp) && HasTrusted(signerInfo);
+}
+
+/* ==== The base: the slots both controllers share ====================================== */
+
+static JvtVerificationControllerCommon* AsCommon(JvtVerificationControllerInterface* c)
+{
+    return (JvtVerificationControllerCommon*)c;
+}
+
+static JvtSignatureVerificationResultFlags* FlagsOfMode(JvtVerificationControllerCommon* self,
+                                                        JvtVerificationMode mode)
+{
+    return self->kind->FlagsOfMode(self, mode);
+}
+
+static int IsChainMode(JvtVerificationMode mode)
+{
+    return mode == jvtVerificationModeContent || mode == jvtVerificationModeTimestamp;
+}
+
+static void InitCommon(JvtVerificationControllerCommon* self, const JvtVerificationControllerInterfaceVtbl* vtbl,
+                       const JvtVerificationControllerKind* kind,
+                       JvtHashAlgorithmId encapsulatedContentInfoDigestAlgorithm,
+                       JvtCertificateChainUsage requiredCertificateChainUsage, const JvtVerifier* verifier,
+                       JvtSignatureVerificationResultHandler* resultHandler)
+{
+    self->base.vtbl = vtbl;
+    self->base.encapsulatedContentInfoDigestAlgorithm = encapsulatedContentInfoDigestAlgorithm;
+    self->base.verifier = verifier;
+    self->kind = kind;
+    self->resultHandler = resultHandler;
+    self->requiredCertificateChainUsage = requiredCertificateChainUsage;
+    self->currentVerificationMode = jvtVerificationModeNone;
+}
+
+static const JvtVerifier* GetVerifier(JvtVerificationControllerInterface* c)
+{
+    return c == NULL ? NULL : c->verifier;
+}
+
+/* Content: the usage asked for; Timestamp: time-stamp signing; any other
+ * mode builds no chain. */
+static JvtCertificateChainUsage GetCertificateChainUsage(JvtVerificationControllerInterface* c)
+{
+    if (c == NULL)
+        return jvtCertificateChainUsageNone;
+    const JvtVerificationControllerCommon* self = AsCommon(c);
+    switch (self->currentVerificationMode) {
     case jvtVerificationModeContent:
-        return required;
+        return self->requiredCertificateChainUsage;
     case jvtVerificationModeTimestamp:
         return jvtCertificateChainUsageTimestampSigning;
     default:
@@ -53,46 +126,201 @@ static JvtCertificateChainUsage ChainUsageInMode(JvtVerificationMode mode, JvtCe
     }
 }
 
-static JvtResult ReportIncompleteChain(JvtSignatureVerificationResultHandler* h, JvtVerificationMode mode,
-                                       const JvtList* chain)
+static JvtResult OnSignatureVerificationResultFlags(JvtVerificationControllerInterface* c,
+                                                    JvtSignatureVerificationResultFlags flags)
 {
-    if (mode == jvtVerificationModeContent)
+    if (c == NULL)
+        return jvtErrInvalidArgument;
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    if (self->currentVerificationMode == jvtVerificationModeNone)
+        return jvtErrUnknown;
+    JvtSignatureVerificationResultFlags* set = FlagsOfMode(self, self->currentVerificationMode);
+    if (set != NULL)
+        *set |= flags;
+    return jvtOk;
+}
+
+static JvtResult OnCertificateSignCheckFailure(JvtVerificationControllerInterface* c,
+                                               const AsndParsedCertificate* child, const AsndParsedCertificate* parent)
+{
+    if (c == NULL || child == NULL || parent == NULL)
+        return jvtErrInvalidArgument;
+    JvtSignatureVerificationResultHandler* h = AsCommon(c)->resultHandler;
+    return Clamp(HANDLER_VTBL(h)->OnCertificateSignCheckFailure(h, child, parent));
+}
+
+/* A chain's flags go to the set of the chain being built: the content's or
+ * the time-stamp's. */
+static void AddChainFlags(JvtVerificationControllerCommon* self, JvtSignatureVerificationResultFlags flags)
+{
+    if (!IsChainMode(self->currentVerificationMode))
+        return;
+    JvtSignatureVerificationResultFlags* set = FlagsOfMode(self, self->currentVerificationMode);
+    if (set != NULL)
+        *set |= flags;
+}
+
+/* The chain events go to the handler's call for the chain being built (the
+ * content chain or the time-stamp chain); any other mode has no chain. */
+
+static JvtResult OnIncompleteCertificateChain(JvtVerificationControllerInterface* c,
+                                              JvtSignatureVerificationResultFlags flags, const JvtList* chain)
+{
+    if (c == NULL || chain == NULL)
+        return jvtErrInvalidArgument;
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    JvtSignatureVerificationResultHandler* h = self->resultHandler;
+    AddChainFlags(self, flags);
+    if (self->currentVerificationMode == jvtVerificationModeContent)
         return Clamp(HANDLER_VTBL(h)->OnIncompleteContentChain(h, chain));
-    if (mode == jvtVerificationModeTimestamp)
+    if (self->currentVerificationMode == jvtVerificationModeTimestamp)
         return Clamp(HANDLER_VTBL(h)->OnIncompleteTimestampChain(h, chain));
     return jvtErrUnknown;
 }
 
-static JvtResult ReportBuiltChain(JvtSignatureVerificationResultHandler* h, JvtVerificationMode mode,
-                                  const JvtList* chain)
+static JvtResult OnBuiltCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain)
 {
-    if (mode == jvtVerificationModeContent)
+    if (c == NULL || chain == NULL)
+        return jvtErrInvalidArgument;
+    const JvtVerificationControllerCommon* self = AsCommon(c);
+    JvtSignatureVerificationResultHandler* h = self->resultHandler;
+    if (self->currentVerificationMode == jvtVerificationModeContent)
         return Clamp(HANDLER_VTBL(h)->OnBuiltContentChain(h, chain));
-    if (mode == jvtVerificationModeTimestamp)
+    if (self->currentVerificationMode == jvtVerificationModeTimestamp)
         return Clamp(HANDLER_VTBL(h)->OnBuiltTimestampChain(h, chain));
     return jvtErrUnknown;
 }
 
-static JvtResult ReportValidatedChain(JvtSignatureVerificationResultHandler* h, JvtVerificationMode mode,
-                                      const JvtList* chain, JvtSignatureVerificationResultFlags flags)
+static JvtResult OnValidatedCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain,
+                                             JvtSignatureVerificationResultFlags flags)
 {
-    if (mode == jvtVerificationModeContent)
+    if (c == NULL || chain == NULL)
+        return jvtErrInvalidArgument;
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    JvtSignatureVerificationResultHandler* h = self->resultHandler;
+    AddChainFlags(self, flags);
+    if (self->currentVerificationMode == jvtVerificationModeContent)
         return Clamp(HANDLER_VTBL(h)->OnValidatedContentChain(h, chain, flags));
-    if (mode == jvtVerificationModeTimestamp)
+    if (self->currentVerificationMode == jvtVerificationModeTimestamp)
         return Clamp(HANDLER_VTBL(h)->OnValidatedTimestampChain(h, chain, flags));
     return jvtErrUnknown;
 }
 
-static JvtResult ReportCertificateSignCheckFailure(JvtSignatureVerificationResultHandler* h,
-                                                   const AsndParsedCertificate* child,
-                                                   const AsndParsedCertificate* parent)
+static JvtResult OnContentChainBuildingBegin(JvtVerificationControllerInterface* c)
 {
-    if (child == NULL || parent == NULL)
+    if (c == NULL)
         return jvtErrInvalidArgument;
-    return Clamp(HANDLER_VTBL(h)->OnCertificateSignCheckFailure(h, child, parent));
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    self->currentVerificationMode = jvtVerificationModeContent;
+    if (self->kind->clearsContentFlagsAtChainBegin) {
+        JvtSignatureVerificationResultFlags* set = FlagsOfMode(self, jvtVerificationModeContent);
+        if (set != NULL)
+            *set = 0;
+    }
+    return jvtOk;
 }
 
-/* ==== Default controller ========================================================== */
+/* The content chain's, and a counter-signature's, flags need the current
+ * signer's sets: without them (the advanced controller outside a signer
+ * info) the call is out of order. */
+
+static JvtResult OnContentChainBuildingEnd(JvtVerificationControllerInterface* c, const JvtList* chain,
+                                           JvtSignatureVerificationResultFlags flags)
+{
+    if (c == NULL || chain == NULL)
+        return jvtErrInvalidArgument;
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    JvtSignatureVerificationResultFlags* content = FlagsOfMode(self, jvtVerificationModeContent);
+    if (content == NULL)
+        return jvtErrInvalidFormat;
+    *content |= flags;
+    self->currentVerificationMode = jvtVerificationModeSignerInfo;
+    return jvtOk;
+}
+
+static JvtResult OnCounterSignatureVerificationBegin(JvtVerificationControllerInterface* c)
+{
+    if (c == NULL)
+        return jvtErrInvalidArgument;
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    JvtSignatureVerificationResultFlags* timestamp = FlagsOfMode(self, jvtVerificationModeTimestamp);
+    if (timestamp == NULL)
+        return jvtErrInvalidFormat;
+    *timestamp = 0;
+    self->currentVerificationMode = jvtVerificationModeTimestamp;
+    return jvtOk;
+}
+
+static JvtResult OnCounterSignatureVerificationEnd(JvtVerificationControllerInterface* c,
+                                                   JvtSignatureVerificationResultFlags flags)
+{
+    if (c == NULL)
+        return jvtErrInvalidArgument;
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    JvtSignatureVerificationResultFlags* timestamp = FlagsOfMode(self, jvtVerificationModeTimestamp);
+    if (timestamp == NULL)
+        return jvtErrInvalidFormat;
+    *timestamp |= flags | self->kind->counterSignatureEndFlags;
+    self->currentVerificationMode = jvtVerificationModeSignerInfo;
+    return jvtOk;
+}
+
+static JvtResult OnSignerInfoVerificationBegin(JvtVerificationControllerInterface* c,
+                                               const JvtParsedSignerInfo* signerInfo)
+{
+    if (c == NULL || signerInfo == NULL)
+        return jvtErrInvalidArgument;
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    JvtResult r = self->kind->StartSignerInfo(self);
+    if (r < 0)
+        return r;
+    self->currentVerificationMode = jvtVerificationModeSignerInfo;
+    return Clamp(HANDLER_VTBL(self->resultHandler)->OnSignerInfoStarted(self->resultHandler, signerInfo));
+}
+
+static JvtResult OnSignedDataVerificationBegin(JvtVerificationControllerInterface* c,
+                                               const JvtParsedSignedData* signedData)
+{
+    if (c == NULL || signedData == NULL)
+        return jvtErrInvalidArgument;
+    JvtVerificationControllerCommon* self = AsCommon(c);
+    self->kind->StartSignedData(self);
+    self->currentVerificationMode = jvtVerificationModeSignedData;
+    return Clamp(HANDLER_VTBL(self->resultHandler)->OnSignedDataStarted(self->resultHandler, signedData));
+}
+
+static int IsNextSignerInfoRequiredByHandler(JvtVerificationControllerInterface* c)
+{
+    if (c == NULL)
+        return 0;
+    JvtSignatureVerificationResultHandler* h = AsCommon(c)->resultHandler;
+    return HANDLER_VTBL(h)->IsNextSignerInfoRequired(h);
+}
+
+static int IsNextSignedDataRequiredByHandler(JvtVerificationControllerInterface* c)
+{
+    if (c == NULL)
+        return 0;
+    JvtSignatureVerificationResultHandler* h = AsCommon(c)->resultHandler;
+    return HANDLER_VTBL(h)->IsNextSignedDataRequired(h);
+}
+
+static int IsSignedDataVerificationRequiredForcedly(JvtVerificationControllerInterface* c,
+                                                    JvtSignatureVerificationResultFlags flags)
+{
+    if (c == NULL)
+        return 0;
+    JvtSignatureVerificationResultHandler* h = AsCommon(c)->resultHandler;
+    return HANDLER_VTBL(h)->IsSignedDataVerificationRequiredForcedly(h, flags);
+}
+
+static int Always(JvtVerificationControllerInterface* c)
+{
+    (void)c;
+    return 1;
+}
+
+/* ==== Default controller ============================================================= */
 
 typedef JvtDefaultVerificationController DefaultController;
 
@@ -101,18 +329,42 @@ static DefaultController* AsDefault(JvtVerificationControllerInterface* c)
     return (DefaultController*)c;
 }
 
-static const JvtVerifier* DcGetVerifier(JvtVerificationControllerInterface* c)
+static JvtSignatureVerificationResultFlags* DcFlagsOfMode(JvtVerificationControllerCommon* common,
+                                                          JvtVerificationMode mode)
 {
-    return c == NULL ? NULL : c->verifier;
+    DefaultController* self = (DefaultController*)common;
+    switch (mode) {
+    case jvtVerificationModeContent:
+        return &self->currentFlags.contentVerificationResultFlags;
+    case jvtVerificationModeTimestamp:
+        return &self->currentFlags.timestampVerificationResultFlags;
+    case jvtVerificationModeSignerInfo:
+        return &self->currentFlags.signerInfoVerificationResultFlags;
+    case jvtVerificationModeSignedData:
+        return &self->currentSignedDataVerificationResultFlags;
+    default:
+        return NULL;
+    }
 }
 
-static JvtCertificateChainUsage DcGetCertificateChainUsage(JvtVerificationControllerInterface* c)
+static JvtResult DcStartSignerInfo(JvtVerificationControllerCommon* common)
 {
-    if (c == NULL)
-        return jvtCertificateChainUsageNone;
-    const DefaultController* self = AsDefault(c);
-    return ChainUsageInMode(self->currentVerificationMode, self->requiredCertificateChainUsage);
+    JvtVerificationFlagsSet_Init(&((DefaultController*)common)->currentFlags);
+    return jvtOk;
 }
+
+static void DcStartSignedData(JvtVerificationControllerCommon* common)
+{
+    DefaultController* self = (DefaultController*)common;
+    JvtVerificationFlagsSet_Init(&self->currentFlags);
+    JvtVerificationFlagsSet_Init(&self->bestInCurrentSignedDataFlags);
+    self->currentSignedDataVerificationResultFlags = 0;
+}
+
+/* Every counter-signature that ends marks the signer as time-stamped. */
+static const JvtVerificationControllerKind defaultKind = {
+    DcFlagsOfMode, DcStartSignerInfo, DcStartSignedData, 1, jvtSignatureVerificationCounterSignatureUsed,
+};
 
 static JvtResult DcCheckSignatureRevocation(JvtVerificationControllerInterface* c, const CBS* rootSerial,
                                             const CBS* leafSerial, JvtSignatureVerificationResultFlags* flags)
@@ -129,91 +381,6 @@ static JvtResult DcCheckSignatureRevocation(JvtVerificationControllerInterface* 
                                                    self->contentDigest, flags);
 }
 
-static JvtSignatureVerificationResultFlags* DcSetByMode(DefaultController* self)
-{
-    switch (self->currentVerificationMode) {
-    case jvtVerificationModeContent:
-        return &self->currentFlags.contentVerificationResultFlags;
-    case jvtVerificationModeTimestamp:
-        return &self->currentFlags.timestampVerificationResultFlags;
-    case jvtVerificationModeSignerInfo:
-        return &self->currentFlags.signerInfoVerificationResultFlags;
-    case jvtVerificationModeSignedData:
-        return &self->currentSignedDataVerificationResultFlags;
-    default:
-        return NULL;
-    }
-}
-
-static JvtResult DcOnSignatureVerificationResultFlags(JvtVerificationControllerInterface* c,
-                                                      JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    JvtSignatureVerificationResultFlags* set = DcSetByMode(AsDefault(c));
-    if (set == NULL)
-        return jvtErrUnknown;
-    *set |= flags;
-    return jvtOk;
-}
-
-static JvtResult DcOnCertificateSignCheckFailure(JvtVerificationControllerInterface* c,
-                                                 const AsndParsedCertificate* child,
-                                                 const AsndParsedCertificate* parent)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    return ReportCertificateSignCheckFailure(AsDefault(c)->resultHandler, child, parent);
-}
-
-/* A chain's flags go to the set of the chain being built: the content's or
- * the time-stamp's. */
-static void DcAddChainFlags(DefaultController* self, JvtSignatureVerificationResultFlags flags)
-{
-    if (self->currentVerificationMode == jvtVerificationModeContent)
-        self->currentFlags.contentVerificationResultFlags |= flags;
-    else if (self->currentVerificationMode == jvtVerificationModeTimestamp)
-        self->currentFlags.timestampVerificationResultFlags |= flags;
-}
-
-static JvtResult DcOnIncompleteCertificateChain(JvtVerificationControllerInterface* c,
-                                                JvtSignatureVerificationResultFlags flags, const JvtList* chain)
-{
-    if (c == NULL || chain == NULL)
-        return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    DcAddChainFlags(self, flags);
-    return ReportIncompleteChain(self->resultHandler, self->currentVerificationMode, chain);
-}
-
-static JvtResult DcOnBuiltCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain)
-{
-    if (c == NULL || chain == NULL)
-        return jvtErrInvalidArgument;
-    const DefaultController* self = AsDefault(c);
-    return ReportBuiltChain(self->resultHandler, self->currentVerificationMode, chain);
-}
-
-static JvtResult DcOnValidatedCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain,
-                                               JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL || chain == NULL)
-        return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    DcAddChainFlags(self, flags);
-    return ReportValidatedChain(self->resultHandler, self->currentVerificationMode, chain, flags);
-}
-
-static JvtResult DcOnContentChainBuildingBegin(JvtVerificationControllerInterface* c)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    self->currentVerificationMode = jvtVerificationModeContent;
-    self->currentFlags.contentVerificationResultFlags = 0;
-    return jvtOk;
-}
-
 static JvtResult DcCheckContentLeafCertificatePurposes(JvtVerificationControllerInterface* c, const CBS* purposes,
                                                        size_t purposesSize, JvtSignatureVerificationResultFlags* flags)
 {
@@ -227,52 +394,21 @@ static JvtResult DcCheckContentLeafCertificatePurposes(JvtVerificationController
     return r < 0 ? r : jvtOk;
 }
 
-static JvtResult DcOnContentChainBuildingEnd(JvtVerificationControllerInterface* c, const JvtList* chain,
-                                             JvtSignatureVerificationResultFlags flags)
+static int IsGoodSet(const JvtVerificationFlagsSet* s)
 {
-    if (c == NULL || chain == NULL)
-        return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    self->currentFlags.contentVerificationResultFlags |= flags;
-    self->currentVerificationMode = jvtVerificationModeSignerInfo;
-    return jvtOk;
+    return AreGood(s->contentVerificationResultFlags, s->timestampVerificationResultFlags,
+                   s->signerInfoVerificationResultFlags);
 }
 
-static JvtResult DcOnCounterSignatureVerificationBegin(JvtVerificationControllerInterface* c)
+static int IsTrustedSet(const JvtVerificationFlagsSet* s)
 {
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    self->currentFlags.timestampVerificationResultFlags = 0;
-    self->currentVerificationMode = jvtVerificationModeTimestamp;
-    return jvtOk;
-}
-
-static JvtResult DcOnCounterSignatureVerificationEnd(JvtVerificationControllerInterface* c,
-                                                     JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    self->currentFlags.timestampVerificationResultFlags |= flags | jvtSignatureVerificationCounterSignatureUsed;
-    self->currentVerificationMode = jvtVerificationModeSignerInfo;
-    return jvtOk;
+    return AreTrusted(s->contentVerificationResultFlags, s->timestampVerificationResultFlags,
+                      s->signerInfoVerificationResultFlags);
 }
 
 static int DcIsCurrentSignerInfoGood(JvtVerificationControllerInterface* c)
 {
     return IsGoodSet(&AsDefault(c)->currentFlags);
-}
-
-static JvtResult DcOnSignerInfoVerificationBegin(JvtVerificationControllerInterface* c,
-                                                 const JvtParsedSignerInfo* signerInfo)
-{
-    if (c == NULL || signerInfo == NULL)
-        return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    self->currentVerificationMode = jvtVerificationModeSignerInfo;
-    JvtVerificationFlagsSet_Init(&self->currentFlags);
-    return Clamp(HANDLER_VTBL(self->resultHandler)->OnSignerInfoStarted(self->resultHandler, signerInfo));
 }
 
 static JvtSignatureVerificationResultFlags CombineSet(const JvtVerificationFlagsSet* s)
@@ -288,12 +424,12 @@ static JvtResult DcOnSignerInfoVerificationEnd(JvtVerificationControllerInterfac
     if (c == NULL || signerInfo == NULL)
         return jvtErrInvalidArgument;
     DefaultController* self = AsDefault(c);
-    self->currentVerificationMode = jvtVerificationModeSignedData;
+    JvtSignatureVerificationResultHandler* h = self->common.resultHandler;
+    self->common.currentVerificationMode = jvtVerificationModeSignedData;
     self->currentFlags.signerInfoVerificationResultFlags = flags;
-    JvtResult r = HANDLER_VTBL(self->resultHandler)
-                      ->OnSignerInfoChecked(self->resultHandler, signerInfo, signingTime,
-                                            self->currentFlags.contentVerificationResultFlags,
-                                            self->currentFlags.timestampVerificationResultFlags, flags);
+    JvtResult r = HANDLER_VTBL(h)->OnSignerInfoChecked(h, signerInfo, signingTime,
+                                                       self->currentFlags.contentVerificationResultFlags,
+                                                       self->currentFlags.timestampVerificationResultFlags, flags);
     if (r < 0)
         return r;
     self->currentFlags.contentVerificationResultFlags |=
@@ -302,33 +438,6 @@ static JvtResult DcOnSignerInfoVerificationEnd(JvtVerificationControllerInterfac
                                                                  CombineSet(&self->bestInCurrentSignedDataFlags)))
         self->bestInCurrentSignedDataFlags = self->currentFlags;
     return jvtOk;
-}
-
-static int DcIsNextSignerInfoRequired(JvtVerificationControllerInterface* c)
-{
-    if (c == NULL)
-        return 0;
-    JvtSignatureVerificationResultHandler* h = AsDefault(c)->resultHandler;
-    return HANDLER_VTBL(h)->IsNextSignerInfoRequired(h);
-}
-
-static JvtResult DcOnSignedDataVerificationBegin(JvtVerificationControllerInterface* c,
-                                                 const JvtParsedSignedData* signedData)
-{
-    if (c == NULL || signedData == NULL)
-        return jvtErrInvalidArgument;
-    DefaultController* self = AsDefault(c);
-    self->currentVerificationMode = jvtVerificationModeSignedData;
-    JvtVerificationFlagsSet_Init(&self->currentFlags);
-    JvtVerificationFlagsSet_Init(&self->bestInCurrentSignedDataFlags);
-    self->currentSignedDataVerificationResultFlags = 0;
-    return Clamp(HANDLER_VTBL(self->resultHandler)->OnSignedDataStarted(self->resultHandler, signedData));
-}
-
-static int IsTrustedSet(const JvtVerificationFlagsSet* s)
-{
-    return HasTrusted(s->contentVerificationResultFlags) && HasTrusted(s->timestampVerificationResultFlags) &&
-           HasTrusted(s->signerInfoVerificationResultFlags);
 }
 
 static JvtSignatureVerificationResultFlags CombineSignedData(const JvtVerificationFlagsSet* s,
@@ -345,13 +454,12 @@ static JvtResult DcOnSignedDataVerificationEnd(JvtVerificationControllerInterfac
     if (c == NULL || signedData == NULL)
         return jvtErrInvalidArgument;
     DefaultController* self = AsDefault(c);
-    self->currentVerificationMode = jvtVerificationModeNone;
+    JvtSignatureVerificationResultHandler* h = self->common.resultHandler;
+    self->common.currentVerificationMode = jvtVerificationModeNone;
     if (!HasTrusted(flags) && IsGood(flags) && IsTrustedSet(&self->bestInCurrentSignedDataFlags))
         flags |= jvtSignatureVerificationTrusted;
     self->currentSignedDataVerificationResultFlags |= flags;
-    JvtResult r = HANDLER_VTBL(self->resultHandler)
-                      ->OnSignedDataChecked(self->resultHandler, signedData,
-                                            self->currentSignedDataVerificationResultFlags);
+    JvtResult r = HANDLER_VTBL(h)->OnSignedDataChecked(h, signedData, self->currentSignedDataVerificationResultFlags);
     if (r < 0)
         return r;
     if (JvtIsLeftSignatureVerificationResultFlagsBetterThanRight(
@@ -363,45 +471,28 @@ static JvtResult DcOnSignedDataVerificationEnd(JvtVerificationControllerInterfac
     return jvtOk;
 }
 
-static int DcIsNextSignedDataRequired(JvtVerificationControllerInterface* c)
-{
-    if (c == NULL)
-        return 0;
-    JvtSignatureVerificationResultHandler* h = AsDefault(c)->resultHandler;
-    return HANDLER_VTBL(h)->IsNextSignedDataRequired(h);
-}
-
-static int DcIsSignedDataVerificationRequiredForcedly(JvtVerificationControllerInterface* c,
-                                                      JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL)
-        return 0;
-    JvtSignatureVerificationResultHandler* h = AsDefault(c)->resultHandler;
-    return HANDLER_VTBL(h)->IsSignedDataVerificationRequiredForcedly(h, flags);
-}
-
 static const JvtVerificationControllerInterfaceVtbl defaultVerificationControllerInterfaceVtbl = {
-    DcGetVerifier,
-    DcGetCertificateChainUsage,
+    GetVerifier,
+    GetCertificateChainUsage,
     DcCheckSignatureRevocation,
-    DcOnSignatureVerificationResultFlags,
-    DcOnCertificateSignCheckFailure,
-    DcOnIncompleteCertificateChain,
-    DcOnBuiltCertificateChain,
-    DcOnValidatedCertificateChain,
-    DcOnContentChainBuildingBegin,
+    OnSignatureVerificationResultFlags,
+    OnCertificateSignCheckFailure,
+    OnIncompleteCertificateChain,
+    OnBuiltCertificateChain,
+    OnValidatedCertificateChain,
+    OnContentChainBuildingBegin,
     DcCheckContentLeafCertificatePurposes,
-    DcOnContentChainBuildingEnd,
-    DcOnCounterSignatureVerificationBegin,
-    DcOnCounterSignatureVerificationEnd,
+    OnContentChainBuildingEnd,
+    OnCounterSignatureVerificationBegin,
+    OnCounterSignatureVerificationEnd,
     DcIsCurrentSignerInfoGood,
-    DcOnSignerInfoVerificationBegin,
+    OnSignerInfoVerificationBegin,
     DcOnSignerInfoVerificationEnd,
-    DcIsNextSignerInfoRequired,
-    DcOnSignedDataVerificationBegin,
+    IsNextSignerInfoRequiredByHandler,
+    OnSignedDataVerificationBegin,
     DcOnSignedDataVerificationEnd,
-    DcIsNextSignedDataRequired,
-    DcIsSignedDataVerificationRequiredForcedly,
+    IsNextSignedDataRequiredByHandler,
+    IsSignedDataVerificationRequiredForcedly,
 };
 
 JvtResult JvtDefaultVerificationController_Create(JvtHashAlgorithmId encapsulatedContentInfoDigestAlgorithm,
@@ -419,15 +510,11 @@ JvtResult JvtDefaultVerificationController_Create(JvtHashAlgorithmId encapsulate
     if (self == NULL)
         return jvtErrBadAlloc;
     memset(self, 0, sizeof(*self));
-    self->base.vtbl = &defaultVerificationControllerInterfaceVtbl;
-    self->base.encapsulatedContentInfoDigestAlgorithm = encapsulatedContentInfoDigestAlgorithm;
-    self->base.verifier = verifier;
+    InitCommon(&self->common, &defaultVerificationControllerInterfaceVtbl, &defaultKind,
+               encapsulatedContentInfoDigestAlgorithm, requiredCertificateChainUsage, verifier, resultHandler);
     self->requiredPurpose = requiredPurpose;
     self->contentDigestAlgorithmId = contentDigestAlgorithmId;
     self->contentDigest = contentDigest;
-    self->resultHandler = resultHandler;
-    self->requiredCertificateChainUsage = requiredCertificateChainUsage;
-    self->currentVerificationMode = jvtVerificationModeNone;
     *newController = self;
     return jvtOk;
 }
@@ -458,10 +545,10 @@ JvtSignatureVerificationResultFlags JvtDefaultVerificationController_GetFlags(
 JvtVerificationControllerInterface* JvtDefaultVerificationController_CastToBasePtr(
     JvtDefaultVerificationController* controller)
 {
-    return controller == NULL ? NULL : &controller->base;
+    return controller == NULL ? NULL : &controller->common.base;
 }
 
-/* ==== Advanced controller ========================================================= */
+/* ==== Advanced controller ============================================================ */
 
 typedef JvtAdvancedVerificationController AdvancedController;
 typedef JvtAdvancedVerificationControllerResult AdvancedResult;
@@ -492,13 +579,55 @@ static AdvancedController* AsAdvanced(JvtVerificationControllerInterface* c)
     return (AdvancedController*)c;
 }
 
-static JvtCertificateChainUsage AcGetCertificateChainUsage(JvtVerificationControllerInterface* c)
+/* The signer's sets are those of its record; a flag reported while there
+ * is none is dropped. */
+static JvtSignatureVerificationResultFlags* AcFlagsOfMode(JvtVerificationControllerCommon* common,
+                                                          JvtVerificationMode mode)
 {
-    if (c == NULL)
-        return jvtCertificateChainUsageNone;
-    const AdvancedController* self = AsAdvanced(c);
-    return ChainUsageInMode(self->currentVerificationMode, self->requiredCertificateChainUsage);
+    AdvancedController* self = (AdvancedController*)common;
+    if (mode == jvtVerificationModeSignedData)
+        return &self->signedDataVerificationFlags;
+    AdvancedResult* record = self->currentResult;
+    if (record == NULL)
+        return NULL;
+    switch (mode) {
+    case jvtVerificationModeContent:
+        return &record->contentVerificationFlags;
+    case jvtVerificationModeTimestamp:
+        return &record->timestampVerificationFlags;
+    case jvtVerificationModeSignerInfo:
+        return &record->signerInfoVerificationFlags;
+    default:
+        return NULL;
+    }
 }
+
+static JvtResult AcStartSignerInfo(JvtVerificationControllerCommon* common)
+{
+    AdvancedController* self = (AdvancedController*)common;
+    if (self->currentResult != NULL) {
+        JvtAdvancedVerificationControllerResult_Init(self->currentResult);
+    } else {
+        self->currentResult = JvtAdvancedVerificationControllerResult_Create();
+        if (self->currentResult == NULL)
+            return jvtErrBadAlloc;
+    }
+    self->isCurrentSignerInfoGood = 0;
+    return jvtOk;
+}
+
+static void AcStartSignedData(JvtVerificationControllerCommon* common)
+{
+    AdvancedController* self = (AdvancedController*)common;
+    JvtListClear(self->signerInfoResults);
+    self->signedDataVerificationFlags = 0;
+}
+
+/* The record is new with each signer info, so a content chain has nothing
+ * to clear; the counter-signature mark is the default controller's. */
+static const JvtVerificationControllerKind advancedKind = {
+    AcFlagsOfMode, AcStartSignerInfo, AcStartSignedData, 0, 0,
+};
 
 /* No lookup here: revocation is checked per object when a catalog entry is
  * found, so only the serial numbers are kept. */
@@ -512,98 +641,6 @@ static JvtResult AcCheckSignatureRevocation(JvtVerificationControllerInterface* 
         return jvtErrInvalidFormat;
     record->leafCertificate.rootCertificateSerialNumber = rootSerial;
     record->leafCertificate.leafCertificateSerialNumber = leafSerial;
-    return jvtOk;
-}
-
-static JvtSignatureVerificationResultFlags* AcRecordSetByMode(AdvancedController* self)
-{
-    AdvancedResult* record = self->currentResult;
-    if (record == NULL)
-        return NULL;
-    switch (self->currentVerificationMode) {
-    case jvtVerificationModeContent:
-        return &record->contentVerificationFlags;
-    case jvtVerificationModeTimestamp:
-        return &record->timestampVerificationFlags;
-    case jvtVerificationModeSignerInfo:
-        return &record->signerInfoVerificationFlags;
-    default:
-        return NULL;
-    }
-}
-
-static JvtResult AcOnSignatureVerificationResultFlags(JvtVerificationControllerInterface* c,
-                                                      JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    if (self->currentVerificationMode == jvtVerificationModeSignedData) {
-        self->signedDataVerificationFlags |= flags;
-        return jvtOk;
-    }
-    if (self->currentVerificationMode == jvtVerificationModeNone)
-        return jvtErrUnknown;
-    JvtSignatureVerificationResultFlags* set = AcRecordSetByMode(self);
-    if (set != NULL)
-        *set |= flags;
-    return jvtOk;
-}
-
-static JvtResult AcOnCertificateSignCheckFailure(JvtVerificationControllerInterface* c,
-                                                 const AsndParsedCertificate* child,
-                                                 const AsndParsedCertificate* parent)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    return ReportCertificateSignCheckFailure(AsAdvanced(c)->resultHandler, child, parent);
-}
-
-/* A chain's flags go to the current record's set of the chain being built:
- * the content's or the time-stamp's. */
-static void AcAddChainFlags(AdvancedController* self, JvtSignatureVerificationResultFlags flags)
-{
-    if (self->currentVerificationMode != jvtVerificationModeContent &&
-        self->currentVerificationMode != jvtVerificationModeTimestamp)
-        return;
-    JvtSignatureVerificationResultFlags* set = AcRecordSetByMode(self);
-    if (set != NULL)
-        *set |= flags;
-}
-
-static JvtResult AcOnIncompleteCertificateChain(JvtVerificationControllerInterface* c,
-                                                JvtSignatureVerificationResultFlags flags, const JvtList* chain)
-{
-    if (c == NULL || chain == NULL)
-        return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    AcAddChainFlags(self, flags);
-    return ReportIncompleteChain(self->resultHandler, self->currentVerificationMode, chain);
-}
-
-static JvtResult AcOnBuiltCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain)
-{
-    if (c == NULL || chain == NULL)
-        return jvtErrInvalidArgument;
-    const AdvancedController* self = AsAdvanced(c);
-    return ReportBuiltChain(self->resultHandler, self->currentVerificationMode, chain);
-}
-
-static JvtResult AcOnValidatedCertificateChain(JvtVerificationControllerInterface* c, const JvtList* chain,
-                                               JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL || chain == NULL)
-        return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    AcAddChainFlags(self, flags);
-    return ReportValidatedChain(self->resultHandler, self->currentVerificationMode, chain, flags);
-}
-
-static JvtResult AcOnContentChainBuildingBegin(JvtVerificationControllerInterface* c)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    AsAdvanced(c)->currentVerificationMode = jvtVerificationModeContent;
     return jvtOk;
 }
 
@@ -621,70 +658,14 @@ static JvtResult AcCheckContentLeafCertificatePurposes(JvtVerificationController
     return jvtOk;
 }
 
-static JvtResult AcOnContentChainBuildingEnd(JvtVerificationControllerInterface* c, const JvtList* chain,
-                                             JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL || chain == NULL)
-        return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    if (self->currentResult == NULL)
-        return jvtErrInvalidFormat;
-    self->currentResult->contentVerificationFlags |= flags;
-    self->currentVerificationMode = jvtVerificationModeSignerInfo;
-    return jvtOk;
-}
-
-static JvtResult AcOnCounterSignatureVerificationBegin(JvtVerificationControllerInterface* c)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    if (self->currentResult == NULL)
-        return jvtErrInvalidFormat;
-    self->currentResult->timestampVerificationFlags = 0;
-    self->currentVerificationMode = jvtVerificationModeTimestamp;
-    return jvtOk;
-}
-
-static JvtResult AcOnCounterSignatureVerificationEnd(JvtVerificationControllerInterface* c,
-                                                     JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL)
-        return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    if (self->currentResult == NULL)
-        return jvtErrInvalidFormat;
-    self->currentResult->timestampVerificationFlags |= flags;
-    self->currentVerificationMode = jvtVerificationModeSignerInfo;
-    return jvtOk;
-}
-
 static int AcIsCurrentSignerInfoGood(JvtVerificationControllerInterface* c)
 {
     const AdvancedController* self = AsAdvanced(c);
     const AdvancedResult* record = self->currentResult;
     if (record == NULL)
         return self->isCurrentSignerInfoGood;
-    return IsGood(record->contentVerificationFlags) && IsGood(record->timestampVerificationFlags) &&
-           IsGood(record->signerInfoVerificationFlags);
-}
-
-static JvtResult AcOnSignerInfoVerificationBegin(JvtVerificationControllerInterface* c,
-                                                 const JvtParsedSignerInfo* signerInfo)
-{
-    if (c == NULL || signerInfo == NULL)
-        return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    if (self->currentResult != NULL) {
-        JvtAdvancedVerificationControllerResult_Init(self->currentResult);
-    } else {
-        self->currentResult = JvtAdvancedVerificationControllerResult_Create();
-        if (self->currentResult == NULL)
-            return jvtErrBadAlloc;
-    }
-    self->currentVerificationMode = jvtVerificationModeSignerInfo;
-    self->isCurrentSignerInfoGood = 0;
-    return Clamp(HANDLER_VTBL(self->resultHandler)->OnSignerInfoStarted(self->resultHandler, signerInfo));
+    return AreGood(record->contentVerificationFlags, record->timestampVerificationFlags,
+                   record->signerInfoVerificationFlags);
 }
 
 static JvtResult AcOnSignerInfoVerificationEnd(JvtVerificationControllerInterface* c,
@@ -698,7 +679,7 @@ static JvtResult AcOnSignerInfoVerificationEnd(JvtVerificationControllerInterfac
     if (record == NULL)
         return jvtErrInvalidFormat;
     record->signerInfoVerificationFlags |= flags;
-    self->currentVerificationMode = jvtVerificationModeSignedData;
+    self->common.currentVerificationMode = jvtVerificationModeSignedData;
     JvtSignatureVerificationResultFlags content = record->contentVerificationFlags;
     JvtSignatureVerificationResultFlags timestamp = record->timestampVerificationFlags;
     JvtSignatureVerificationResultFlags signer = record->signerInfoVerificationFlags;
@@ -716,32 +697,14 @@ static JvtResult AcOnSignerInfoVerificationEnd(JvtVerificationControllerInterfac
         timestamp &= notTrusted;
         signer &= notTrusted;
     }
-    return Clamp(HANDLER_VTBL(self->resultHandler)
-                     ->OnSignerInfoChecked(self->resultHandler, signerInfo, signingTime, content, timestamp, signer));
-}
-
-static int AcAlways(JvtVerificationControllerInterface* c)
-{
-    (void)c;
-    return 1;
-}
-
-static JvtResult AcOnSignedDataVerificationBegin(JvtVerificationControllerInterface* c,
-                                                 const JvtParsedSignedData* signedData)
-{
-    if (c == NULL || signedData == NULL)
-        return jvtErrInvalidArgument;
-    AdvancedController* self = AsAdvanced(c);
-    JvtListClear(self->signerInfoResults);
-    self->currentVerificationMode = jvtVerificationModeSignedData;
-    self->signedDataVerificationFlags = 0;
-    return Clamp(HANDLER_VTBL(self->resultHandler)->OnSignedDataStarted(self->resultHandler, signedData));
+    JvtSignatureVerificationResultHandler* h = self->common.resultHandler;
+    return Clamp(HANDLER_VTBL(h)->OnSignerInfoChecked(h, signerInfo, signingTime, content, timestamp, signer));
 }
 
 static int IsTrustedRecord(const AdvancedResult* record)
 {
-    return HasTrusted(record->contentVerificationFlags) && HasTrusted(record->timestampVerificationFlags) &&
-           HasTrusted(record->signerInfoVerificationFlags);
+    return AreTrusted(record->contentVerificationFlags, record->timestampVerificationFlags,
+                      record->signerInfoVerificationFlags);
 }
 
 static JvtResult AcOnSignedDataVerificationEnd(JvtVerificationControllerInterface* c,
@@ -752,7 +715,7 @@ static JvtResult AcOnSignedDataVerificationEnd(JvtVerificationControllerInterfac
         return jvtErrInvalidArgument;
     AdvancedController* self = AsAdvanced(c);
     flags |= self->signedDataVerificationFlags;
-    self->currentVerificationMode = jvtVerificationModeNone;
+    self->common.currentVerificationMode = jvtVerificationModeNone;
     if (!HasTrusted(flags) && IsGood(flags)) {
         const JvtList* results = self->signerInfoResults;
         for (JvtListIterator it = JvtListGetBegin(results); it != JvtListGetEnd(results);
@@ -769,40 +732,34 @@ static JvtResult AcOnSignedDataVerificationEnd(JvtVerificationControllerInterfac
     else
         JvtListClear(self->signerInfoResults);
     self->signedDataVerificationFlags = 0;
-    return Clamp(HANDLER_VTBL(self->resultHandler)->OnSignedDataChecked(self->resultHandler, signedData, flags));
+    JvtSignatureVerificationResultHandler* h = self->common.resultHandler;
+    return Clamp(HANDLER_VTBL(h)->OnSignedDataChecked(h, signedData, flags));
 }
 
-static int AcIsSignedDataVerificationRequiredForcedly(JvtVerificationControllerInterface* c,
-                                                      JvtSignatureVerificationResultFlags flags)
-{
-    if (c == NULL)
-        return 0;
-    JvtSignatureVerificationResultHandler* h = AsAdvanced(c)->resultHandler;
-    return HANDLER_VTBL(h)->IsSignedDataVerificationRequiredForcedly(h, flags);
-}
-
+/* Every signer info of every signed data is verified: a catalog keeps each
+ * trusted signer. */
 static const JvtVerificationControllerInterfaceVtbl advancedVerificationControllerInterfaceVtbl = {
-    DcGetVerifier,
-    AcGetCertificateChainUsage,
+    GetVerifier,
+    GetCertificateChainUsage,
     AcCheckSignatureRevocation,
-    AcOnSignatureVerificationResultFlags,
-    AcOnCertificateSignCheckFailure,
-    AcOnIncompleteCertificateChain,
-    AcOnBuiltCertificateChain,
-    AcOnValidatedCertificateChain,
-    AcOnContentChainBuildingBegin,
+    OnSignatureVerificationResultFlags,
+    OnCertificateSignCheckFailure,
+    OnIncompleteCertificateChain,
+    OnBuiltCertificateChain,
+    OnValidatedCertificateChain,
+    OnContentChainBuildingBegin,
     AcCheckContentLeafCertificatePurposes,
-    AcOnContentChainBuildingEnd,
-    AcOnCounterSignatureVerificationBegin,
-    AcOnCounterSignatureVerificationEnd,
+    OnContentChainBuildingEnd,
+    OnCounterSignatureVerificationBegin,
+    OnCounterSignatureVerificationEnd,
     AcIsCurrentSignerInfoGood,
-    AcOnSignerInfoVerificationBegin,
+    OnSignerInfoVerificationBegin,
     AcOnSignerInfoVerificationEnd,
-    AcAlways,
-    AcOnSignedDataVerificationBegin,
+    Always,
+    OnSignedDataVerificationBegin,
     AcOnSignedDataVerificationEnd,
-    AcAlways,
-    AcIsSignedDataVerificationRequiredForcedly,
+    Always,
+    IsSignedDataVerificationRequiredForcedly,
 };
 
 JvtResult JvtAdvancedVerificationController_Create(JvtHashAlgorithmId encapsulatedContentInfoDigestAlgorithm,
@@ -817,12 +774,8 @@ JvtResult JvtAdvancedVerificationController_Create(JvtHashAlgorithmId encapsulat
     if (self == NULL)
         return jvtErrBadAlloc;
     memset(self, 0, sizeof(*self));
-    self->base.vtbl = &advancedVerificationControllerInterfaceVtbl;
-    self->base.encapsulatedContentInfoDigestAlgorithm = encapsulatedContentInfoDigestAlgorithm;
-    self->base.verifier = verifier;
-    self->resultHandler = resultHandler;
-    self->requiredCertificateChainUsage = requiredCertificateChainUsage;
-    self->currentVerificationMode = jvtVerificationModeNone;
+    InitCommon(&self->common, &advancedVerificationControllerInterfaceVtbl, &advancedKind,
+               encapsulatedContentInfoDigestAlgorithm, requiredCertificateChainUsage, verifier, resultHandler);
     JvtResult r = JvtListCreate(&self->signerInfoResults, JvtAdvancedVerificationControllerResult_Destroy);
     if (r >= 0)
         r = JvtListCreate(&self->signedDataResults, JvtAdvancedVerificationControllerResult_Destroy);
@@ -847,5 +800,5 @@ void JvtAdvancedVerificationController_Destroy(JvtAdvancedVerificationController
 JvtVerificationControllerInterface* JvtAdvancedVerificationController_CastToBasePtr(
     JvtAdvancedVerificationController* controller)
 {
-    return controller == NULL ? NULL : &controller->base;
+    return controller == NULL ? NULL : &controller->common.base;
 }

@@ -1,8 +1,13 @@
 /*
- * Verifiers: trusted roots, the revocation checker, the hash algorithm and
- * the attached hash catalogs. Anchors, checker and extra certificates are
- * shared by reference count between a verifier and its clones; the catalog
- * list is each verifier's own.
+ * The verifier record: trusted roots, the revocation checker, the hash
+ * algorithm and the attached hash catalogs. Anchors, checker and extra
+ * certificates are shared by reference count between a verifier and its
+ * clones; the catalog list is each verifier's own.
+ *
+ * The record takes any revocation checker through its interface; the real
+ * checker is built above, in create_verifier.c, from the revocation
+ * database container, whose databases are themselves verified with a
+ * verifier record of this unit.
  */
 #include <string.h>
 
@@ -140,58 +145,6 @@ JvtResult JvtCreateVerifier_Ex(const JvtTrustedRoot* trustedRoots, size_t truste
     }
     *newVerifier = verifier;
     return jvtOk;
-}
-
-JvtResult JvtCreateVerifierWithOptionalCrls(const JvtTrustedRoot* rootsWithRequiredCrls,
-                                            size_t rootsWithRequiredCrlsCount,
-                                            const JvtTrustedRoot* rootsWithOptionalCrls,
-                                            size_t rootsWithOptionalCrlsCount,
-                                            const uint8_t* revocationDatabaseContainer,
-                                            size_t revocationDatabaseContainerSize, JvtVerifier** newVerifier)
-{
-    if (!JvtIsInitializedLibrary())
-        return jvtErrNotInitialized;
-    if ((rootsWithRequiredCrls == NULL && rootsWithRequiredCrlsCount != 0) ||
-        (rootsWithOptionalCrls == NULL && rootsWithOptionalCrlsCount != 0) ||
-        (rootsWithRequiredCrlsCount == 0 && rootsWithOptionalCrlsCount == 0))
-        return jvtErrInvalidArgument;
-
-    JvtSignatureVerificationResultHandlerImpl handler;
-    JvtSignatureVerificationResultHandlerImpl_Init(&handler);
-    JvtSignatureVerificationResultHandler* base = JvtSignatureVerificationResultHandlerImpl_CastToBasePtr(&handler);
-
-    const JvtRevocationChecker* checker = NULL;
-    JvtResult result = JvtCreateRevocationChecker(rootsWithRequiredCrls, rootsWithRequiredCrlsCount,
-                                                  rootsWithOptionalCrls, rootsWithOptionalCrlsCount, 0,
-                                                  revocationDatabaseContainer, revocationDatabaseContainerSize, base,
-                                                  &checker);
-    if (result >= 0)
-    {
-        size_t total = rootsWithRequiredCrlsCount + rootsWithOptionalCrlsCount;
-        JvtTrustedRoot* all = (JvtTrustedRoot*)NstdcAlloc(total * sizeof(JvtTrustedRoot));
-        if (all == NULL)
-            result = jvtErrBadAlloc;
-        else
-        {
-            for (size_t i = 0; i < rootsWithRequiredCrlsCount; ++i)
-                all[i] = rootsWithRequiredCrls[i];
-            for (size_t i = 0; i < rootsWithOptionalCrlsCount; ++i)
-                all[rootsWithRequiredCrlsCount + i] = rootsWithOptionalCrls[i];
-            result = JvtCreateVerifier_Ex(all, total, checker, base, newVerifier);
-            NstdcFree(all);
-        }
-        checker->vtbl->ReleaseReference(checker);
-    }
-    JvtSignatureVerificationResultHandlerImpl_Clean(&handler);
-    return result;
-}
-
-JvtResult JvtCreateVerifier(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
-                            const uint8_t* revocationDatabaseContainer, size_t revocationDatabaseContainerSize,
-                            JvtVerifier** newVerifier)
-{
-    return JvtCreateVerifierWithOptionalCrls(trustedRoots, trustedRootsAmount, NULL, 0, revocationDatabaseContainer,
-                                             revocationDatabaseContainerSize, newVerifier);
 }
 
 JvtResult JvtDeleteVerifier(JvtVerifier* verifier)

@@ -1,6 +1,19 @@
 /*
- * Internal operations shared by the verifier, the revocation checker, the
- * catalog code and object verification.
+ * Internal operations of the verification units, listed bottom first: a
+ * unit calls only units listed before it (and the trust engine of trust.h
+ * beneath them all), never one after it:
+ *
+ *   verifier.c            the verifier record; takes any revocation checker
+ *                         through its interface (JvtRevocationChecker)
+ *   hash_catalog.c        loading catalogs, looking digests up in them
+ *   verify_object.c       object verification: embedded signature, catalogs
+ *   verify_rdb.c          a revocation database's own signature, checked as
+ *                         an object under a verifier with a dummy checker
+ *   revocation_checker.c  the real checker: anchors and their databases
+ *   create_verifier.c     the public verifier creation from a container
+ *
+ * Signed-data verification and the controllers (trust.h) reach the
+ * revocation checker only through the verifier's interface pointer.
  */
 #ifndef NVS_CRYPTO_JVT_VERIFIER_INTERNAL_H
 #define NVS_CRYPTO_JVT_VERIFIER_INTERNAL_H
@@ -23,6 +36,8 @@
 extern "C" {
 #endif
 
+/* ---- verifier.c: the verifier record ------------------------------------- */
+
 /* TrustedRoot_ParseAndValidate parses |anchor| into |outParsedAnchor| (which
  * keeps its own copy of the bytes) and checks that it can be a trusted root.
  * A failure other than jvtErrBadAlloc is reported to the handler's
@@ -32,9 +47,23 @@ JvtResult TrustedRoot_ParseAndValidate(const JvtTrustedRoot* anchor, size_t anch
                                        JvtSignatureVerificationResultHandler* resultHandler,
                                        JvtParsedCertificate* outParsedAnchor);
 
-/* JvtCreateDummyRevocationChecker makes a checker that answers every lookup
- * with jvtSignatureVerificationRevocationCheckSkipped; one reference. */
-JvtResult JvtCreateDummyRevocationChecker(const JvtRevocationChecker** outRevocationChecker);
+/* ---- hash_catalog.c: catalogs -------------------------------------------- */
+
+/* VerifyHashByCatalog looks |digest| up in the request's verifier's catalogs
+ * and writes the catalog verdict (0 when found nowhere); returns jvtOk or a
+ * negative handler result. */
+JvtResult VerifyHashByCatalog(const JvtVerifyRequest* request, const uint8_t* digest, size_t digestSize,
+                              JvtSignatureVerificationResultFlags* verificationFlags);
+
+/* ---- verify_object.c: object verification -------------------------------- */
+
+/* JvtVerifyObjectByBufferImpl verifies the object in memory under |request|
+ * (the buffer form of object verification without the argument checks). */
+JvtResult JvtVerifyObjectByBufferImpl(const JvtVerifyRequest* request, const uint8_t* bufferData, size_t bufferSize,
+                                      const uint8_t* additionalContent, size_t additionalContentSize,
+                                      int hasAdditionalContent);
+
+/* ---- verify_rdb.c: a revocation database's own signature ----------------- */
 
 /* ValidateRevocationDatabase verifies the embedded signature at the end of a
  * database under |rootCertificate| for CRL signing: jvtOk when trusted,
@@ -42,6 +71,8 @@ JvtResult JvtCreateDummyRevocationChecker(const JvtRevocationChecker** outRevoca
 JvtResult ValidateRevocationDatabase(const uint8_t* databaseData, size_t databaseSize,
                                      const uint8_t* rootCertificate, size_t rootCertificateSize,
                                      JvtSignatureVerificationResultHandler* resultHandler);
+
+/* ---- revocation_checker.c: the real revocation checker ------------------- */
 
 /* The lookups behind the real checker's slots: -8 (jvtErrUnknown) for a root
  * serial number no anchor has; without a database the skipped bit. */
@@ -51,18 +82,6 @@ JvtResult CheckCertificateRevocation(const JvtTrustAnchor* anchors, size_t ancho
 JvtResult CheckSignatureRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
                                    const CBS* childSerial, JvtHashAlgorithmId digestAlgorithm, const CBS* digest,
                                    JvtSignatureVerificationResultFlags* flags);
-
-/* JvtVerifyObjectByBufferImpl verifies the object in memory under |request|
- * (the buffer form of object verification without the argument checks). */
-JvtResult JvtVerifyObjectByBufferImpl(const JvtVerifyRequest* request, const uint8_t* bufferData, size_t bufferSize,
-                                      const uint8_t* additionalContent, size_t additionalContentSize,
-                                      int hasAdditionalContent);
-
-/* VerifyHashByCatalog looks |digest| up in the request's verifier's catalogs
- * and writes the catalog verdict (0 when found nowhere); returns jvtOk or a
- * negative handler result. */
-JvtResult VerifyHashByCatalog(const JvtVerifyRequest* request, const uint8_t* digest, size_t digestSize,
-                              JvtSignatureVerificationResultFlags* verificationFlags);
 
 #ifdef __cplusplus
 }
