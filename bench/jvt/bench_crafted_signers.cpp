@@ -215,7 +215,7 @@ Bytes keyId(int chain, int level)
 struct ForeignChain
 {
     std::vector<Bytes> certificates;  // leaf first, the foreign root last
-    kit::SignerSpec signer;
+    kit::SignerPlan signer;
 };
 
 // A self-made chain of kChainLength certificates: root (level 0), its
@@ -268,15 +268,15 @@ ForeignChain foreignChain(const Keys& keys, int chain)
 Bytes craftedSignedData(const std::vector<ForeignChain>& chains, const Bytes& contentType, const Bytes& content,
                         std::size_t signerInfos)
 {
-    kit::SignedDataSpec spec;
-    spec.contentType = contentType;
-    spec.content = content;
+    kit::SignedDataPlan plan;
+    plan.contentType = contentType;
+    plan.content = content;
     for (const ForeignChain& chain : chains)
     {
-        spec.certificates.insert(spec.certificates.end(), chain.certificates.begin(), chain.certificates.end());
-        spec.signers.push_back(chain.signer);
+        plan.certificates.insert(plan.certificates.end(), chain.certificates.begin(), chain.certificates.end());
+        plan.signers.push_back(chain.signer);
     }
-    return withSignerInfos(kit::WriteSignedData(spec), signerInfos);
+    return withSignerInfos(kit::WriteSignedData(plan), signerInfos);
 }
 
 Bytes craftedCatalog(const std::vector<ForeignChain>& chains, const Bytes& listedDigest, std::size_t signerInfos)

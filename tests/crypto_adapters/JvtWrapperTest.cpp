@@ -186,10 +186,10 @@ struct World
     World()
         : h(nvs::rdbkit::MakeHierarchy()),
           stranger(nvs::rdbkit::MakeHierarchy([] {
-              nvs::rdbkit::HierarchySpec spec;
-              spec.name = "Stranger";
-              spec.rootSerial = {0x10, 0x02};
-              return spec;
+              nvs::rdbkit::HierarchyPlan plan;
+              plan.name = "Stranger";
+              plan.rootSerial = {0x10, 0x02};
+              return plan;
           }()))
     {
         using nvs::cmskit::CatalogDigest;
@@ -385,12 +385,12 @@ TEST_F(JvtCatalogCheck, CatalogVerdicts)
          "Failed to load Hash Container: Signature(s) not found"},
         {"signed data of another content type",
          nvs::cmskit::WriteSignedDataContentInfo([&] {
-             nvs::cmskit::SignedDataSpec spec = nvs::cmskit::ValidCatalog({}, w.h.codeLeaf, {w.h.codeLeaf.certificate},
+             nvs::cmskit::SignedDataPlan plan = nvs::cmskit::ValidCatalog({}, w.h.codeLeaf, {w.h.codeLeaf.certificate},
                                                                            w.h.tsa, {w.h.tsa.certificate})
                                                      .signedData;
-             spec.contentType = nvs::cmskit::Oid(nvs::cmskit::kOidData);
-             spec.content = {0x31, 0x00};
-             return spec;
+             plan.contentType = nvs::cmskit::Oid(nvs::cmskit::kOidData);
+             plan.content = {0x31, 0x00};
+             return plan;
          }()),
          CheckSignatureResult::ResultNotFound, "Failed to load Hash Container: Signature(s) not found"},
         {"signer under another root", w.strangerCatalog, CheckSignatureResult::ResultNotValid,

@@ -177,29 +177,29 @@ bool Is512(const SigningKey& key)
 
 // The digest bits a signer hashes with: those its digest algorithm names
 // when the kit knows it, else its key's.
-unsigned DigestBitsOf(const SignerInfoSpec& spec)
+unsigned DigestBitsOf(const SignerInfoPlan& plan)
 {
-    if (spec.digestAlgorithmOid == Oid(kOidStreebog512))
+    if (plan.digestAlgorithmOid == Oid(kOidStreebog512))
         return 512;
-    if (spec.digestAlgorithmOid == Oid(kOidStreebog256))
+    if (plan.digestAlgorithmOid == Oid(kOidStreebog256))
         return 256;
-    return Is512(*spec.signer.key) ? 512 : 256;
+    return Is512(*plan.signer.key) ? 512 : 256;
 }
 
-Bytes DigestAlgorithmOf(const SignerInfoSpec& spec)
+Bytes DigestAlgorithmOf(const SignerInfoPlan& plan)
 {
-    const Bytes oid = !spec.digestAlgorithmOid.empty()
-                          ? spec.digestAlgorithmOid
-                          : Oid(Is512(*spec.signer.key) ? kOidStreebog512 : kOidStreebog256);
-    return AlgorithmIdentifier(oid, spec.nullDigestParameters);
+    const Bytes oid = !plan.digestAlgorithmOid.empty()
+                          ? plan.digestAlgorithmOid
+                          : Oid(Is512(*plan.signer.key) ? kOidStreebog512 : kOidStreebog256);
+    return AlgorithmIdentifier(oid, plan.nullDigestParameters);
 }
 
-Bytes SignatureAlgorithmOf(const SignerInfoSpec& spec)
+Bytes SignatureAlgorithmOf(const SignerInfoPlan& plan)
 {
-    const Bytes oid = !spec.signatureAlgorithmOid.empty()
-                          ? spec.signatureAlgorithmOid
-                          : Oid(Is512(*spec.signer.key) ? kOidGost2012Key512 : kOidGost2012Key256);
-    return AlgorithmIdentifier(oid, spec.nullSignatureParameters);
+    const Bytes oid = !plan.signatureAlgorithmOid.empty()
+                          ? plan.signatureAlgorithmOid
+                          : Oid(Is512(*plan.signer.key) ? kOidGost2012Key512 : kOidGost2012Key256);
+    return AlgorithmIdentifier(oid, plan.nullSignatureParameters);
 }
 
 Bytes OtherContent(const Bytes& content)
@@ -237,14 +237,14 @@ void AddAttribute(std::vector<Bytes>& attributes, const char* type, AttributeFor
     }
 }
 
-Bytes SignerIdentifier(const SignerInfoSpec& spec)
+Bytes SignerIdentifier(const SignerInfoPlan& plan)
 {
     // The certificate is read only for what the description does not give.
-    const bool needCertificate = spec.keyId.empty() || spec.idForm == SignerIdForm::IssuerAndSerial;
+    const bool needCertificate = plan.keyId.empty() || plan.idForm == SignerIdForm::IssuerAndSerial;
     const CertificateFields fields =
-        needCertificate ? ReadCertificate(spec.signer.certificate) : CertificateFields{};
-    const Bytes& keyId = !spec.keyId.empty() ? spec.keyId : fields.subjectKeyIdentifier;
-    switch (spec.idForm) {
+        needCertificate ? ReadCertificate(plan.signer.certificate) : CertificateFields{};
+    const Bytes& keyId = !plan.keyId.empty() ? plan.keyId : fields.subjectKeyIdentifier;
+    switch (plan.idForm) {
     case SignerIdForm::KeyIdA0:
         if (keyId.empty())
             Fail("the signer's certificate has no subject key identifier");
@@ -262,31 +262,31 @@ Bytes SignerIdentifier(const SignerInfoSpec& spec)
 // One SignerInfo over |content| of |contentType|; |unsignedAttributesOf|
 // gives the unsigned attributes from the signature value.
 template <typename UnsignedOf>
-Bytes WriteSignerInfo(const SignerInfoSpec& spec, const Bytes& contentType, const Bytes& content,
+Bytes WriteSignerInfo(const SignerInfoPlan& plan, const Bytes& contentType, const Bytes& content,
                       UnsignedOf unsignedAttributesOf)
 {
-    if (!spec.signer.key)
+    if (!plan.signer.key)
         Fail("a signer without a key");
-    const unsigned bits = DigestBitsOf(spec);
+    const unsigned bits = DigestBitsOf(plan);
     const Bytes contentDigest = Digest(bits, content);
 
     Bytes signedAttributes;
     Bytes toSign = contentDigest;
-    if (!spec.noSignedAttributes) {
+    if (!plan.noSignedAttributes) {
         std::vector<Bytes> attributes;
-        AddAttribute(attributes, kOidContentTypeAttr, spec.contentType, ObjectId(contentType),
+        AddAttribute(attributes, kOidContentTypeAttr, plan.contentType, ObjectId(contentType),
                      ObjectId(kOidData) == ObjectId(contentType) ? ObjectId(kOidTstInfo)
                                                                  : ObjectId(kOidData));
-        if (spec.signingTime) {
-            const Bytes time = Time(*spec.signingTime, spec.signingTimeAsGeneralizedTime);
-            const Bytes later = Time(*spec.signingTime + UINT64_C(10000000) * 3600,
-                                     spec.signingTimeAsGeneralizedTime);
-            AddAttribute(attributes, kOidSigningTimeAttr, spec.signingTimeForm, time, later);
+        if (plan.signingTime) {
+            const Bytes time = Time(*plan.signingTime, plan.signingTimeAsGeneralizedTime);
+            const Bytes later = Time(*plan.signingTime + UINT64_C(10000000) * 3600,
+                                     plan.signingTimeAsGeneralizedTime);
+            AddAttribute(attributes, kOidSigningTimeAttr, plan.signingTimeForm, time, later);
         }
-        AddAttribute(attributes, kOidMessageDigestAttr, spec.messageDigest, OctetString(contentDigest),
+        AddAttribute(attributes, kOidMessageDigestAttr, plan.messageDigest, OctetString(contentDigest),
                      OctetString(Digest(bits, OtherContent(content))));
-        attributes.insert(attributes.end(), spec.extraSignedAttributes.begin(),
-                          spec.extraSignedAttributes.end());
+        attributes.insert(attributes.end(), plan.extraSignedAttributes.begin(),
+                          plan.extraSignedAttributes.end());
         // Written as [0] IMPLICIT SET OF in DER order; the signature covers
         // the same octets under the SET OF identifier.
         signedAttributes = Collection(kContext0, attributes, true);
@@ -295,22 +295,22 @@ Bytes WriteSignerInfo(const SignerInfoSpec& spec, const Bytes& contentType, cons
         toSign = Digest(bits, asSet);
     }
 
-    const SigningKey& key = spec.otherKey ? *spec.otherKey : *spec.signer.key;
+    const SigningKey& key = plan.otherKey ? *plan.otherKey : *plan.signer.key;
     Bytes signature = SignDigest(key, toSign);
-    if (spec.corruptSignature)
+    if (plan.corruptSignature)
         signature.back() ^= 0x01;
 
     std::vector<Bytes> unsignedAttributes = unsignedAttributesOf(signature);
-    unsignedAttributes.insert(unsignedAttributes.end(), spec.extraUnsignedAttributes.begin(),
-                              spec.extraUnsignedAttributes.end());
+    unsignedAttributes.insert(unsignedAttributes.end(), plan.extraUnsignedAttributes.begin(),
+                              plan.extraUnsignedAttributes.end());
 
     std::vector<Bytes> fields;
-    fields.push_back(Uint(spec.idForm == SignerIdForm::IssuerAndSerial ? 1 : 3));
-    fields.push_back(SignerIdentifier(spec));
-    fields.push_back(DigestAlgorithmOf(spec));
+    fields.push_back(Uint(plan.idForm == SignerIdForm::IssuerAndSerial ? 1 : 3));
+    fields.push_back(SignerIdentifier(plan));
+    fields.push_back(DigestAlgorithmOf(plan));
     if (!signedAttributes.empty())
         fields.push_back(signedAttributes);
-    fields.push_back(SignatureAlgorithmOf(spec));
+    fields.push_back(SignatureAlgorithmOf(plan));
     fields.push_back(OctetString(signature));
     if (!unsignedAttributes.empty())
         fields.push_back(Collection(kContext1, unsignedAttributes, true));
@@ -328,13 +328,13 @@ Bytes EncapsulatedContentInfo(const Bytes& contentType, const Bytes& content, bo
 // The digest algorithms a signed data names: as given, or one per distinct
 // algorithm of its signers in their order.
 Bytes DigestAlgorithmSet(const std::optional<std::vector<Bytes>>& given,
-                         const std::vector<const SignerInfoSpec*>& signers)
+                         const std::vector<const SignerInfoPlan*>& signers)
 {
     std::vector<Bytes> algorithms;
     if (given) {
         algorithms = *given;
     } else {
-        for (const SignerInfoSpec* s : signers) {
+        for (const SignerInfoPlan* s : signers) {
             const Bytes a = DigestAlgorithmOf(*s);
             if (std::find(algorithms.begin(), algorithms.end(), a) == algorithms.end())
                 algorithms.push_back(a);
@@ -460,28 +460,28 @@ Bytes WriteContentInfo(const Bytes& contentType, const Bytes& content)
     return Sequence({ObjectId(contentType), Tlv(kContext0, content)});
 }
 
-Bytes WriteTstInfo(const TimestampSpec& spec, const Bytes& signatureValue)
+Bytes WriteTstInfo(const TimestampPlan& plan, const Bytes& signatureValue)
 {
     // TSTInfo ::= SEQUENCE { version, policy, messageImprint, serialNumber,
     //   genTime, accuracy OPTIONAL, ordering DEFAULT FALSE, nonce OPTIONAL,
     //   tsa [0] OPTIONAL, extensions [1] IMPLICIT OPTIONAL }
-    const Bytes imprintOid = !spec.imprintAlgorithmOid.empty() ? spec.imprintAlgorithmOid
+    const Bytes imprintOid = !plan.imprintAlgorithmOid.empty() ? plan.imprintAlgorithmOid
                                                                : Oid(kOidStreebog256);
     const unsigned bits = imprintOid == Oid(kOidStreebog512) ? 512 : 256;
-    const Bytes imprinted = spec.imprintOverOtherBytes ? OtherContent(signatureValue) : signatureValue;
+    const Bytes imprinted = plan.imprintOverOtherBytes ? OtherContent(signatureValue) : signatureValue;
     std::vector<Bytes> fields{
         Uint(1),
-        ObjectId(!spec.policy.empty() ? spec.policy : Oid(kOidTimestampPolicy)),
-        Sequence({AlgorithmIdentifier(imprintOid, spec.imprintNullParameters),
+        ObjectId(!plan.policy.empty() ? plan.policy : Oid(kOidTimestampPolicy)),
+        Sequence({AlgorithmIdentifier(imprintOid, plan.imprintNullParameters),
                   OctetString(Digest(bits, imprinted))}),
-        Tlv(CBS_ASN1_INTEGER, spec.serialNumber),
-        Time(spec.genTime, true),
+        Tlv(CBS_ASN1_INTEGER, plan.serialNumber),
+        Time(plan.genTime, true),
     };
-    if (spec.accuracySeconds)
-        fields.push_back(Sequence({Uint(*spec.accuracySeconds)}));
-    if (spec.nonce)
-        fields.push_back(Tlv(CBS_ASN1_INTEGER, *spec.nonce));
-    if (spec.criticalExtension) {
+    if (plan.accuracySeconds)
+        fields.push_back(Sequence({Uint(*plan.accuracySeconds)}));
+    if (plan.nonce)
+        fields.push_back(Tlv(CBS_ASN1_INTEGER, *plan.nonce));
+    if (plan.criticalExtension) {
         ScopedCBB critical;
         Start(critical);
         Check(CBB_add_asn1_bool(critical.get(), 1), "cannot write a boolean");
@@ -491,33 +491,33 @@ Bytes WriteTstInfo(const TimestampSpec& spec, const Bytes& signatureValue)
     return Sequence(fields);
 }
 
-Bytes WriteTimestampToken(const TimestampSpec& spec, const Bytes& signatureValue)
+Bytes WriteTimestampToken(const TimestampPlan& plan, const Bytes& signatureValue)
 {
-    const Bytes contentType = !spec.contentType.empty() ? spec.contentType : Oid(kOidTstInfo);
-    const Bytes tstInfo = WriteTstInfo(spec, signatureValue);
+    const Bytes contentType = !plan.contentType.empty() ? plan.contentType : Oid(kOidTstInfo);
+    const Bytes tstInfo = WriteTstInfo(plan, signatureValue);
 
-    SignerInfoSpec signer = spec.signer;
+    SignerInfoPlan signer = plan.signer;
     if (!signer.signingTime)
-        signer.signingTime = spec.genTime;
+        signer.signingTime = plan.genTime;
     const auto noUnsigned = [](const Bytes&) { return std::vector<Bytes>(); };
     std::vector<Bytes> signerInfos{WriteSignerInfo(signer, contentType, tstInfo, noUnsigned)};
-    if (spec.twoSignerInfos)
+    if (plan.twoSignerInfos)
         signerInfos.push_back(WriteSignerInfo(signer, contentType, tstInfo, noUnsigned));
 
     const Bytes signedData =
-        SignedDataOf(3, DigestAlgorithmSet(spec.digestAlgorithms, {&signer}),
-                     EncapsulatedContentInfo(contentType, tstInfo, false), spec.certificates,
+        SignedDataOf(3, DigestAlgorithmSet(plan.digestAlgorithms, {&signer}),
+                     EncapsulatedContentInfo(contentType, tstInfo, false), plan.certificates,
                      signerInfos);
-    return WriteContentInfo(!spec.outerContentType.empty() ? spec.outerContentType
+    return WriteContentInfo(!plan.outerContentType.empty() ? plan.outerContentType
                                                            : Oid(kOidSignedData),
                             signedData);
 }
 
-Bytes WriteSignedData(const SignedDataSpec& spec)
+Bytes WriteSignedData(const SignedDataPlan& plan)
 {
-    std::vector<const SignerInfoSpec*> infos;
+    std::vector<const SignerInfoPlan*> infos;
     std::vector<Bytes> signerInfos;
-    for (const SignerSpec& s : spec.signers) {
+    for (const SignerPlan& s : plan.signers) {
         infos.push_back(&s.signerInfo);
         const auto counterSignature = [&s](const Bytes& signature) {
             std::vector<Bytes> attributes;
@@ -535,20 +535,20 @@ Bytes WriteSignedData(const SignedDataSpec& spec)
             return attributes;
         };
         signerInfos.push_back(
-            WriteSignerInfo(s.signerInfo, spec.contentType, spec.content, counterSignature));
+            WriteSignerInfo(s.signerInfo, plan.contentType, plan.content, counterSignature));
     }
-    return SignedDataOf(spec.version, DigestAlgorithmSet(spec.digestAlgorithms, infos),
-                        spec.encapsulatedContentInfo
-                            ? *spec.encapsulatedContentInfo
-                            : EncapsulatedContentInfo(spec.contentType, spec.content, spec.detached),
-                        spec.certificates, signerInfos);
+    return SignedDataOf(plan.version, DigestAlgorithmSet(plan.digestAlgorithms, infos),
+                        plan.encapsulatedContentInfo
+                            ? *plan.encapsulatedContentInfo
+                            : EncapsulatedContentInfo(plan.contentType, plan.content, plan.detached),
+                        plan.certificates, signerInfos);
 }
 
-Bytes WriteSignedDataContentInfo(const SignedDataSpec& spec)
+Bytes WriteSignedDataContentInfo(const SignedDataPlan& plan)
 {
-    return WriteContentInfo(!spec.outerContentType.empty() ? spec.outerContentType
+    return WriteContentInfo(!plan.outerContentType.empty() ? plan.outerContentType
                                                            : Oid(kOidSignedData),
-                            WriteSignedData(spec));
+                            WriteSignedData(plan));
 }
 
 Bytes WriteHashContainer(const std::vector<HashEntry>& entries)
@@ -571,39 +571,39 @@ Bytes WriteHashContainer(const std::vector<HashEntry>& entries)
     return Collection(CBS_ASN1_SET, written, false);
 }
 
-Bytes WriteCatalog(const CatalogSpec& spec)
+Bytes WriteCatalog(const CatalogPlan& plan)
 {
-    SignedDataSpec signedData = spec.signedData;
+    SignedDataPlan signedData = plan.signedData;
     if (signedData.contentType.empty())
         signedData.contentType = Oid(kOidCatalogContent);
-    signedData.content = WriteHashContainer(spec.entries);
+    signedData.content = WriteHashContainer(plan.entries);
     return WriteSignedDataContentInfo(signedData);
 }
 
-SignerSpec ValidSigner(const Identity& signer, const Identity& tsa,
+SignerPlan ValidSigner(const Identity& signer, const Identity& tsa,
                        const std::vector<Bytes>& tsaChain)
 {
-    SignerSpec spec;
-    spec.signerInfo.signer = signer;
-    TimestampSpec timestamp;
+    SignerPlan plan;
+    plan.signerInfo.signer = signer;
+    TimestampPlan timestamp;
     timestamp.signer.signer = tsa;
     timestamp.certificates = tsaChain;
-    spec.timestamp = timestamp;
-    return spec;
+    plan.timestamp = timestamp;
+    return plan;
 }
 
-CatalogSpec ValidCatalog(const std::vector<Bytes>& digests, const Identity& leaf,
+CatalogPlan ValidCatalog(const std::vector<Bytes>& digests, const Identity& leaf,
                          const std::vector<Bytes>& chain, const Identity& tsa,
                          const std::vector<Bytes>& tsaChain)
 {
-    CatalogSpec spec;
+    CatalogPlan plan;
     HashEntry entry;
     for (const Bytes& d : digests)
         entry.items.push_back(HashItem{d, {}});
-    spec.entries.push_back(entry);
-    spec.signedData.certificates = chain;
-    spec.signedData.signers.push_back(ValidSigner(leaf, tsa, tsaChain));
-    return spec;
+    plan.entries.push_back(entry);
+    plan.signedData.certificates = chain;
+    plan.signedData.signers.push_back(ValidSigner(leaf, tsa, tsaChain));
+    return plan;
 }
 
 Bytes WriteEmbeddedContent(const Bytes& digestAlgorithm, const Bytes& digest, const Bytes& attributes)

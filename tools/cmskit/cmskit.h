@@ -111,7 +111,7 @@ enum class AttributeForm {
 // One signer info.  Algorithms follow the key: Streebog-256 and
 // 1.2.643.7.1.1.1.1 for a 256-bit key, Streebog-512 and 1.2.643.7.1.1.1.2
 // for a 512-bit one, both without parameters.
-struct SignerInfoSpec {
+struct SignerInfoPlan {
     Identity signer;
     Bytes keyId;  // empty: the certificate's subject key identifier
     SignerIdForm idForm = SignerIdForm::KeyIdA0;
@@ -143,10 +143,10 @@ struct SignerInfoSpec {
 };
 
 // RFC 3161 time-stamp token over one signature value.
-struct TimestampSpec {
+struct TimestampPlan {
     // The token signer.  Its signing-time attribute is the time the library
     // trusts the content signer at: genTime unless the signer sets one.
-    SignerInfoSpec signer;
+    SignerInfoPlan signer;
     std::vector<Bytes> certificates;  // the token's own certificates, the TSA's chain
     der_time_t genTime = kSigningTime;  // GeneralizedTime without fraction
     Bytes policy;                 // empty: kOidTimestampPolicy
@@ -160,21 +160,21 @@ struct TimestampSpec {
     Bytes contentType;                   // eContentType; empty: id-ct-TSTInfo
     bool twoSignerInfos = false;         // the token signer written twice
     bool criticalExtension = false;      // a critical extension in TSTInfo
-    std::optional<std::vector<Bytes>> digestAlgorithms;  // as in SignedDataSpec
+    std::optional<std::vector<Bytes>> digestAlgorithms;  // as in SignedDataPlan
     Bytes outerContentType;              // the ContentInfo's type; empty: id-signedData
 };
 
 // The TSTInfo element for |signatureValue|.
-Bytes WriteTstInfo(const TimestampSpec& spec, const Bytes& signatureValue);
+Bytes WriteTstInfo(const TimestampPlan& plan, const Bytes& signatureValue);
 // The token: ContentInfo { id-signedData, SignedData over TSTInfo }.
-Bytes WriteTimestampToken(const TimestampSpec& spec, const Bytes& signatureValue);
+Bytes WriteTimestampToken(const TimestampPlan& plan, const Bytes& signatureValue);
 
 // A signer info with its time-stamp counter-signature: the library trusts a
 // signer only with a token over its signature value in the unsigned
 // attribute 1.3.6.1.4.1.311.3.3.1.
-struct SignerSpec {
-    SignerInfoSpec signerInfo;
-    std::optional<TimestampSpec> timestamp;  // none: no counter-signature
+struct SignerPlan {
+    SignerInfoPlan signerInfo;
+    std::optional<TimestampPlan> timestamp;  // none: no counter-signature
     bool noCounterSignature = false;         // the token is made but not written
     bool counterSignatureTwoValues = false;  // the token twice in one attribute
     bool counterSignatureTwice = false;      // the attribute written twice
@@ -182,7 +182,7 @@ struct SignerSpec {
 };
 
 // A signed data over any content.
-struct SignedDataSpec {
+struct SignedDataPlan {
     Bytes contentType;  // eContentType, OID content octets
     Bytes content;      // eContent octets
     bool detached = false;  // no eContent at all
@@ -193,7 +193,7 @@ struct SignedDataSpec {
     // Written as the certificates [0] in this order (chain building takes
     // the first match in document order).
     std::vector<Bytes> certificates;
-    std::vector<SignerSpec> signers;  // written in this order
+    std::vector<SignerPlan> signers;  // written in this order
     // None: one identifier per distinct digest algorithm of the signers, in
     // DER's SET OF order.  Otherwise written as given, in the given order
     // (whole AlgorithmIdentifier elements).
@@ -203,8 +203,8 @@ struct SignedDataSpec {
 };
 
 // The SignedData element, and around it ContentInfo { id-signedData, [0] }.
-Bytes WriteSignedData(const SignedDataSpec& spec);
-Bytes WriteSignedDataContentInfo(const SignedDataSpec& spec);
+Bytes WriteSignedData(const SignedDataPlan& plan);
+Bytes WriteSignedDataContentInfo(const SignedDataPlan& plan);
 
 // ContentInfo { contentType, [0] content }: |content| is one whole element.
 Bytes WriteContentInfo(const Bytes& contentType, const Bytes& content);
@@ -227,23 +227,23 @@ Bytes WriteHashContainer(const std::vector<HashEntry>& entries);
 // A hash catalog: the signed data's content is the hash container of
 // |entries| and its content type, when |signedData| names none, the catalog
 // content type.
-struct CatalogSpec {
+struct CatalogPlan {
     std::vector<HashEntry> entries;
-    SignedDataSpec signedData;
+    SignedDataPlan signedData;
 };
-Bytes WriteCatalog(const CatalogSpec& spec);
+Bytes WriteCatalog(const CatalogPlan& plan);
 
 // A valid catalog description: one entry of |digests| (Streebog-256); the
 // signer |leaf| with the certificates |chain| (below the root, leaf first)
 // in the signed data; its token by |tsa| with |tsaChain| in the token; all
 // at kSigningTime.
-CatalogSpec ValidCatalog(const std::vector<Bytes>& digests, const Identity& leaf,
+CatalogPlan ValidCatalog(const std::vector<Bytes>& digests, const Identity& leaf,
                          const std::vector<Bytes>& chain, const Identity& tsa,
                          const std::vector<Bytes>& tsaChain);
 
 // A signer of a valid signature over any content: |signer| with a token by
 // |tsa| (whose chain the token carries).
-SignerSpec ValidSigner(const Identity& signer, const Identity& tsa,
+SignerPlan ValidSigner(const Identity& signer, const Identity& tsa,
                        const std::vector<Bytes>& tsaChain);
 
 // Embedded-signature content: SEQUENCE { digestAlgorithm, OCTET STRING

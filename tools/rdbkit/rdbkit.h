@@ -51,7 +51,7 @@ struct Hierarchy {
     std::string rootName;
 };
 
-struct HierarchySpec {
+struct HierarchyPlan {
     std::string name = "NVS test";
     Bytes rootSerial;  // empty: 10 01
     std::string curve = "GOST2012-256-A";
@@ -59,7 +59,7 @@ struct HierarchySpec {
     // Purposes of the code-signing leaf; empty: kCodePurpose.
     std::vector<std::string> codePurposes;
 };
-Hierarchy MakeHierarchy(const HierarchySpec& spec = {});
+Hierarchy MakeHierarchy(const HierarchyPlan& plan = {});
 
 // One more code-signing leaf under |h|'s root, with |purposes| (dotted) and
 // |serial| (INTEGER contents).
@@ -76,11 +76,11 @@ Bytes SerialOf(const Bytes& certificate);
 Bytes EmbeddedDigest(const Bytes& content, const Bytes* additionalContent = nullptr);
 
 // The payload of an embedded container signing |digest| under |signer| (with
-// the hierarchy's time-stamp authority); |spec| is adjusted after the kit
+// the hierarchy's time-stamp authority); |plan| is adjusted after the kit
 // filled it, for the failing variants.
 Bytes EmbeddedPayload(const Bytes& digest, const Identity& signer, const Hierarchy& h);
-Bytes EmbeddedPayload(const cmskit::SignedDataSpec& spec);
-cmskit::SignedDataSpec EmbeddedSignedDataSpec(const Bytes& digest, const Identity& signer, const Hierarchy& h);
+Bytes EmbeddedPayload(const cmskit::SignedDataPlan& plan);
+cmskit::SignedDataPlan EmbeddedSignedDataPlan(const Bytes& digest, const Identity& signer, const Hierarchy& h);
 
 // |content| followed by an embedded container signing it under |signer|.
 Bytes SignWithContainer(const Bytes& content, const Identity& signer, const Hierarchy& h,

@@ -170,10 +170,10 @@ void RevocationDb(const std::string& demo, const std::string& out, bool revokeCa
 }
 
 void ForeignRevocationDb(const std::string& out) {
-    nvs::rdbkit::HierarchySpec spec;
-    spec.name = "NVS foreign";
-    spec.rootSerial = {0x7E, 0x01};
-    WriteFile(out, nvs::rdbkit::SignedContainer(nvs::rdbkit::MakeHierarchy(spec)));
+    nvs::rdbkit::HierarchyPlan plan;
+    plan.name = "NVS foreign";
+    plan.rootSerial = {0x7E, 0x01};
+    WriteFile(out, nvs::rdbkit::SignedContainer(nvs::rdbkit::MakeHierarchy(plan)));
 }
 
 int Usage(const char* self) {

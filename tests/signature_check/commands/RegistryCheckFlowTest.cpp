@@ -238,9 +238,9 @@ TEST_F(RegistryCheckFlow, V3SingleFileEmbeddedContainer)
     Bytes changed = signedFile;
     changed[100] ^= 0x01;
     const nvs::gost::PublicKeysBodies trusted(h.root.certificate, Bytes(), Bytes());
-    nvs::rdbkit::HierarchySpec otherSpec;
-    otherSpec.name = "NVS other";
-    const nvs::gost::PublicKeysBodies otherRoot(nvs::rdbkit::MakeHierarchy(otherSpec).root.certificate, Bytes(),
+    nvs::rdbkit::HierarchyPlan otherPlan;
+    otherPlan.name = "NVS other";
+    const nvs::gost::PublicKeysBodies otherRoot(nvs::rdbkit::MakeHierarchy(otherPlan).root.certificate, Bytes(),
                                                 Bytes());
     const nvs::gost::CustomPurposeRecord anyPurpose;
     const auto v3 = nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V3);

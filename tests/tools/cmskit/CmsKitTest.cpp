@@ -143,7 +143,7 @@ protected:
         delete s_tsa;
     }
 
-    static kit::CatalogSpec Valid()
+    static kit::CatalogPlan Valid()
     {
         return kit::ValidCatalog({Digest("a.txt"), Digest("b.txt")}, s_leaf->identity,
                                  {s_leaf->identity.certificate}, s_tsa->identity,
@@ -220,63 +220,63 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
     };
     const struct {
         const char* name;
-        std::function<void(kit::CatalogSpec&)> mutate;
+        std::function<void(kit::CatalogPlan&)> mutate;
         Check check;
         bool malformed = false;  // a strict CMS reader refuses the catalog
     } kCases[] = {
         // Counter-signature attribute.
-        {"no counter-signature", [](kit::CatalogSpec& s) { s.signedData.signers[0].noCounterSignature = true; },
+        {"no counter-signature", [](kit::CatalogPlan& s) { s.signedData.signers[0].noCounterSignature = true; },
          [first](const SignedDataView& sd) { EXPECT_FALSE(first(sd).hasUnsigned); }},
         {"token twice in one attribute",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].counterSignatureTwoValues = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].counterSignatureTwoValues = true; },
          [first](const SignedDataView& sd) {
              const auto a = first(sd).Unsigned(Oid(kit::kOidCounterSignatureAttr));
              ASSERT_EQ(a.size(), 1u);
              EXPECT_EQ(a[0]->values.size(), 2u);
          }},
         {"counter-signature attribute twice",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].counterSignatureTwice = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].counterSignatureTwice = true; },
          [first](const SignedDataView& sd) {
              EXPECT_EQ(first(sd).Unsigned(Oid(kit::kOidCounterSignatureAttr)).size(), 2u);
          }},
         // The token.
         {"token with two signer infos",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].timestamp->twoSignerInfos = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->twoSignerInfos = true; },
          [tokenOf](const SignedDataView& sd) { EXPECT_EQ(tokenOf(sd).signers.size(), 2u); }},
         {"imprint over other bytes",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].timestamp->imprintOverOtherBytes = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->imprintOverOtherBytes = true; },
          [first, tokenOf](const SignedDataView& sd) {
              EXPECT_NE(nvs_test::ReadTstInfo(tokenOf(sd).content).imprint,
                        kit::Streebog256(first(sd).signature));
          }},
         {"imprint algorithm with NULL parameters",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].timestamp->imprintNullParameters = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->imprintNullParameters = true; },
          [tokenOf](const SignedDataView& sd) {
              EXPECT_EQ(nvs_test::ReadTstInfo(tokenOf(sd).content).imprintAlgorithm,
                        kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256), true));
          }},
         {"token content not TSTInfo",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].timestamp->contentType = Oid(kit::kOidData); },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->contentType = Oid(kit::kOidData); },
          [tokenOf](const SignedDataView& sd) { EXPECT_EQ(tokenOf(sd).contentType, Oid(kit::kOidData)); }},
         {"critical TSTInfo extension",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].timestamp->criticalExtension = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->criticalExtension = true; },
          [tokenOf](const SignedDataView& sd) {
              EXPECT_TRUE(nvs_test::ReadTstInfo(tokenOf(sd).content).hasExtensions);
          }},
         {"token without signing time",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.signers[0].timestamp->signer.signingTimeForm = kit::AttributeForm::Missing;
          },
          [tokenOf](const SignedDataView& sd) {
              EXPECT_TRUE(tokenOf(sd).signers.at(0).Signed(Oid(kit::kOidSigningTimeAttr)).empty());
          }},
         {"token signer without signed attributes",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].timestamp->signer.noSignedAttributes = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->signer.noSignedAttributes = true; },
          [tokenOf](const SignedDataView& sd) {
              EXPECT_TRUE(tokenOf(sd).signers.at(0).signedAttributes.empty());
          }},
         {"token signature broken",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].timestamp->signer.corruptSignature = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->signer.corruptSignature = true; },
          [tokenOf](const SignedDataView& sd) {
              const SignerInfoView ts = tokenOf(sd).signers.at(0);
              EXPECT_FALSE(nvs_test::VerifiesWith(
@@ -284,7 +284,7 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
                  ts.signature));
          }},
         {"token digest algorithm not in its set",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.signers[0].timestamp->digestAlgorithms =
                  std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))};
          },
@@ -294,7 +294,7 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
          }},
         // The content signer's own fields.
         {"message digest of other content",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
          },
          [first, leafVerifies](const SignedDataView& sd) {
@@ -303,7 +303,7 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
              EXPECT_TRUE(leafVerifies(sd));
          }},
         {"content type of other content",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.signers[0].signerInfo.contentType = kit::AttributeForm::OtherValue;
          },
          [first](const SignedDataView& sd) {
@@ -311,14 +311,14 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
                        Tlv(0x06, Oid(kit::kOidData)));
          }},
         {"content type missing",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.signers[0].signerInfo.contentType = kit::AttributeForm::Missing;
          },
          [first](const SignedDataView& sd) {
              EXPECT_TRUE(first(sd).Signed(Oid(kit::kOidContentTypeAttr)).empty());
          }},
         {"signed attributes missing",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].signerInfo.noSignedAttributes = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.noSignedAttributes = true; },
          [first](const SignedDataView& sd) {
              EXPECT_TRUE(first(sd).signedAttributes.empty());
              // The signature then covers the content digest itself.
@@ -326,14 +326,14 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
                                                 kit::Streebog256(sd.content), first(sd).signature));
          }},
         {"NULL digest parameters",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].signerInfo.nullDigestParameters = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.nullDigestParameters = true; },
          [first](const SignedDataView& sd) {
              EXPECT_EQ(first(sd).digestAlgorithm,
                        kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256), true));
              EXPECT_EQ(sd.digestAlgorithms.at(0), first(sd).digestAlgorithm);
          }},
         {"NULL parameters only in the digest set",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.digestAlgorithms =
                  std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256), true)};
          },
@@ -343,7 +343,7 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
              EXPECT_EQ(first(sd).digestAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256)));
          }},
         {"signature algorithm of the other size",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.signers[0].signerInfo.signatureAlgorithmOid = Oid(kit::kOidGost2012Key512);
          },
          [first](const SignedDataView& sd) {
@@ -351,21 +351,21 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
                        kit::AlgorithmIdentifier(Oid(kit::kOidGost2012Key512)));
          }},
         {"80-form signer identifier",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].signerInfo.idForm = kit::SignerIdForm::KeyId80; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.idForm = kit::SignerIdForm::KeyId80; },
          [first](const SignedDataView& sd) {
              Bytes expected{0x80, 20};
              expected.insert(expected.end(), s_leaf->keyId.begin(), s_leaf->keyId.end());
              EXPECT_EQ(first(sd).sid, expected);
          }},
         {"content signature broken",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].signerInfo.corruptSignature = true; },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.corruptSignature = true; },
          [leafVerifies](const SignedDataView& sd) { EXPECT_FALSE(leafVerifies(sd)); }},
         {"signed by another key",
-         [](kit::CatalogSpec& s) { s.signedData.signers[0].signerInfo.otherKey = nvs_test::MiniKey(); },
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.otherKey = nvs_test::MiniKey(); },
          [leafVerifies](const SignedDataView& sd) { EXPECT_FALSE(leafVerifies(sd)); }},
         // The signed data.
         {"root inside the signed data and an extra certificate",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.certificates = {s_root->identity.certificate, s_leaf->identity.certificate,
                                           s_tsa->identity.certificate};
          },
@@ -375,7 +375,7 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
                                            s_tsa->identity.certificate}));
          }},
         {"two signer infos, the first untrusted",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.signers.insert(s.signedData.signers.begin(), s.signedData.signers[0]);
              s.signedData.signers[0].noCounterSignature = true;
          },
@@ -386,7 +386,7 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
                                      s_tsa->identity.certificate, kit::kSigningTime);
          }},
         {"digest set without GOST R 34.11-2012 256 bits",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.digestAlgorithms =
                  std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))};
          },
@@ -395,13 +395,13 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
                        std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))});
          }},
         {"encapsulated content with a constructed OCTET STRING",
-         [](kit::CatalogSpec& s) {
+         [](kit::CatalogPlan& s) {
              s.signedData.encapsulatedContentInfo =
                  Tlv(0x30, Tlv(0x06, Oid(kit::kOidCatalogContent)) + Tlv(0xA0, Tlv(0x24, Tlv(0x04, {1}))));
          },
          [](const SignedDataView&) {}, true},
         {"content type of an embedded signature",
-         [](kit::CatalogSpec& s) { s.signedData.contentType = Oid(kit::kOidEmbeddedContent); },
+         [](kit::CatalogPlan& s) { s.signedData.contentType = Oid(kit::kOidEmbeddedContent); },
          [first](const SignedDataView& sd) {
              EXPECT_EQ(sd.contentType, Oid(kit::kOidEmbeddedContent));
              // The signer still signs the content type it is written under.
@@ -411,10 +411,10 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        kit::CatalogSpec spec = Valid();
-        c.mutate(spec);
+        kit::CatalogPlan plan = Valid();
+        c.mutate(plan);
         Bytes catalog;
-        ASSERT_NO_THROW(catalog = kit::WriteCatalog(spec));
+        ASSERT_NO_THROW(catalog = kit::WriteCatalog(plan));
         if (c.malformed) {
             EXPECT_THROW(nvs_test::ReadSignedDataContentInfo(catalog), std::runtime_error);
             continue;
@@ -441,16 +441,16 @@ TEST_F(CmsKit, SignerIdentifierForms)
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
-        kit::CatalogSpec spec = Valid();
-        spec.signedData.signers[0].signerInfo.idForm = c.form;
-        const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec));
+        kit::CatalogPlan plan = Valid();
+        plan.signedData.signers[0].signerInfo.idForm = c.form;
+        const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan));
         EXPECT_EQ(sd.signers.at(0).sid, c.sid);
         EXPECT_EQ(sd.signers.at(0).version, c.version);
     }
     // A key identifier of the description wins over the certificate's.
-    kit::CatalogSpec spec = Valid();
-    spec.signedData.signers[0].signerInfo.keyId = {1, 2, 3};
-    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec)).signers.at(0).sid,
+    kit::CatalogPlan plan = Valid();
+    plan.signedData.signers[0].signerInfo.keyId = {1, 2, 3};
+    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan)).signers.at(0).sid,
               A0Identifier({1, 2, 3}));
 }
 
@@ -476,10 +476,10 @@ TEST_F(CmsKit, SignedAttributeForms)
         SCOPED_TRACE(c.name);
         // The message digest of a content signer and the signing time of a
         // token signer, each under the same form.
-        kit::CatalogSpec spec = Valid();
-        spec.signedData.signers[0].signerInfo.messageDigest = c.form;
-        spec.signedData.signers[0].timestamp->signer.signingTimeForm = c.form;
-        const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec));
+        kit::CatalogPlan plan = Valid();
+        plan.signedData.signers[0].signerInfo.messageDigest = c.form;
+        plan.signedData.signers[0].timestamp->signer.signingTimeForm = c.form;
+        const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan));
         const SignerInfoView& si = sd.signers.at(0);
         const SignedDataView token = nvs_test::ReadSignedDataContentInfo(
             si.Unsigned(Oid(kit::kOidCounterSignatureAttr)).at(0)->values.at(0));
@@ -522,14 +522,14 @@ TEST_F(CmsKit, ChainOfThreeAndTheSigningTimeOfTheToken)
         {"kit intermediate", nvs_test::MiniKey(), s_root, {0x20}, true, {kCodeSigning}, {"1.2.3"}});
     const nvs_test::MiniIdentity leaf = nvs_test::MakeMiniCert(
         {"kit leaf 2", nvs_test::MiniKey(), &intermediate, {0x21}, false, {kCodeSigning}, {"1.2.3.4"}});
-    kit::CatalogSpec spec =
+    kit::CatalogPlan plan =
         kit::ValidCatalog({Digest("c.bin")}, leaf.identity,
                           {leaf.identity.certificate, intermediate.identity.certificate},
                           s_tsa->identity, {s_tsa->identity.certificate});
     const der_time_t later = kit::kSigningTime + UINT64_C(864000000000);  // one day
-    spec.signedData.signers[0].timestamp->genTime = later;
+    plan.signedData.signers[0].timestamp->genTime = later;
 
-    const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec));
+    const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan));
     EXPECT_EQ(sd.certificates,
               (std::vector<Bytes>{leaf.identity.certificate, intermediate.identity.certificate}));
     ASSERT_EQ(sd.signers.size(), 1u);
@@ -537,8 +537,8 @@ TEST_F(CmsKit, ChainOfThreeAndTheSigningTimeOfTheToken)
     // unless the description sets it.
     ExpectTrustworthySigner(sd, sd.signers[0], leaf.identity.certificate, s_tsa->identity.certificate,
                             later);
-    spec.signedData.signers[0].timestamp->signer.signingTime = kit::kSigningTime;
-    const SignedDataView pinned = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec));
+    plan.signedData.signers[0].timestamp->signer.signingTime = kit::kSigningTime;
+    const SignedDataView pinned = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan));
     ExpectTrustworthySigner(pinned, pinned.signers[0], leaf.identity.certificate,
                             s_tsa->identity.certificate, kit::kSigningTime);
 }
@@ -552,12 +552,12 @@ TEST_F(CmsKit, SignedDataOverAnyContent)
         kit::WriteEmbeddedContent(kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256)), digest);
     EXPECT_EQ(content, Tlv(0x30, Tlv(0x30, Tlv(0x06, Oid(kit::kOidStreebog256))) + Tlv(0x04, digest)));
 
-    kit::SignedDataSpec spec;
-    spec.contentType = Oid(kit::kOidEmbeddedContent);
-    spec.content = content;
-    spec.certificates = {s_leaf->identity.certificate};
-    spec.signers = {kit::ValidSigner(s_leaf->identity, s_tsa->identity, {s_tsa->identity.certificate})};
-    const Bytes signedData = kit::WriteSignedData(spec);
+    kit::SignedDataPlan plan;
+    plan.contentType = Oid(kit::kOidEmbeddedContent);
+    plan.content = content;
+    plan.certificates = {s_leaf->identity.certificate};
+    plan.signers = {kit::ValidSigner(s_leaf->identity, s_tsa->identity, {s_tsa->identity.certificate})};
+    const Bytes signedData = kit::WriteSignedData(plan);
     const SignedDataView sd = nvs_test::ReadSignedData(signedData);
     EXPECT_EQ(sd.contentType, Oid(kit::kOidEmbeddedContent));
     EXPECT_EQ(sd.content, content);
@@ -567,7 +567,7 @@ TEST_F(CmsKit, SignedDataOverAnyContent)
 
     // The payload: ContentInfo { embedded payload type, [0] SET OF SignedData }
     // in the given order.
-    const Bytes other = kit::WriteSignedData(spec);
+    const Bytes other = kit::WriteSignedData(plan);
     const nvs_test::ContentInfoView payload =
         nvs_test::ReadContentInfo(kit::WriteEmbeddedPayload({signedData, other}));
     EXPECT_EQ(payload.contentType, Oid(kit::kOidEmbeddedPayload));
@@ -575,8 +575,8 @@ TEST_F(CmsKit, SignedDataOverAnyContent)
               (std::vector<Bytes>{signedData, other}));
 
     // Detached: no eContent, the signature still over the content's digest.
-    spec.detached = true;
-    const SignedDataView detached = nvs_test::ReadSignedData(kit::WriteSignedData(spec));
+    plan.detached = true;
+    const SignedDataView detached = nvs_test::ReadSignedData(kit::WriteSignedData(plan));
     EXPECT_FALSE(detached.hasContent);
     EXPECT_EQ(OnlyValue(detached.signers.at(0), kit::kOidMessageDigestAttr),
               Tlv(0x04, kit::Streebog256(content)));
@@ -588,15 +588,15 @@ TEST_F(CmsKit, AlgorithmsFollowTheKeySize)
 {
     const nvs_test::MiniIdentity big = nvs_test::MakeMiniCert(
         {"kit 512", nvs_test::MiniKey(100), s_root, {0x30}, false, {kCodeSigning}, {"1.2.3.4"}});
-    kit::SignedDataSpec spec;
-    spec.contentType = Oid(kit::kOidData);
-    spec.content = {1, 2, 3};
-    spec.signers = {kit::ValidSigner(big.identity, s_tsa->identity, {s_tsa->identity.certificate})};
-    spec.signers.push_back(spec.signers[0]);
-    spec.signers[1].signerInfo.signer = s_leaf->identity;
-    spec.signers[1].signerInfo.digestAlgorithmOid = Oid(kit::kOidStreebog512);
-    spec.signers[1].signerInfo.signatureAlgorithmOid = Oid(kit::kOidSignWithStreebog512);
-    const SignedDataView sd = nvs_test::ReadSignedData(kit::WriteSignedData(spec));
+    kit::SignedDataPlan plan;
+    plan.contentType = Oid(kit::kOidData);
+    plan.content = {1, 2, 3};
+    plan.signers = {kit::ValidSigner(big.identity, s_tsa->identity, {s_tsa->identity.certificate})};
+    plan.signers.push_back(plan.signers[0]);
+    plan.signers[1].signerInfo.signer = s_leaf->identity;
+    plan.signers[1].signerInfo.digestAlgorithmOid = Oid(kit::kOidStreebog512);
+    plan.signers[1].signerInfo.signatureAlgorithmOid = Oid(kit::kOidSignWithStreebog512);
+    const SignedDataView sd = nvs_test::ReadSignedData(kit::WriteSignedData(plan));
 
     EXPECT_EQ(sd.digestAlgorithms,
               std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))});
@@ -641,11 +641,11 @@ TEST_F(CmsKit, ReadsTheCertificateFieldsItNeeds)
     }
     // A signer whose certificate cannot be read cannot be named by it; a
     // key identifier of the description is enough.
-    kit::CatalogSpec spec = Valid();
-    spec.signedData.signers[0].signerInfo.signer.certificate = Tlv(0x30, Bytes{});
-    EXPECT_THROW(kit::WriteCatalog(spec), std::runtime_error);
-    spec.signedData.signers[0].signerInfo.keyId = {9};
-    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(spec)).signers.at(0).sid,
+    kit::CatalogPlan plan = Valid();
+    plan.signedData.signers[0].signerInfo.signer.certificate = Tlv(0x30, Bytes{});
+    EXPECT_THROW(kit::WriteCatalog(plan), std::runtime_error);
+    plan.signedData.signers[0].signerInfo.keyId = {9};
+    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan)).signers.at(0).sid,
               A0Identifier({9}));
 }
 

@@ -16,37 +16,37 @@ std::shared_ptr<const nvs::cmskit::SigningKey> MiniKey(int gostCurveId)
         nvs::cmskit::SigningKey::generate(gostCurveId));
 }
 
-MiniIdentity MakeMiniCert(const MiniCertSpec& spec)
+MiniIdentity MakeMiniCert(const MiniCertPlan& plan)
 {
-    const std::vector<std::uint8_t> keyId = cb::keyIdentifierOf(*spec.key);
+    const std::vector<std::uint8_t> keyId = cb::keyIdentifierOf(*plan.key);
     const nvs::cmskit::SigningKey& issuerKey =
-        spec.issuer ? *spec.issuer->identity.key : *spec.key;
+        plan.issuer ? *plan.issuer->identity.key : *plan.key;
 
     cb::CertificateDescription d;
-    d.subject = spec.subject;
-    d.issuer = spec.issuer ? spec.issuer->subject : spec.subject;
-    d.serial = spec.serial;
+    d.subject = plan.subject;
+    d.issuer = plan.issuer ? plan.issuer->subject : plan.subject;
+    d.serial = plan.serial;
     d.notBefore = cb::derTime(2020, 1, 1);
     d.notAfter = cb::derTime(2099, 12, 31);
-    d.subjectKey = spec.key.get();
+    d.subjectKey = plan.key.get();
     d.signerKey = &issuerKey;
     // A 512-bit key names its parameter set alone.
-    d.withDigestOid = spec.key->size() != 64;
+    d.withDigestOid = plan.key->size() != 64;
     d.subjectKeyIdentifier.emplace().keyId = keyId;
-    d.authorityKeyIdentifier.emplace().keyId = spec.issuer ? spec.issuer->keyId : keyId;
-    d.basicConstraints.emplace().ca = spec.ca;
+    d.authorityKeyIdentifier.emplace().keyId = plan.issuer ? plan.issuer->keyId : keyId;
+    d.basicConstraints.emplace().ca = plan.ca;
     // keyCertSign and cRLSign for an authority, digitalSignature otherwise.
-    d.keyUsage.emplace().bits = spec.ca ? std::vector<unsigned>{cb::kKeyCertSign, cb::kCrlSign}
+    d.keyUsage.emplace().bits = plan.ca ? std::vector<unsigned>{cb::kKeyCertSign, cb::kCrlSign}
                                         : std::vector<unsigned>{cb::kDigitalSignature};
-    if (!spec.extendedKeyUsages.empty())
-        d.extendedKeyUsage.emplace().oids = spec.extendedKeyUsages;
-    if (!spec.purposes.empty())
-        d.customPurposes.emplace().oids = spec.purposes;
+    if (!plan.extendedKeyUsages.empty())
+        d.extendedKeyUsage.emplace().oids = plan.extendedKeyUsages;
+    if (!plan.purposes.empty())
+        d.customPurposes.emplace().oids = plan.purposes;
 
     MiniIdentity out;
     out.identity.certificate = cb::build(d);
-    out.identity.key = spec.key;
-    out.subject = spec.subject;
+    out.identity.key = plan.key;
+    out.subject = plan.subject;
     out.keyId = keyId;
     return out;
 }

@@ -19,7 +19,7 @@ struct MiniIdentity {
     std::vector<std::uint8_t> keyId;
 };
 
-struct MiniCertSpec {
+struct MiniCertPlan {
     std::string subject;  // common name
     std::shared_ptr<const nvs::cmskit::SigningKey> key;
     // The issuer; null: self-signed.
@@ -35,7 +35,7 @@ struct MiniCertSpec {
 std::shared_ptr<const nvs::cmskit::SigningKey> MiniKey(int gostCurveId = 1);
 
 // Valid from 2020-01-01 to 2099-12-31.
-MiniIdentity MakeMiniCert(const MiniCertSpec& spec);
+MiniIdentity MakeMiniCert(const MiniCertPlan& plan);
 
 }  // namespace nvs_test
 

@@ -74,12 +74,12 @@ int main(int argc, char** argv)
         const Bytes digestA = kit::CatalogDigest(Bytes(a.begin(), a.end()), Mixed("a.txt"));
         const Bytes digestB = kit::CatalogDigest(Bytes(b.begin(), b.end()), Mixed("b.txt"));
 
-        kit::CatalogSpec spec = kit::ValidCatalog({digestA, digestB}, leaf.identity,
+        kit::CatalogPlan plan = kit::ValidCatalog({digestA, digestB}, leaf.identity,
                                                   {leaf.identity.certificate}, tsa.identity,
                                                   {tsa.identity.certificate});
-        const Bytes catalog = kit::WriteCatalog(spec);
-        spec.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
-        const Bytes tampered = kit::WriteCatalog(spec);
+        const Bytes catalog = kit::WriteCatalog(plan);
+        plan.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
+        const Bytes tampered = kit::WriteCatalog(plan);
 
         Save(dir, "root.der", root.identity.certificate);
         Save(dir, "leaf.der", leaf.identity.certificate);

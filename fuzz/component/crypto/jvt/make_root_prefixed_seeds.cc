@@ -39,10 +39,10 @@ int main(int argc, char** argv)
     const std::string catalogs = base + "/fuzz_jvt_catalog";
 
     kit::Hierarchy h = kit::MakeHierarchy();
-    kit::HierarchySpec otherSpec;
-    otherSpec.name = "NVS other";
-    otherSpec.rootSerial = {0x77};
-    kit::Hierarchy other = kit::MakeHierarchy(otherSpec);
+    kit::HierarchyPlan otherPlan;
+    otherPlan.name = "NVS other";
+    otherPlan.rootSerial = {0x77};
+    kit::Hierarchy other = kit::MakeHierarchy(otherPlan);
     const Bytes leaf = kit::SerialOf(h.codeLeaf.certificate);
 
     Write(rdb, "valid-certificates-and-signatures", h.root.certificate,
@@ -73,14 +73,14 @@ int main(int argc, char** argv)
     Write(catalogs, "valid-catalog", h.root.certificate,
           cms::WriteCatalog(cms::ValidCatalog({cms::CatalogDigest({1, 2, 3}, name), Bytes(32, 7)}, h.codeLeaf,
                                               {h.codeLeaf.certificate}, h.tsa, {h.tsa.certificate})));
-    cms::CatalogSpec two = cms::ValidCatalog({Bytes(32, 1)}, h.codeLeaf, {h.codeLeaf.certificate}, h.tsa,
+    cms::CatalogPlan two = cms::ValidCatalog({Bytes(32, 1)}, h.codeLeaf, {h.codeLeaf.certificate}, h.tsa,
                                              {h.tsa.certificate});
     cms::HashEntry wide;
     wide.digestAlgorithm = cms::AlgorithmIdentifier(cms::Oid(cms::kOidStreebog512));
     wide.items.push_back(cms::HashItem{Bytes(64, 2), {}});
     two.entries.push_back(wide);
     Write(catalogs, "valid-two-algorithms", h.root.certificate, cms::WriteCatalog(two));
-    cms::SignedDataSpec otherType;
+    cms::SignedDataPlan otherType;
     otherType.contentType = cms::Oid(cms::kOidData);
     otherType.content = {1, 2, 3};
     otherType.certificates = {h.codeLeaf.certificate};

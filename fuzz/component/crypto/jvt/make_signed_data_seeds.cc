@@ -45,57 +45,57 @@ int main(int argc, char** argv)
     const kit::Identity tsaId{tsa, tsaKey};
 
     auto base = [&]() {
-        kit::SignedDataSpec spec;
-        spec.contentType = kit::Oid(kit::kOidData);
-        spec.content = {'s', 'e', 'e', 'd'};
-        spec.certificates = {leaf};
-        spec.signers = {kit::ValidSigner(leafId, tsaId, {tsa})};
-        return spec;
+        kit::SignedDataPlan plan;
+        plan.contentType = kit::Oid(kit::kOidData);
+        plan.content = {'s', 'e', 'e', 'd'};
+        plan.certificates = {leaf};
+        plan.signers = {kit::ValidSigner(leafId, tsaId, {tsa})};
+        return plan;
     };
 
     bool ok = save("valid-one-signer", kit::WriteSignedData(base()));
 
-    kit::SignedDataSpec spec = base();
-    spec.certificates = {};
-    ok = ok && save("valid-no-certificates", kit::WriteSignedData(spec));
+    kit::SignedDataPlan plan = base();
+    plan.certificates = {};
+    ok = ok && save("valid-no-certificates", kit::WriteSignedData(plan));
 
-    spec = base();
-    spec.certificates = {leaf, tsa, root};
-    ok = ok && save("valid-three-certificates", kit::WriteSignedData(spec));
+    plan = base();
+    plan.certificates = {leaf, tsa, root};
+    ok = ok && save("valid-three-certificates", kit::WriteSignedData(plan));
 
-    spec = base();
-    spec.signers[0].signerInfo.idForm = kit::SignerIdForm::IssuerAndSerial;
-    ok = ok && save("valid-issuer-and-serial", kit::WriteSignedData(spec));
+    plan = base();
+    plan.signers[0].signerInfo.idForm = kit::SignerIdForm::IssuerAndSerial;
+    ok = ok && save("valid-issuer-and-serial", kit::WriteSignedData(plan));
 
-    spec = base();
-    spec.signers[0].signerInfo.idForm = kit::SignerIdForm::KeyId80;
-    ok = ok && save("refused-key-id-80", kit::WriteSignedData(spec));
+    plan = base();
+    plan.signers[0].signerInfo.idForm = kit::SignerIdForm::KeyId80;
+    ok = ok && save("refused-key-id-80", kit::WriteSignedData(plan));
 
-    spec = base();
-    spec.signers[0].signerInfo.noSignedAttributes = true;
-    spec.signers[0].noCounterSignature = true;
-    ok = ok && save("valid-no-attributes", kit::WriteSignedData(spec));
+    plan = base();
+    plan.signers[0].signerInfo.noSignedAttributes = true;
+    plan.signers[0].noCounterSignature = true;
+    ok = ok && save("valid-no-attributes", kit::WriteSignedData(plan));
 
-    spec = base();
+    plan = base();
     const Bytes value = {0x02, 0x01, 0x2A};
-    spec.signers[0].signerInfo.extraUnsignedAttributes = {kit::Attribute(kit::Oid("1.2.643.100.1"), {}),
+    plan.signers[0].signerInfo.extraUnsignedAttributes = {kit::Attribute(kit::Oid("1.2.643.100.1"), {}),
                                                           kit::Attribute(kit::Oid("1.2.643.100.2"), {value}),
                                                           kit::Attribute(kit::Oid("1.2.643.100.3"), {value, value})};
-    spec.signers[0].counterSignatureTwice = true;
-    ok = ok && save("valid-attributes-0-1-2-values", kit::WriteSignedData(spec));
+    plan.signers[0].counterSignatureTwice = true;
+    ok = ok && save("valid-attributes-0-1-2-values", kit::WriteSignedData(plan));
 
-    spec = base();
-    spec.signers[0].timestamp->outerContentType = kit::Oid(kit::kOidData);
-    ok = ok && save("valid-token-not-signed-data", kit::WriteSignedData(spec));
+    plan = base();
+    plan.signers[0].timestamp->outerContentType = kit::Oid(kit::kOidData);
+    ok = ok && save("valid-token-not-signed-data", kit::WriteSignedData(plan));
 
-    spec = base();
-    spec.signers.push_back(kit::ValidSigner(tsaId, tsaId, {tsa}));
-    spec.certificates = {leaf, tsa};
-    ok = ok && save("valid-two-signers", kit::WriteSignedData(spec));
+    plan = base();
+    plan.signers.push_back(kit::ValidSigner(tsaId, tsaId, {tsa}));
+    plan.certificates = {leaf, tsa};
+    ok = ok && save("valid-two-signers", kit::WriteSignedData(plan));
 
-    kit::CatalogSpec catalog = kit::ValidCatalog({Bytes(32, 0x11), Bytes(32, 0x22)}, leafId, {leaf}, tsaId, {tsa});
+    kit::CatalogPlan catalog = kit::ValidCatalog({Bytes(32, 0x11), Bytes(32, 0x22)}, leafId, {leaf}, tsaId, {tsa});
     ok = ok && save("valid-catalog", kit::WriteSignedData([&] {
-                        kit::SignedDataSpec s = catalog.signedData;
+                        kit::SignedDataPlan s = catalog.signedData;
                         s.contentType = kit::Oid(kit::kOidCatalogContent);
                         s.content = kit::WriteHashContainer(catalog.entries);
                         return s;
@@ -103,9 +103,9 @@ int main(int argc, char** argv)
 
     cb::CertificateDescription mismatched = cb::rootDescription(*rootKey, "Mismatched");
     mismatched.outerSignatureAlgorithm = cb::AlgorithmForm{cb::oid::kSignWithDigest256, true};
-    spec = base();
-    spec.certificates = {leaf, cb::build(mismatched)};
-    ok = ok && save("refused-invalid-certificate", kit::WriteSignedData(spec));
+    plan = base();
+    plan.certificates = {leaf, cb::build(mismatched)};
+    ok = ok && save("refused-invalid-certificate", kit::WriteSignedData(plan));
 
     if (!ok)
     {

@@ -96,15 +96,15 @@ struct Fixtures
 
     Bytes signedData()
     {
-        kit::SignedDataSpec spec;
-        spec.contentType = kit::Oid(kit::kOidCatalogContent);
-        spec.content = kit::WriteHashContainer({{{}, {{Bytes(32, 1), {}}, {Bytes(32, 2), {}}}}});
-        spec.certificates = {leaf, tsa, root};
-        spec.signers = {kit::ValidSigner({leaf, leafKey}, {tsa, tsaKey}, {tsa}),
+        kit::SignedDataPlan plan;
+        plan.contentType = kit::Oid(kit::kOidCatalogContent);
+        plan.content = kit::WriteHashContainer({{{}, {{Bytes(32, 1), {}}, {Bytes(32, 2), {}}}}});
+        plan.certificates = {leaf, tsa, root};
+        plan.signers = {kit::ValidSigner({leaf, leafKey}, {tsa, tsaKey}, {tsa}),
                         kit::ValidSigner({tsa, tsaKey}, {tsa, tsaKey}, {tsa})};
         const Bytes value = {0x02, 0x01, 0x01};
-        spec.signers[0].signerInfo.extraUnsignedAttributes = {kit::Attribute(kit::Oid("1.2.643.100.9"), {value, value})};
-        return kit::WriteSignedData(spec);
+        plan.signers[0].signerInfo.extraUnsignedAttributes = {kit::Attribute(kit::Oid("1.2.643.100.9"), {value, value})};
+        return kit::WriteSignedData(plan);
     }
 };
 

@@ -54,15 +54,15 @@ struct Pki
 };
 
 // One signer over some content, with its time-stamp counter-signature.
-kit::SignedDataSpec signedDataOver(const Bytes& content)
+kit::SignedDataPlan signedDataOver(const Bytes& content)
 {
     const Pki& pki = Pki::get();
-    kit::SignedDataSpec spec;
-    spec.contentType = kit::Oid(kit::kOidData);
-    spec.content = content;
-    spec.certificates = {pki.leaf};
-    spec.signers = {kit::ValidSigner(pki.leafIdentity(), pki.tsaIdentity(), {pki.tsa})};
-    return spec;
+    kit::SignedDataPlan plan;
+    plan.contentType = kit::Oid(kit::kOidData);
+    plan.content = content;
+    plan.certificates = {pki.leaf};
+    plan.signers = {kit::ValidSigner(pki.leafIdentity(), pki.tsaIdentity(), {pki.tsa})};
+    return plan;
 }
 
 // A parsed signed data with the DER its views point into.
@@ -318,9 +318,9 @@ TEST(JvtParseSignedData, CertificatesTable)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        kit::SignedDataSpec spec = signedDataOver({1, 2, 3});
-        spec.certificates = c.certificates;
-        ParsedSignedData sd(kit::WriteSignedData(spec));
+        kit::SignedDataPlan plan = signedDataOver({1, 2, 3});
+        plan.certificates = c.certificates;
+        ParsedSignedData sd(kit::WriteSignedData(plan));
         ASSERT_EQ(sd.result, c.result);
         if (c.result != jvtOk)
             continue;
@@ -396,9 +396,9 @@ TEST(JvtParseSignedData, SignerIdentifierForms)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        kit::SignedDataSpec spec = signedDataOver({4, 5});
-        spec.signers[0].signerInfo.idForm = c.form;
-        ParsedSignedData sd(kit::WriteSignedData(spec));
+        kit::SignedDataPlan plan = signedDataOver({4, 5});
+        plan.signers[0].signerInfo.idForm = c.form;
+        ParsedSignedData sd(kit::WriteSignedData(plan));
         ASSERT_EQ(sd.result, c.result);
         if (c.result != jvtOk)
             continue;
@@ -420,11 +420,11 @@ TEST(JvtParseSignedData, SignerIdentifierForms)
 TEST(JvtParseSignedData, SignerInfosInDocumentOrder)
 {
     const Pki& pki = Pki::get();
-    kit::SignedDataSpec spec = signedDataOver({6});
-    kit::SignerSpec second = kit::ValidSigner(pki.tsaIdentity(), pki.tsaIdentity(), {pki.tsa});
-    spec.signers.push_back(second);
-    spec.certificates = {pki.leaf, pki.tsa};
-    ParsedSignedData sd(kit::WriteSignedData(spec));
+    kit::SignedDataPlan plan = signedDataOver({6});
+    kit::SignerPlan second = kit::ValidSigner(pki.tsaIdentity(), pki.tsaIdentity(), {pki.tsa});
+    plan.signers.push_back(second);
+    plan.certificates = {pki.leaf, pki.tsa};
+    ParsedSignedData sd(kit::WriteSignedData(plan));
     ASSERT_EQ(sd.result, jvtOk);
     ASSERT_EQ(JvtListGetSize(sd.parsed->signerInfos), 2u);
     EXPECT_EQ(bytesOf(sd.signerInfo(0)->subjectKeyIdentifier), cb::keyIdentifierOf(*pki.leafKey));
@@ -436,10 +436,10 @@ TEST(JvtParseSignerInfo, OptionalAttributeSets)
     const Pki& pki = Pki::get();
     // Without signed attributes, and without any unsigned attribute (no
     // counter-signature).
-    kit::SignedDataSpec spec = signedDataOver({7});
-    spec.signers[0].signerInfo.noSignedAttributes = true;
-    spec.signers[0].noCounterSignature = true;
-    ParsedSignedData sd(kit::WriteSignedData(spec));
+    kit::SignedDataPlan plan = signedDataOver({7});
+    plan.signers[0].signerInfo.noSignedAttributes = true;
+    plan.signers[0].noCounterSignature = true;
+    ParsedSignedData sd(kit::WriteSignedData(plan));
     ASSERT_EQ(sd.result, jvtOk);
     const JvtParsedSignerInfo* si = sd.signerInfo(0);
     EXPECT_EQ(CBS_len(&si->signedAttrs), 0u);
@@ -463,10 +463,10 @@ TEST(JvtParseSignerInfo, UnsignedAttributesWithZeroOneAndTwoValues)
     const Bytes one = kit::Oid("1.2.643.100.2");
     const Bytes two = kit::Oid("1.2.643.100.3");
     const Bytes value = nvs_test::hexBytes("02 01 2A");
-    kit::SignedDataSpec spec = signedDataOver({8});
-    spec.signers[0].signerInfo.extraUnsignedAttributes = {
+    kit::SignedDataPlan plan = signedDataOver({8});
+    plan.signers[0].signerInfo.extraUnsignedAttributes = {
         kit::Attribute(zero, {}), kit::Attribute(one, {value}), kit::Attribute(two, {value, value})};
-    ParsedSignedData sd(kit::WriteSignedData(spec));
+    ParsedSignedData sd(kit::WriteSignedData(plan));
     ASSERT_EQ(sd.result, jvtOk);
     const JvtParsedSignerInfo* si = sd.signerInfo(0);
     EXPECT_EQ(valueCount(si->parsedUnsignedAttrs, zero), 0u);
@@ -498,10 +498,10 @@ TEST(JvtParseSignerInfo, CounterSignatureAttributeForms)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        kit::SignedDataSpec spec = signedDataOver({9});
-        spec.signers[0].counterSignatureTwoValues = c.twoValues;
-        spec.signers[0].counterSignatureTwice = c.twice;
-        ParsedSignedData sd(kit::WriteSignedData(spec));
+        kit::SignedDataPlan plan = signedDataOver({9});
+        plan.signers[0].counterSignatureTwoValues = c.twoValues;
+        plan.signers[0].counterSignatureTwice = c.twice;
+        ParsedSignedData sd(kit::WriteSignedData(plan));
         ASSERT_EQ(sd.result, jvtOk);
         const CBS* token = LocateCounterSignatureAttribute(&sd.signerInfo(0)->parsedUnsignedAttrs);
         EXPECT_EQ(token != nullptr, c.found);
@@ -540,9 +540,9 @@ TEST(ParseCounterSignatureSignedData, TimeStampToken)
 TEST(ParseCounterSignatureSignedData, ContentThatIsNotSignedData)
 {
     const Pki& pki = Pki::get();
-    kit::SignedDataSpec spec = signedDataOver({11});
-    spec.signers[0].timestamp->outerContentType = kit::Oid(kit::kOidData);
-    ParsedSignedData sd(kit::WriteSignedData(spec));
+    kit::SignedDataPlan plan = signedDataOver({11});
+    plan.signers[0].timestamp->outerContentType = kit::Oid(kit::kOidData);
+    ParsedSignedData sd(kit::WriteSignedData(plan));
     ASSERT_EQ(sd.result, jvtOk);
     const CBS* token = LocateCounterSignatureAttribute(&sd.signerInfo(0)->parsedUnsignedAttrs);
     ASSERT_NE(token, nullptr);

@@ -57,7 +57,7 @@ struct Pki {
         tsa = cb::build(t);
     }
 
-    kit::CatalogSpec catalog(bool throughIntermediate) const
+    kit::CatalogPlan catalog(bool throughIntermediate) const
     {
         kit::Identity signer{throughIntermediate ? leafUnderInter : leaf, leafKey};
         std::vector<Bytes> chain{signer.certificate};
@@ -90,40 +90,40 @@ int main(int argc, char** argv)
     const std::string dir = argv[1];
     try {
         Pki pki;
-        using Change = std::function<void(kit::CatalogSpec&)>;
+        using Change = std::function<void(kit::CatalogPlan&)>;
         const struct {
             const char* name;
             bool throughIntermediate;
             Change change;
         } kSeeds[] = {
-            {"valid-root-leaf", false, [](kit::CatalogSpec&) {}},
-            {"valid-root-intermediate-leaf", true, [](kit::CatalogSpec&) {}},
+            {"valid-root-leaf", false, [](kit::CatalogPlan&) {}},
+            {"valid-root-intermediate-leaf", true, [](kit::CatalogPlan&) {}},
             {"valid-without-signed-attributes", false,
-             [](kit::CatalogSpec& c) { c.signedData.signers[0].signerInfo.noSignedAttributes = true; }},
+             [](kit::CatalogPlan& c) { c.signedData.signers[0].signerInfo.noSignedAttributes = true; }},
             {"valid-two-signers", false,
-             [](kit::CatalogSpec& c) {
+             [](kit::CatalogPlan& c) {
                  auto broken = c.signedData.signers[0];
                  broken.signerInfo.corruptSignature = true;
                  c.signedData.signers.insert(c.signedData.signers.begin(), broken);
              }},
             {"tampered-no-counter-signature", false,
-             [](kit::CatalogSpec& c) { c.signedData.signers[0].noCounterSignature = true; }},
+             [](kit::CatalogPlan& c) { c.signedData.signers[0].noCounterSignature = true; }},
             {"tampered-token-two-signers", false,
-             [](kit::CatalogSpec& c) { c.signedData.signers[0].timestamp->twoSignerInfos = true; }},
+             [](kit::CatalogPlan& c) { c.signedData.signers[0].timestamp->twoSignerInfos = true; }},
             {"tampered-imprint", false,
-             [](kit::CatalogSpec& c) { c.signedData.signers[0].timestamp->imprintOverOtherBytes = true; }},
+             [](kit::CatalogPlan& c) { c.signedData.signers[0].timestamp->imprintOverOtherBytes = true; }},
             {"tampered-message-digest", false,
-             [](kit::CatalogSpec& c) {
+             [](kit::CatalogPlan& c) {
                  c.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
              }},
-            {"tampered-root-in-signed-data", false, [](kit::CatalogSpec&) {}},
+            {"tampered-root-in-signed-data", false, [](kit::CatalogPlan&) {}},
         };
         for (const auto& seed : kSeeds) {
-            kit::CatalogSpec spec = pki.catalog(seed.throughIntermediate);
-            seed.change(spec);
+            kit::CatalogPlan plan = pki.catalog(seed.throughIntermediate);
+            seed.change(plan);
             if (std::string(seed.name) == "tampered-root-in-signed-data")
-                spec.signedData.certificates.push_back(pki.root);
-            const Bytes catalog = kit::WriteCatalog(spec);
+                plan.signedData.certificates.push_back(pki.root);
+            const Bytes catalog = kit::WriteCatalog(plan);
             write(dir, seed.name, pki.root, catalog);
             // The valid ones again with a change inside their signed bytes
             // (position, mask), which the target must see refused.

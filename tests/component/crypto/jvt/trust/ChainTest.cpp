@@ -12,11 +12,11 @@ namespace {
 
 constexpr int kOtherKey = 99;
 
-kit::CatalogSpec catalogWithCertificates(const BuiltHierarchy& b, std::vector<Bytes> certificates)
+kit::CatalogPlan catalogWithCertificates(const BuiltHierarchy& b, std::vector<Bytes> certificates)
 {
-    kit::CatalogSpec spec = validCatalog(b);
-    spec.signedData.certificates = std::move(certificates);
-    return spec;
+    kit::CatalogPlan plan = validCatalog(b);
+    plan.signedData.certificates = std::move(certificates);
+    return plan;
 }
 
 TEST(ChainBuilding, IssuerFoundAmongTheExtraCertificates)
@@ -73,10 +73,10 @@ TEST(ChainBuilding, RootAmongTheExtraCertificatesIsNeverTheEndOfAChain)
 TEST(ChainBuilding, SignerNamingTheRootDirectlyIsIncomplete)
 {
     BuiltHierarchy b = build(Hierarchy::make(0));
-    kit::CatalogSpec spec = validCatalog(b);
-    spec.signedData.signers[0].signerInfo.keyId = cb::keyIdentifierOf(keyNumber(0));
+    kit::CatalogPlan plan = validCatalog(b);
+    plan.signedData.signers[0].signerInfo.keyId = cb::keyIdentifierOf(keyNumber(0));
     TestVerifier verifier(b.root);
-    CatalogOutcome out = verifyCatalog(kit::WriteCatalog(spec), verifier);
+    CatalogOutcome out = verifyCatalog(kit::WriteCatalog(plan), verifier);
     EXPECT_TRUE(out.trusted.empty());
     EXPECT_TRUE(out.allFlags() & jvtSignatureVerificationIncompleteChain);
 }

@@ -10,14 +10,14 @@ namespace {
 
 const Bytes kContent = {'e', 'm', 'b', 'e', 'd', 'd', 'e', 'd'};
 
-Bytes embeddedSignedData(const BuiltHierarchy& b, std::vector<kit::SignerSpec> signers)
+Bytes embeddedSignedData(const BuiltHierarchy& b, std::vector<kit::SignerPlan> signers)
 {
-    kit::SignedDataSpec spec;
-    spec.contentType = oid("1.3.6.1.4.1.32473.1800.3.3");
-    spec.content = kContent;
-    spec.certificates = b.leafChain();
-    spec.signers = std::move(signers);
-    return kit::WriteSignedDataContentInfo(spec);
+    kit::SignedDataPlan plan;
+    plan.contentType = oid("1.3.6.1.4.1.32473.1800.3.3");
+    plan.content = kContent;
+    plan.certificates = b.leafChain();
+    plan.signers = std::move(signers);
+    return kit::WriteSignedDataContentInfo(plan);
 }
 
 const Bytes kDigest(32, 0x5A);
@@ -68,7 +68,7 @@ TEST(DefaultController, RequiredPurposeNotCoveredSkipsTheRevocationCheck)
 TEST(DefaultController, BestSignerOfTheSignedDataWins)
 {
     BuiltHierarchy b = build(Hierarchy::make(0));
-    kit::SignerSpec broken = validSigner(b);
+    kit::SignerPlan broken = validSigner(b);
     broken.signerInfo.corruptSignature = true;
     Bytes signedData = embeddedSignedData(b, {broken, validSigner(b)});
     TestVerifier verifier(b.root);
@@ -83,14 +83,14 @@ TEST(DefaultController, BestSignerOfTheSignedDataWins)
 TEST(DefaultController, MissingDigestAlgorithmIsMalformedWithoutSigners)
 {
     BuiltHierarchy b = build(Hierarchy::make(0));
-    kit::SignedDataSpec spec;
-    spec.contentType = oid("1.3.6.1.4.1.32473.1800.3.3");
-    spec.content = kContent;
-    spec.certificates = b.leafChain();
-    spec.signers = {validSigner(b)};
-    spec.digestAlgorithms = std::vector<Bytes>{kit::AlgorithmIdentifier(oid(kit::kOidStreebog512))};
+    kit::SignedDataPlan plan;
+    plan.contentType = oid("1.3.6.1.4.1.32473.1800.3.3");
+    plan.content = kContent;
+    plan.certificates = b.leafChain();
+    plan.signers = {validSigner(b)};
+    plan.digestAlgorithms = std::vector<Bytes>{kit::AlgorithmIdentifier(oid(kit::kOidStreebog512))};
     TestVerifier verifier(b.root);
-    DefaultOutcome out = verifyWithDefaultController(kit::WriteSignedDataContentInfo(spec), verifier, {}, kDigest);
+    DefaultOutcome out = verifyWithDefaultController(kit::WriteSignedDataContentInfo(plan), verifier, {}, kDigest);
     ASSERT_EQ(out.result, jvtOk);
     EXPECT_TRUE(out.handler.signers.empty());
     ASSERT_EQ(out.handler.signedData.size(), 1u);

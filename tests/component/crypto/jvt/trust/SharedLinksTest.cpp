@@ -169,24 +169,24 @@ TEST(SharedLinks, EverySignerGetsTheFlagsItGetsAlone)
     cb::CertificateDescription forgedTsa = h.tsa;
     forgedTsa.signerKey = &keyNumber(kOtherKey);
 
-    const kit::SignerSpec good = validSigner(b);
-    kit::SignerSpec corrupt = good;
+    const kit::SignerPlan good = validSigner(b);
+    kit::SignerPlan corrupt = good;
     corrupt.signerInfo.corruptSignature = true;
-    kit::SignerSpec viaBrokenLeaf = good;
+    kit::SignerPlan viaBrokenLeaf = good;
     viaBrokenLeaf.signerInfo.signer.certificate = cb::build(brokenLeaf);
-    kit::SignerSpec forgedToken = good;
+    kit::SignerPlan forgedToken = good;
     forgedToken.timestamp->certificates = {cb::build(forgedTsa)};
-    const std::vector<kit::SignerSpec> signers = {corrupt, viaBrokenLeaf, good,        forgedToken,
+    const std::vector<kit::SignerPlan> signers = {corrupt, viaBrokenLeaf, good,        forgedToken,
                                                   good,    viaBrokenLeaf, forgedToken, corrupt};
 
     std::vector<Bytes> certificates = b.leafChain();
     certificates.push_back(viaBrokenLeaf.signerInfo.signer.certificate);
-    const auto catalogOf = [&](std::vector<kit::SignerSpec> s)
+    const auto catalogOf = [&](std::vector<kit::SignerPlan> s)
     {
-        kit::CatalogSpec spec = validCatalog(b);
-        spec.signedData.certificates = certificates;
-        spec.signedData.signers = std::move(s);
-        return kit::WriteCatalog(spec);
+        kit::CatalogPlan plan = validCatalog(b);
+        plan.signedData.certificates = certificates;
+        plan.signedData.signers = std::move(s);
+        return kit::WriteCatalog(plan);
     };
 
     const std::pair<const char*, Verify> kControllers[] = {{"advanced controller", byAdvancedController},

@@ -70,45 +70,45 @@ struct Mutation {
     const char* name;
     int intermediates;
     std::function<void(Hierarchy&)> hierarchy;
-    std::function<void(kit::CatalogSpec&, const BuiltHierarchy&)> catalog;
+    std::function<void(kit::CatalogPlan&, const BuiltHierarchy&)> catalog;
     JvtSignatureVerificationResultFlags expected;
 };
 
 TEST(SignedDataVerification, OneFieldMutationsGiveTheirFlag)
 {
     auto noHierarchyChange = [](Hierarchy&) {};
-    auto noCatalogChange = [](kit::CatalogSpec&, const BuiltHierarchy&) {};
+    auto noCatalogChange = [](kit::CatalogPlan&, const BuiltHierarchy&) {};
     const Mutation kCases[] = {
         // Counter-signature and token structure.
         {"no counter-signature", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy&) { c.signedData.signers[0].noCounterSignature = true; },
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) { c.signedData.signers[0].noCounterSignature = true; },
          jvtSignatureVerificationMalformedContent},
         {"token with two signer infos", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy&) { c.signedData.signers[0].timestamp->twoSignerInfos = true; },
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) { c.signedData.signers[0].timestamp->twoSignerInfos = true; },
          jvtSignatureVerificationMalformedContent | jvtSignatureVerificationCounterSignatureUsed},
         {"imprint over other bytes", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy&) {
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
              c.signedData.signers[0].timestamp->imprintOverOtherBytes = true;
          },
          jvtSignatureVerificationSignatureValueNotMatched},
         // Content signature.
         {"message digest of other content", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy&) {
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
              c.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
          },
          jvtSignatureVerificationSignatureValueNotMatched},
         {"NULL digest parameters", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy&) {
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
              c.signedData.signers[0].signerInfo.nullDigestParameters = true;
          },
          jvtSignatureVerificationMalformedContent},
         {"80-form signer identifier", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy&) {
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
              c.signedData.signers[0].signerInfo.idForm = kit::SignerIdForm::KeyId80;
          },
          jvtSignatureVerificationMalformedContent},
         {"corrupted content signature", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy&) {
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
              c.signedData.signers[0].signerInfo.corruptSignature = true;
          },
          jvtSignatureVerificationSignatureValueNotMatched},
@@ -145,10 +145,10 @@ TEST(SignedDataVerification, OneFieldMutationsGiveTheirFlag)
          jvtSignatureVerificationIncompleteChain | jvtSignatureVerificationInvalidCertificateSign},
         {"eleven intermediates", 11, noHierarchyChange, noCatalogChange, jvtSignatureVerificationIncompleteChain},
         {"root inside the signed data", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy& b) { c.signedData.certificates.push_back(b.root); },
+         [](kit::CatalogPlan& c, const BuiltHierarchy& b) { c.signedData.certificates.push_back(b.root); },
          jvtSignatureVerificationIncompleteChain},
         {"leaf missing from the signed data", 0, noHierarchyChange,
-         [](kit::CatalogSpec& c, const BuiltHierarchy&) { c.signedData.certificates.clear(); },
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) { c.signedData.certificates.clear(); },
          jvtSignatureVerificationIncompleteChain},
     };
     for (const Mutation& m : kCases) {
@@ -156,10 +156,10 @@ TEST(SignedDataVerification, OneFieldMutationsGiveTheirFlag)
         Hierarchy h = Hierarchy::make(m.intermediates);
         m.hierarchy(h);
         BuiltHierarchy b = build(h);
-        kit::CatalogSpec spec = validCatalog(b);
-        m.catalog(spec, b);
+        kit::CatalogPlan plan = validCatalog(b);
+        m.catalog(plan, b);
         TestVerifier verifier(b.root);
-        CatalogOutcome out = verifyCatalog(kit::WriteCatalog(spec), verifier);
+        CatalogOutcome out = verifyCatalog(kit::WriteCatalog(plan), verifier);
         EXPECT_EQ(out.result, jvtOk);
         EXPECT_TRUE(out.trusted.empty());
         EXPECT_EQ(out.allFlags() & m.expected, m.expected) << std::hex << out.allFlags();
@@ -173,21 +173,21 @@ TEST(SignedDataVerification, OneFieldMutationsGiveTheirFlag)
 TEST(SignedDataVerification, SignatureOverContentDigestWithoutSignedAttributesIsTrusted)
 {
     BuiltHierarchy b = build(Hierarchy::make(0));
-    kit::CatalogSpec spec = validCatalog(b);
-    spec.signedData.signers[0].signerInfo.noSignedAttributes = true;
+    kit::CatalogPlan plan = validCatalog(b);
+    plan.signedData.signers[0].signerInfo.noSignedAttributes = true;
     TestVerifier verifier(b.root);
-    expectTrusted(verifyCatalog(kit::WriteCatalog(spec), verifier), b);
+    expectTrusted(verifyCatalog(kit::WriteCatalog(plan), verifier), b);
 }
 
 TEST(SignedDataVerification, OnlyTheTrustedSecondSignerIsKept)
 {
     BuiltHierarchy b = build(Hierarchy::make(0));
-    kit::CatalogSpec spec = validCatalog(b);
-    kit::SignerSpec broken = spec.signedData.signers[0];
+    kit::CatalogPlan plan = validCatalog(b);
+    kit::SignerPlan broken = plan.signedData.signers[0];
     broken.signerInfo.corruptSignature = true;
-    spec.signedData.signers.insert(spec.signedData.signers.begin(), broken);
+    plan.signedData.signers.insert(plan.signedData.signers.begin(), broken);
     TestVerifier verifier(b.root);
-    CatalogOutcome out = verifyCatalog(kit::WriteCatalog(spec), verifier);
+    CatalogOutcome out = verifyCatalog(kit::WriteCatalog(plan), verifier);
     ASSERT_EQ(out.handler.signers.size(), 2u);
     EXPECT_EQ(out.handler.signers[0].signerInfo, jvtSignatureVerificationSignatureValueNotMatched);
     EXPECT_EQ(out.handler.signers[1].signerInfo, jvtSignatureVerificationTrusted);

@@ -84,14 +84,14 @@ std::vector<Bytes> BuiltHierarchy::leafChain() const
     return chain;
 }
 
-kit::CatalogSpec validCatalog(const BuiltHierarchy& b)
+kit::CatalogPlan validCatalog(const BuiltHierarchy& b)
 {
     kit::Identity leaf{b.leaf, sharedKeyNumber(kLeafKey)};
     kit::Identity tsa{b.tsa, sharedKeyNumber(kTsaKey)};
     return kit::ValidCatalog({kit::CatalogDigest({'o', 'n', 'e'}, {})}, leaf, b.leafChain(), tsa, {b.tsa});
 }
 
-kit::SignerSpec validSigner(const BuiltHierarchy& b)
+kit::SignerPlan validSigner(const BuiltHierarchy& b)
 {
     kit::Identity leaf{b.leaf, sharedKeyNumber(kLeafKey)};
     kit::Identity tsa{b.tsa, sharedKeyNumber(kTsaKey)};

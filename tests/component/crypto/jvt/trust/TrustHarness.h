@@ -54,8 +54,8 @@ struct BuiltHierarchy {
 BuiltHierarchy build(const Hierarchy& h);
 
 // A valid catalog description over the hierarchy, one digest listed.
-kit::CatalogSpec validCatalog(const BuiltHierarchy& b);
-kit::SignerSpec validSigner(const BuiltHierarchy& b);
+kit::CatalogPlan validCatalog(const BuiltHierarchy& b);
+kit::SignerPlan validSigner(const BuiltHierarchy& b);
 
 // A revocation checker that records its calls and marks listed serial
 // numbers revoked.

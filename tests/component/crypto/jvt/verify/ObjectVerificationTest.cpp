@@ -175,25 +175,25 @@ TEST_F(ObjectVerificationTest, OnlyTheSecondCatalogIsTrusted)
 TEST_F(ObjectVerificationTest, CatalogUnder512BitAlgorithmIsNeverSearched)
 {
     const Bytes content = {'5', '1', '2'};
-    cms::CatalogSpec spec = cms::ValidCatalog({}, s_h->codeLeaf, {s_h->codeLeaf.certificate}, s_h->tsa,
+    cms::CatalogPlan plan = cms::ValidCatalog({}, s_h->codeLeaf, {s_h->codeLeaf.certificate}, s_h->tsa,
                                               {s_h->tsa.certificate});
-    spec.entries[0].digestAlgorithm = cms::AlgorithmIdentifier(cms::Oid(cms::kOidStreebog512));
-    spec.entries[0].items.push_back(cms::HashItem{cms::CatalogDigest(content, kName), {}});
+    plan.entries[0].digestAlgorithm = cms::AlgorithmIdentifier(cms::Oid(cms::kOidStreebog512));
+    plan.entries[0].items.push_back(cms::HashItem{cms::CatalogDigest(content, kName), {}});
     VerifierPtr verifier = MakeVerifier();
-    ASSERT_EQ(Load(verifier.get(), cms::WriteCatalog(spec)), jvtOk);
+    ASSERT_EQ(Load(verifier.get(), cms::WriteCatalog(plan)), jvtOk);
     EXPECT_EQ(Verify(verifier.get(), content), jvtErrUntrusted);
 }
 
 // What is not a catalog, and what is not trusted.
 TEST_F(ObjectVerificationTest, CatalogLoadingCodes)
 {
-    cms::SignedDataSpec otherType;
+    cms::SignedDataPlan otherType;
     otherType.contentType = cms::Oid(cms::kOidData);
     otherType.content = {1, 2, 3};
     otherType.certificates = {s_h->codeLeaf.certificate};
     otherType.signers.push_back(cms::ValidSigner(s_h->codeLeaf, s_h->tsa, {s_h->tsa.certificate}));
 
-    cms::CatalogSpec untrusted = cms::ValidCatalog({Bytes(32, 1)}, s_h->codeLeaf, {s_h->codeLeaf.certificate},
+    cms::CatalogPlan untrusted = cms::ValidCatalog({Bytes(32, 1)}, s_h->codeLeaf, {s_h->codeLeaf.certificate},
                                                    s_h->tsa, {s_h->tsa.certificate});
     untrusted.signedData.signers[0].signerInfo.corruptSignature = true;
 

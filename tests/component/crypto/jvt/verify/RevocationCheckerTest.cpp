@@ -21,11 +21,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_h = new kit::Hierarchy(kit::MakeHierarchy());
-        kit::HierarchySpec other;
+        kit::HierarchyPlan other;
         other.name = "NVS other";
         other.rootSerial = {0x77};
         s_other = new kit::Hierarchy(kit::MakeHierarchy(other));
-        kit::HierarchySpec noCrlSign;
+        kit::HierarchyPlan noCrlSign;
         noCrlSign.name = "NVS no cRLSign";
         noCrlSign.rootSerial = {0x10, 0x03};
         noCrlSign.crlLeafWithoutCrlSign = true;

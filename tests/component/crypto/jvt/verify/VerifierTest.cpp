@@ -67,10 +67,10 @@ TEST_F(VerifierTest, ValidRootAndTheSameRootTwice)
 
 TEST_F(VerifierTest, TwoRootsWithEqualSerialsAreRefused)
 {
-    kit::HierarchySpec spec;
-    spec.name = "NVS twin";
-    spec.rootSerial = s_h->rootSerial;
-    kit::Hierarchy twin = kit::MakeHierarchy(spec);
+    kit::HierarchyPlan plan;
+    plan.name = "NVS twin";
+    plan.rootSerial = s_h->rootSerial;
+    kit::Hierarchy twin = kit::MakeHierarchy(plan);
     std::vector<JvtTrustedRoot> roots = {RootOf(s_h->root.certificate), RootOf(twin.root.certificate)};
     RecordingHandler handler;
     VerifierPtr verifier;
