@@ -1,4 +1,6 @@
-/* Library frame: initialisation, result names, instances and their traits. */
+/* Library frame: initialisation, result names, and instances over their
+ * traits.  Which traits a new instance gets is chosen above the generation
+ * units (lumo_generation.c), which build on this one. */
 #include "lumo_internal.h"
 #include "nv_alloc.h"
 #include "swmanager.h"
@@ -141,18 +143,6 @@ HLUMO LUMO_Instance_Create_Impl(const LUMO_GostTraits* traits) {
 uint32_t LUMO_Instance_Delete_Impl(HLUMO instance) {
   DATA_Remove(LUMO_NODE(instance), NULL);
   return LUMO_ERR_OK;
-}
-
-HLUMO LUMO_Instance_Create(LUMO_GOST kind) {
-  if (!LUMO_IsInitialized()) return NULL;
-  switch (kind) {
-    case LUMO_GOST_2001:
-      return LUMO_Instance_Create_Impl(&LUMO_Gost2001_GostTraits);
-    case LUMO_GOST_2012:
-      return LUMO_Instance_Create_Impl(&LUMO_Gost2012_GostTraits);
-    default:
-      return NULL;
-  }
 }
 
 uint32_t LUMO_Instance_Delete(HLUMO instance) {

@@ -7,26 +7,9 @@
 
 /* ---- curves -------------------------------------------------------------------- */
 
-typedef struct CurveDescriptor {
-  uint32_t curveId;
-  uint32_t privateKeySize;
-} CurveDescriptor;
-
-static const CurveDescriptor curveDescriptors[] = {
-    {1, 32}, {2, 32}, {3, 32}, {4, 32}, {100, 64}, {101, 64}, {102, 64},
-};
+/* The curve of a bare 64-byte signature or key; the others name theirs in a
+ * leading byte, whose table lives with the signature text formats. */
 #define LUMO_DEFAULT_CURVE 4u
-
-static const CurveDescriptor* FindCurve(uint32_t curve) {
-  for (size_t i = 0; i < sizeof curveDescriptors / sizeof curveDescriptors[0]; ++i)
-    if (curveDescriptors[i].curveId == curve) return &curveDescriptors[i];
-  return NULL;
-}
-
-uint32_t GetSignatureSizeByCurveId(uint32_t curve) {
-  const CurveDescriptor* d = FindCurve(curve);
-  return d != NULL ? 2 * d->privateKeySize : 0;
-}
 
 /* ---- Streebog hashing context ----------------------------------------------------- */
 
@@ -158,10 +141,10 @@ static uint32_t SplitCurve(const uint8_t** bytes, uint32_t* size, uint32_t* curv
   *curve = LUMO_DEFAULT_CURVE;
   *expected = 64;
   if (*size != 64 && *size != 0) {
-    const CurveDescriptor* d = FindCurve((*bytes)[0]);
-    if (d == NULL) return LUMO_ERR_INVALID_SIGN;
-    *curve = d->curveId;
-    *expected = 2 * d->privateKeySize;
+    uint32_t known = GetSignatureSizeByCurveId((*bytes)[0]);
+    if (known == 0) return LUMO_ERR_INVALID_SIGN;
+    *curve = (*bytes)[0];
+    *expected = known;
     ++*bytes;
     --*size;
   }

@@ -181,6 +181,28 @@ const LUMO_AbstractSignatureTraits LUMO_Gost2001_SignatureTraits_Vtbl = {
 
 /* ---- GOST 2012 ------------------------------------------------------------------------ */
 
+/* The curves a descriptor (or a GOST 2012 key) names by its first byte, with
+ * the size of their private keys: a signature is twice that. */
+typedef struct CurveDescriptor {
+  uint32_t curveId;
+  uint32_t privateKeySize;
+} CurveDescriptor;
+
+static const CurveDescriptor curveDescriptors[] = {
+    {1, 32}, {2, 32}, {3, 32}, {4, 32}, {100, 64}, {101, 64}, {102, 64},
+};
+
+static const CurveDescriptor* FindCurve(uint32_t curve) {
+  for (size_t i = 0; i < sizeof curveDescriptors / sizeof curveDescriptors[0]; ++i)
+    if (curveDescriptors[i].curveId == curve) return &curveDescriptors[i];
+  return NULL;
+}
+
+uint32_t GetSignatureSizeByCurveId(uint32_t curve) {
+  const CurveDescriptor* d = FindCurve(curve);
+  return d != NULL ? 2 * d->privateKeySize : 0;
+}
+
 uint32_t GetSignDescriptorSize(uint32_t payload_version, const uint8_t* descriptor,
                                uint32_t available) {
   if (descriptor == NULL || available == 0 || payload_version == 0) return 0;

@@ -1,28 +1,7 @@
-/* Property tree: library hooks, nodes, chains, paths and structure. */
+/* Property tree: nodes, chains, paths and structure. */
 #include <string.h>
 
 #include "tpx_internal.h"
-
-nv_alloc_func_ptr_t allocator = NULL;
-nv_free_func_ptr_t liberator = NULL;
-static TPX_Lock_Proc locker = NULL;
-static TPX_Lock_Proc unlocker = NULL;
-static void *lock_context = NULL;
-
-void *tpx_alloc(size_t size) {
-  if (!allocator || !size) return NULL;
-  return allocator(size);
-}
-
-void *tpx_zalloc(size_t size) {
-  void *p = tpx_alloc(size);
-  if (p) memset(p, 0, size);
-  return p;
-}
-
-void tpx_free(void *block) {
-  if (block && liberator) liberator(block);
-}
 
 /* ---- the child index ----
  *
@@ -198,45 +177,6 @@ static ChildIndex *index_for(TPX_Data *parent, size_t children) {
   return ix;
 }
 
-/* ---- library ---- */
-
-TPX_bool DATA_Init_Library(nv_alloc_func_ptr_t alloc, nv_free_func_ptr_t free_proc) {
-  if (!alloc || !free_proc) return 0;
-  if ((allocator && allocator != alloc) || (liberator && liberator != free_proc)) return 0;
-  allocator = alloc;
-  liberator = free_proc;
-  return 1;
-}
-
-TPX_bool DATA_Init_LibraryEx(nv_alloc_func_ptr_t alloc, nv_free_func_ptr_t free_proc,
-                             TPX_Lock_Proc lock, TPX_Lock_Proc unlock, void *context) {
-  if (!lock || !unlock) return DATA_Init_Library(alloc, free_proc);
-  lock(context);
-  TPX_bool r = DATA_Init_Library(alloc, free_proc);
-  locker = lock;
-  unlocker = unlock;
-  lock_context = context;
-  unlock(context);
-  return r;
-}
-
-TPX_bool DATA_Deinit_Library(void) {
-  TPX_Lock_Proc unlock = unlocker;
-  void *context = lock_context;
-  int locked = locker && unlocker;
-  if (locked) locker(context);
-  TPX_bool r = allocator && liberator;
-  allocator = NULL;
-  liberator = NULL;
-  if (locked) {
-    locker = NULL;
-    unlocker = NULL;
-    lock_context = NULL;
-    unlock(context);
-  }
-  return r;
-}
-
 /* ---- paths and lookup ---- */
 
 static TPX_Data *child_with_id(TPX_Data *n, TPX_dword id) {
@@ -275,6 +215,18 @@ HPROP DATA_Find_Prop(HDATA data, const TPX_dword *addr, TPX_dword prop_id) {
   for (TPX_Linked_Property *lp = n->value.next; lp; lp = lp->next)
     if (PID31(lp->data.prop.pid) == id) return tpx_hprop(&lp->data);
   return NULL;
+}
+
+TPX_size_t DATA_Set_Val(HDATA data, const TPX_dword *addr, TPX_dword prop_id, TPX_size_t val,
+                        TPX_size_t size) {
+  HPROP p = DATA_Find_Prop(data, addr, prop_id);
+  return p ? PROP_Set_Val(p, val, size) : 0;
+}
+
+TPX_size_t DATA_Get_Val(HDATA data, const TPX_dword *addr, TPX_dword prop_id, void *val,
+                        TPX_size_t size) {
+  HPROP p = DATA_Find_Prop(data, addr, prop_id);
+  return p ? PROP_Get_Val(p, val, size) : 0;
 }
 
 /* The nodes that share a level with n: its parent's children, or for a node

@@ -275,12 +275,6 @@ TPX_size_t PROP_Set_Val(HPROP prop, TPX_size_t val, TPX_size_t size) {
   return PROP_Set_Val2(prop, val, size, &stored) ? stored : 0;
 }
 
-TPX_size_t DATA_Set_Val(HDATA data, const TPX_dword *addr, TPX_dword prop_id, TPX_size_t val,
-                        TPX_size_t size) {
-  HPROP p = DATA_Find_Prop(data, addr, prop_id);
-  return p ? PROP_Set_Val(p, val, size) : 0;
-}
-
 /* ---- init, free, copy ---- */
 
 TPX_bool PROP_Init(HPROP prop, TPX_dword pid, TPX_size_t val, TPX_size_t size) {
@@ -500,12 +494,6 @@ TPX_size_t PROP_Get_Val(HPROP prop, void *val, TPX_size_t size) {
       return width;
     }
   }
-}
-
-TPX_size_t DATA_Get_Val(HDATA data, const TPX_dword *addr, TPX_dword prop_id, void *val,
-                        TPX_size_t size) {
-  HPROP p = DATA_Find_Prop(data, addr, prop_id);
-  return p ? PROP_Get_Val(p, val, size) : 0;
 }
 
 /* ---- arrays ---- */
