@@ -15,6 +15,7 @@
 #include "Conversion.h"
 #include "CustomCertificatePurpose"
 #include "Exceptions.h"
+#include "ExitCodes"
 #include "FileOperations"
 #include "GostSignatureAlgorithm"
 #include "LogCheckSignatureResult.h"
@@ -60,13 +61,13 @@ int exitCodeFor(const nvs::common::CheckSignatureResult& result)
     switch (result.getResult())
     {
     case nvs::common::CheckSignatureResult::ResultValid:
-        return 0;
+        return nvs::SuccessExitCode;
     case nvs::common::CheckSignatureResult::ResultNotFound:
-        return 42;
+        return nvs::NotFoundExitCode;
     case nvs::common::CheckSignatureResult::ResultNotValid:
-        return 41;
+        return nvs::NotValidExitCode;
     default:
-        return 255;
+        return nvs::FailureExitCode;
     }
 }
 }  // namespace
