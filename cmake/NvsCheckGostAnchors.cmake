@@ -1,6 +1,6 @@
 # The built-in anchors of check_gost: the default V3 root certificate and the
-# default GOST 2012 NV and operable key registries, as base64 texts in a
-# generated C++ source.
+# default GOST 2012 NV and operable key registries, as byte arrays with their
+# sizes in a generated C++ source, the form of the master keys too.
 #
 # Included, it only defines nvs_check_anchor_file(). Run as a script it
 # checks the three files and writes the source:
@@ -52,41 +52,6 @@ function(nvs_check_anchor_file path kind)
   endif()
 endfunction()
 
-# nvs_base64(<out-var> <hex>) encodes the bytes of a lower-case hex text.
-function(nvs_base64 out hex)
-  set(alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-  string(LENGTH "${hex}" digits)
-  set(text "")
-  set(i 0)
-  while(i LESS digits)
-    math(EXPR left "${digits} - ${i}")
-    if(left GREATER 6)
-      set(left 6)
-    endif()
-    string(SUBSTRING "${hex}" ${i} ${left} group)
-    math(EXPR bytes "${left} / 2")
-    # Pad the group to three bytes; the padding becomes "=".
-    if(bytes EQUAL 1)
-      string(APPEND group "0000")
-    elseif(bytes EQUAL 2)
-      string(APPEND group "00")
-    endif()
-    math(EXPR value "0x${group}")
-    foreach(shift 18 12 6 0)
-      math(EXPR index "(${value} >> ${shift}) & 63")
-      string(SUBSTRING "${alphabet}" ${index} 1 c)
-      string(APPEND text "${c}")
-    endforeach()
-    if(bytes EQUAL 1)
-      string(REGEX REPLACE "..$" "==" text "${text}")
-    elseif(bytes EQUAL 2)
-      string(REGEX REPLACE ".$" "=" text "${text}")
-    endif()
-    math(EXPR i "${i} + 6")
-  endwhile()
-  set(${out} "${text}" PARENT_SCOPE)
-endfunction()
-
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   nvs_check_anchor_file("${ROOT}" der)
   nvs_check_anchor_file("${NV}" registry)
@@ -98,8 +63,13 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
     list(GET pair 0 symbol)
     list(GET pair 1 path)
     file(READ "${path}" hex HEX)
-    nvs_base64(text "${hex}")
-    string(APPEND body "extern const char* const ${symbol}Base64 =\n    \"${text}\";\n")
+    # Sixteen bytes a line.
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1, " bytes "${hex}")
+    string(REPEAT "0x.., " 15 line)
+    string(REGEX REPLACE "(${line}0x..,) " "\\1\n    " bytes "${bytes}")
+    string(REGEX REPLACE "[ ,\n]+$" "" bytes "${bytes}")
+    string(APPEND body "extern const unsigned char ${symbol}[] = {\n    ${bytes}};\n")
+    string(APPEND body "extern const std::size_t ${symbol}Size = sizeof(${symbol});\n")
   endforeach()
   file(WRITE "${OUTPUT}.tmp" "${body}")
   file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -2,8 +2,9 @@
 # a V3 hash catalog and V1 GOST 2012 and GOST 2001 hash registries of every
 # sample, and a V3 revocation database for the demo root (revoking nothing),
 # into
-# <build>/samples. samples/ holds nothing else, so that a mask over it names
-# exactly the signed files. A build with product anchors has no demo keys to
+# <build>/samples. samples/ holds these and nothing else, so that a mask over
+# it names exactly the signed files: a file added there is added here too.
+# A build with product anchors has no demo keys to
 # sign with, and so no signed samples. Included from the top-level list after
 # the tools; defines NVS_SAMPLES, NVS_SAMPLES_DIR and NVS_SIGNED_SAMPLES_DIR
 # (all empty without demo anchors).
@@ -14,8 +15,11 @@ if(NOT NVS_V3_DEMO_DIR OR NOT NVS_LUMO_DEMO_DIR)
   return()
 endif()
 set(NVS_SAMPLES_DIR ${CMAKE_SOURCE_DIR}/samples)
-file(GLOB NVS_SAMPLES CONFIGURE_DEPENDS ${NVS_SAMPLES_DIR}/*)
-list(SORT NVS_SAMPLES)
+set(NVS_SAMPLES
+  ${NVS_SAMPLES_DIR}/readme.txt
+  ${NVS_SAMPLES_DIR}/tiny.exe
+  ${NVS_SAMPLES_DIR}/пример.txt
+)
 set(NVS_SIGNED_SAMPLES_DIR ${CMAKE_BINARY_DIR}/samples)
 set(nvs_samples ${NVS_SAMPLES})
 set(out ${NVS_SIGNED_SAMPLES_DIR})

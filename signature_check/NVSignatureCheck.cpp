@@ -18,6 +18,7 @@
 
 #include "Conversion.h"
 #include "Exceptions.h"
+#include "ExitCodes"
 #include "Logger"
 #include "CommandLine"
 #include "SignatureCheckCommandBase"
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     SignatureCheckCommandBase::s_globalLoggerPtr->setConsoleLog();
     const nvs::logger::IFlexibleLoggerPtr logger = SignatureCheckCommandBase::s_globalLoggerPtr;
 
-    int exitCode = 0;
+    int exitCode = nvs::SuccessExitCode;
     bool success = true;
     std::shared_ptr<SignatureCheckCommandBase> command;
     try
@@ -126,7 +127,7 @@ int main(int argc, char** argv)
         const auto description = command->getOptionsDescription();
         parseCommandLine(argc, argv, description, command, false);
         exitCode = command->run();
-        success = exitCode == 0;
+        success = exitCode == nvs::SuccessExitCode;
     }
     catch (...)
     {

@@ -1,5 +1,6 @@
 #include "CheckGostCommand"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -15,6 +16,7 @@
 #include "Conversion.h"
 #include "CustomCertificatePurpose"
 #include "Exceptions.h"
+#include "ExitCodes"
 #include "FileOperations"
 #include "GostSignatureAlgorithm"
 #include "LogCheckSignatureResult.h"
@@ -35,9 +37,9 @@ const char* const CMDLINEKEY_signatureAlgorithmKey = "salg";
 
 namespace
 {
-std::wstring widen(const char* text)
+nvs::gost::PublicKeysBodies::ByteSeq anchorBytes(const unsigned char* bytes, std::size_t size)
 {
-    return nvs::convert(std::string(text), 0);
+    return nvs::gost::PublicKeysBodies::ByteSeq(bytes, bytes + size);
 }
 
 // The key registries that a GOST 2012 check trusts by default; GOST 2001 has
@@ -45,11 +47,13 @@ std::wstring widen(const char* text)
 const std::map<nvs::SignatureAlgorithm::SignatureAlgorithmType, nvs::gost::PublicKeysBodies> s_defaultPublicKeysV1 = {
     {nvs::SignatureAlgorithm::GOST2001, nvs::gost::PublicKeysBodies()},
     {nvs::SignatureAlgorithm::GOST2012,
-     nvs::gost::PublicKeysBodies(widen(nvsDefaultNvKeyGost2012Base64), widen(nvsDefaultOperableKeysGost2012Base64))},
+     nvs::gost::PublicKeysBodies(anchorBytes(nvsDefaultNvKeyGost2012, nvsDefaultNvKeyGost2012Size),
+                                 anchorBytes(nvsDefaultOperableKeysGost2012, nvsDefaultOperableKeysGost2012Size))},
 };
 
-// Kept as text; each run decodes it.
-const std::wstring s_defaultRootKeyV3 = widen(nvsDefaultRootCertificateV3Base64);
+// The root certificate that a V3 check trusts by default.
+const nvs::gost::PublicKeysBodies::ByteSeq s_defaultRootKeyV3 =
+    anchorBytes(nvsDefaultRootCertificateV3, nvsDefaultRootCertificateV3Size);
 
 // The certificate purpose that every check requires of the signer.
 const nvs::gost::CustomPurposeRecord s_defaultPurpose(
@@ -61,13 +65,13 @@ int exitCodeFor(const nvs::common::CheckSignatureResult& result)
     switch (result.getResult())
     {
     case nvs::common::CheckSignatureResult::ResultValid:
-        return 0;
+        return nvs::SuccessExitCode;
     case nvs::common::CheckSignatureResult::ResultNotFound:
-        return 42;
+        return nvs::NotFoundExitCode;
     case nvs::common::CheckSignatureResult::ResultNotValid:
-        return 41;
+        return nvs::NotValidExitCode;
     default:
-        return 255;
+        return nvs::FailureExitCode;
     }
 }
 }  // namespace
@@ -112,7 +116,8 @@ int CheckGostCommand::run()
 {
     const nvs::logger::IFlexibleLoggerPtr logger = s_globalLoggerPtr;
 
-    nvs::gost::PublicKeysBodies keysV3(s_defaultRootKeyV3, std::wstring(), std::wstring());
+    nvs::gost::PublicKeysBodies keysV3(s_defaultRootKeyV3, nvs::gost::PublicKeysBodies::ByteSeq(),
+                                       nvs::gost::PublicKeysBodies::ByteSeq());
     if (!m_root.empty())
         keysV3.setRootKeyBody(nvs::loadFileToByteSeq(m_root, L"Loading Root certificate", SIZE_MAX, true));
 

@@ -12,7 +12,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PR
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
-file(GLOB_RECURSE listed LIST_DIRECTORIES true RELATIVE "${PREFIX}" "${PREFIX}/*")
+execute_process(COMMAND find . -mindepth 1 WORKING_DIRECTORY "${PREFIX}"
+                OUTPUT_VARIABLE listed OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REPLACE "./" "" listed "${listed}")
+string(REPLACE "\n" ";" listed "${listed}")
 list(SORT listed)
 set(expected "bin;bin/NVSignatureCheck")
 if(NOT listed STREQUAL expected)
