@@ -71,6 +71,20 @@ std::map<std::wstring, CheckSignatureResult> JvtWrapper::checkSignatureByHashCon
     const std::vector<unsigned char>& rootCertificate, const std::vector<unsigned char>& revocationDb,
     const nvs::gost::CustomPurposeRecord& purpose)
 {
+    const std::vector<CheckSignatureResult> checked = checkSignatureByHashContainer(
+        files.size(), [&files](std::size_t i) -> const std::wstring& { return files[i]; }, mixName, catalog,
+        rootCertificate, revocationDb, purpose);
+    std::map<std::wstring, CheckSignatureResult> results;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        results.emplace(files[i], checked[i]);
+    return results;
+}
+
+std::vector<CheckSignatureResult> JvtWrapper::checkSignatureByHashContainer(
+    std::size_t count, const std::function<const std::wstring&(std::size_t)>& pathAt, bool mixName,
+    const std::vector<unsigned char>& catalog, const std::vector<unsigned char>& rootCertificate,
+    const std::vector<unsigned char>& revocationDb, const nvs::gost::CustomPurposeRecord& purpose)
+{
     const JvtVerifierPtr verifier = createJVTVerifier(rootCertificate, revocationDb);
 
     const JvtResult loaded = JvtLoadSignaturesCatalogByBuffer(verifier.get(), catalog.data(), catalog.size());
@@ -86,9 +100,11 @@ std::map<std::wstring, CheckSignatureResult> JvtWrapper::checkSignatureByHashCon
         requiredPurpose = purpose.getOID();
     const uint8_t* purposeData = requiredPurpose.empty() ? nullptr : requiredPurpose.data();
 
-    std::map<std::wstring, CheckSignatureResult> results;
-    for (const std::wstring& path : files)
+    std::vector<CheckSignatureResult> results;
+    results.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
     {
+        const std::wstring& path = pathAt(i);
         // Closed at the end of each pass, before the next file is opened.
         const auto reader = std::make_shared<nvs::FileReader>(path, L"Check signature by hash container", true);
         JvtSignatureVerificationResult record{};
@@ -113,8 +129,8 @@ std::map<std::wstring, CheckSignatureResult> JvtWrapper::checkSignatureByHashCon
         // valid.
         if (verified != jvtOk && verified != jvtErrUntrusted)
             throw JvtException(L"Failed to verify inside signature", verified);
-        results.emplace(path, CheckSignatureResult(verified == jvtOk ? CheckSignatureResult::ResultValid
-                                                                     : CheckSignatureResult::ResultNotValid));
+        results.emplace_back(verified == jvtOk ? CheckSignatureResult::ResultValid
+                                               : CheckSignatureResult::ResultNotValid);
     }
     return results;
 }

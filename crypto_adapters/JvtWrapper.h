@@ -70,6 +70,15 @@ public:
         const std::vector<unsigned char>& rootCertificate, const std::vector<unsigned char>& revocationDb,
         const nvs::gost::CustomPurposeRecord& purpose);
 
+    // The same check over |count| files whose paths |pathAt| gives by
+    // position, without a copy of the list: the results come back by
+    // position, one per file in the order given (a path given twice is
+    // checked twice). Verdicts and exceptions as above.
+    std::vector<nvs::common::CheckSignatureResult> checkSignatureByHashContainer(
+        std::size_t count, const std::function<const std::wstring&(std::size_t)>& pathAt, bool mixName,
+        const std::vector<unsigned char>& catalog, const std::vector<unsigned char>& rootCertificate,
+        const std::vector<unsigned char>& revocationDb, const nvs::gost::CustomPurposeRecord& purpose);
+
     // ---- GOST R 34.11-2012 hashing ------------------------------------------
     // Every algorithm but GOST2012 and GOST2012_512 throws
     // std::invalid_argument "JVT not supports Digest Algorithm <name>" before

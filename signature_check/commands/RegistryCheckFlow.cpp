@@ -60,6 +60,9 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
     nvs::FileNameWithHashSeq files = nvs::calculateHashesForAllFiles(
         selection.getObjectsToPerform(), listed, std::make_pair(algorithm.getRelevantDigestAlgorithm(), hashFunction),
         maxParallel, false, quiet, logger, metric);
+    // Every file is hashed and the attempt counts them no more: the list
+    // need not stay beside the parameter list and the library's copies.
+    selection.releaseFiles();
 
     // A file's record is needed only until the list holds its hash and
     // names: each is let go as soon as it is in.

@@ -2,7 +2,8 @@
 // adapter.
 #include "RegistryCheckFlow"
 
-#include <map>
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,26 +25,41 @@ nvs::common::CheckSignatureResult checkFilesByHashCatalog(nvs::RealFileInfoEvalu
                                                           const nvs::logger::IFlexibleLoggerPtr& logger)
 {
     const auto jvt = std::make_shared<nvs::crypto::JvtWrapper>();
-    std::vector<std::wstring> paths;
+    // The adapter reads the paths where the list holds them: no copy of the
+    // list, and the results by position instead of a map keyed by path.
     const nvs::RealFileInfoEvaluator::FilesSeq& listed = files.getFiles();
-    paths.reserve(listed.size());
-    for (const auto& file : listed)
-        paths.push_back(file.first);
 
     nvs::common::CheckSignatureResult overall;
     try
     {
-        const std::map<std::wstring, nvs::common::CheckSignatureResult> results =
-            jvt->checkSignatureByHashContainer(paths, mixName, catalog, keys.getRootKeyBody(), crl, purpose);
-        for (const auto& entry : results)
+        const std::vector<nvs::common::CheckSignatureResult> results = jvt->checkSignatureByHashContainer(
+            listed.size(), [&listed](std::size_t i) -> const std::wstring& { return listed[i].first; }, mixName,
+            catalog, keys.getRootKeyBody(), crl, purpose);
+        // The list holds each path once; the results are taken in path order,
+        // as a map by path would give them. An enumeration in path order (the
+        // unsorted one) needs no reordering.
+        std::vector<std::size_t> order;
+        const auto byPath = [&listed](std::size_t a, std::size_t b) { return listed[a].first < listed[b].first; };
+        const bool inPathOrder =
+            std::is_sorted(listed.begin(), listed.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (!inPathOrder)
         {
+            order.resize(listed.size());
+            for (std::size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), byPath);
+        }
+        for (std::size_t k = 0; k < results.size(); ++k)
+        {
+            const std::size_t i = inPathOrder ? k : order[k];
             if (logger)
-                nvs::logger::logCheckSignatureResult(entry.first, entry.second, logger, L"GOST", L"Registry file");
-            overall.updateResult(entry.second);
+                nvs::logger::logCheckSignatureResult(listed[i].first, results[i], logger, L"GOST", L"Registry file");
+            overall.updateResult(results[i]);
         }
         if (overall.isValid() && logger)
             logger->write(nvs::logger::info, nvs::logger::general)
-                << L"GOST registry signature verified for " << paths.size() << L" file(s)";
+                << L"GOST registry signature verified for " << listed.size() << L" file(s)";
     }
     catch (const nvs::common::CheckSignatureException& e)
     {

@@ -325,6 +325,36 @@ TEST_F(JvtCatalogCheck, RepeatedPathKeepsItsFirstResult)
     expectResults(check({file(L"Listed.BIN"), file(L"Listed.BIN")}), {{file(L"Listed.BIN"), kNotValid}});
 }
 
+// Read by position, the list is not copied and each position gets its own
+// result, in the order given: a path given twice is answered twice.
+TEST_F(JvtCatalogCheck, ResultsByPositionFollowTheList)
+{
+    g_calls.replaceCall = 3;
+    g_calls.replacement = jvtErrUntrusted;
+    const std::vector<std::wstring> files = {file(L"Listed.BIN"), file(L"unlisted.bin"), file(L"Listed.BIN"),
+                                             file(L"embedded.bin")};
+    std::vector<std::size_t> asked;
+    JvtWrapper wrapper;
+    const std::vector<CheckSignatureResult> results = wrapper.checkSignatureByHashContainer(
+        files.size(),
+        [&](std::size_t i) -> const std::wstring& {
+            asked.push_back(i);
+            return files[i];
+        },
+        true, s_world->catalog, s_world->h.root.certificate, s_world->rdb, purposeRecord(nvs::rdbkit::kCodePurpose));
+    EXPECT_EQ(asked, (std::vector<std::size_t>{0, 1, 2, 3}));
+    ASSERT_EQ(results.size(), 4u);
+    const CheckSignatureResult::tagCheckSignatureResult expected[] = {kValid, kNotValid, kNotValid, kValid};
+    for (std::size_t i = 0; i < results.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i].getResult(), expected[i]);
+        EXPECT_FALSE(results[i].additionalResultExists());
+    }
+    ASSERT_EQ(g_calls.mixedVerifications, 4);
+    EXPECT_EQ(g_calls.additionalContents[3], mixedName(u"embedded.bin"));
+}
+
 TEST_F(JvtCatalogCheck, EmptyListGivesEmptyMap)
 {
     EXPECT_TRUE(check({}).empty());

@@ -73,6 +73,12 @@ const RealFileInfoEvaluator::FilesSeq& RealFileInfoEvaluator::getFiles()
     return m_files;
 }
 
+void RealFileInfoEvaluator::releaseFiles()
+{
+    FilesSeq().swap(m_files);
+    m_evaluated = false;
+}
+
 void RealFileInfoEvaluator::evaluateSorted()
 {
     DirectoryMasks pending;

@@ -119,6 +119,32 @@ TEST_F(RegistryCheckFlow, AttemptsShareOneExpansion)
               CheckSignatureResult::ResultNotValid);
 }
 
+// V3 result lines come in path order whatever order the selection lists
+// its files in.
+TEST_F(RegistryCheckFlow, V3ResultLinesComeInPathOrder)
+{
+    change("tiny.exe");
+    for (bool sorted : {false, true})
+    {
+        SCOPED_TRACE(sorted);
+        nvs::ObjectsToPerform objects(path("tiny.exe"));
+        objects.objects.push_back(path("readme.txt"));
+        objects.sorted = sorted;
+        LogCapture capture;
+        EXPECT_EQ(nvs::gost::checkFilesByRegistry(objects, true, 1,
+                                                  load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/samples.cat"), m_keys,
+                                                  {}, purpose(), nvs::gost::GOST2012SignatureAlgorithm,
+                                                  nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V3),
+                                                  m_logger, false)
+                      .getResult(),
+                  CheckSignatureResult::ResultNotValid);
+        const std::vector<std::wstring> lines = capture.messagesContaining(L"File [ ");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_NE(lines[0].find(path("readme.txt")), std::wstring::npos);
+        EXPECT_NE(lines[1].find(path("tiny.exe")), std::wstring::npos);
+    }
+}
+
 // Every failed object gets a result line under its bare file name; the
 // summary only when asked for.
 TEST_F(RegistryCheckFlow, V1FailedObjectsAreNamed)

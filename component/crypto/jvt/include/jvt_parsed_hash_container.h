@@ -12,7 +12,8 @@
  *    then swapped into |dst|, whose old contents are cleaned. On failure
  *    (jvtErrBadAlloc, or jvtErrInvalidArgument for a null record) |dst| is
  *    left as it was. Blobs of size 0 are copied as empty blobs; a null
- *    serial-number pointer stays null.
+ *    serial-number pointer stays null; a container's digest index is
+ *    copied with it, or stays null.
  * Memory comes from NstdcAlloc. These are the library's own building blocks
  * and are not gated by the initialisation test.
  */
@@ -38,12 +39,18 @@ typedef struct JvtHashItem
     JvtConstBlob digest;
 } JvtHashItem;
 
-/* The digests listed under one algorithm. */
+/* The digests listed under one algorithm. A container is not changed once
+ * its catalog is in a verifier's list: the list then gives it
+ * |digestIndex|, every item's address ordered by digest (size, then bytes,
+ * then array order), so that a file's digest is found by a binary search.
+ * Null: no index (not built, or it could not be allocated); look-ups then
+ * scan the items, with the same result. */
 struct JvtHashContainer
 {
     JvtHashAlgorithmId digestAlgorithm; /* 0 for an algorithm the library does not know */
     JvtHashItem* hashItems;
     size_t hashItemsSize;
+    const JvtHashItem** digestIndex; /* hashItemsSize entries, or null */
 };
 
 /* What the catalog's verification found out about one trusted signer. */
@@ -106,15 +113,18 @@ JvtResult JvtHashCatalogsListClone(const JvtHashCatalogsList* src, JvtHashCatalo
 void JvtHashCatalogsListDestroy(JvtHashCatalogsList* list);
 
 /* JvtHashCatalogsListAddItem appends |catalog|, a heap record, which the
- * list then owns. The pointer array grows by exactly one slot per call:
- * jvtErrBadAlloc leaves the list unchanged and the catalog the caller's;
- * jvtErrInvalidArgument for a null argument. */
+ * list then owns, and gives each of its containers without one a digest
+ * index; a container whose index cannot be allocated keeps none (its
+ * look-ups scan), which is no failure. The pointer array grows by exactly
+ * one slot per call: jvtErrBadAlloc leaves the list unchanged and the
+ * catalog the caller's; jvtErrInvalidArgument for a null argument. */
 JvtResult JvtHashCatalogsListAddItem(JvtHashCatalogsList* list, JvtHashCatalog* catalog);
 
 /* JvtHashContainerFindByDigest returns the first item, in array order,
  * whose digest has |digestSize| bytes equal to |digestData| (two empty
  * digests are equal), or null: none, an empty container or a null
- * container. */
+ * container. It searches the container's digest index when it has one
+ * (logarithmic), else scans the items. */
 const JvtHashItem* JvtHashContainerFindByDigest(const JvtHashContainer* container, const uint8_t* digestData,
                                                 size_t digestSize);
 

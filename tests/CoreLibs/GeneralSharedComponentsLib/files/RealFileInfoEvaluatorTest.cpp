@@ -89,6 +89,20 @@ TEST_F(EvaluatorTest, PlainFileOfTheCheckCommand)
     EXPECT_EQ(files[0].second.getRelativeFilePath(), L"a.txt");
 }
 
+// The list is built once and kept; once let go, the next call builds it
+// again and sees what changed in between.
+TEST_F(EvaluatorTest, ReleasedListIsBuiltAgain)
+{
+    nvs::RealFileInfoEvaluator evaluator(nvs::ObjectsToPerform(at(L"*.log")), false, {});
+    ASSERT_EQ(evaluator.getFiles().size(), 2u);
+    files_test::writeFile(m_dir.path() / "b.log", std::string("x"));
+    EXPECT_EQ(evaluator.getFiles().size(), 2u);
+    evaluator.releaseFiles();
+    const auto& files = evaluator.getFiles();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1].first, at(L"b.log"));
+}
+
 TEST_F(EvaluatorTest, OffsetsOfTheThreeWaysToBeListed)
 {
     const std::wstring root = m_dir.path().wstring();

@@ -222,7 +222,7 @@ JvtHashCatalog* makeCatalog(std::uint8_t seed)
     digests[0] = {d0, sizeof(d0)};
     digests[1] = {d1, sizeof(d1)};
     JvtHashItem items[] = {{digests[0]}, {digests[1]}};
-    JvtHashContainer container = {jvtGost3411_2012_256, items, 2};
+    JvtHashContainer container = {jvtGost3411_2012_256, items, 2, nullptr};
     std::uint8_t serial[] = {seed};
     JvtConstBlob serialBlob = {serial, sizeof(serial)};
     std::uint8_t purpose[] = {0x2A, 0x03};
@@ -280,6 +280,35 @@ TEST(JvtAllocationRefusals, CatalogRecords)
 
     JvtHashCatalogsListClean(&list);
     JvtHashCatalogsListClean(&dst);
+}
+
+// A catalog added to a list gets a digest index for each container; when that
+// allocation is refused the catalog is still added and its look-ups scan,
+// with the same answers.
+TEST(JvtAllocationRefusals, DigestIndexFallsBackToTheScan)
+{
+    for (const long refused : {-1L, 1L})  // none, or the index after the list's array
+    {
+        SCOPED_TRACE(refused);
+        JvtHashCatalogsList list;
+        JvtHashCatalogsListInit(&list);
+        JvtHashCatalog* catalog = makeCatalog(5);
+        g_requests = 0;
+        g_failAt = refused;
+        EXPECT_EQ(JvtHashCatalogsListAddItem(&list, catalog), jvtOk);
+        g_failAt = -1;
+        EXPECT_EQ(g_requests, 2);
+        ASSERT_EQ(list.hashCatalogItemsSize, 1u);
+        const JvtHashContainer* container = &catalog->hashContainerItems[0];
+        EXPECT_EQ(container->digestIndex == nullptr, refused >= 0);
+        const std::uint8_t first[] = {5, 1};
+        const std::uint8_t second[] = {5, 2, 3};
+        const std::uint8_t absent[] = {5, 2, 4};
+        EXPECT_EQ(JvtHashContainerFindByDigest(container, first, sizeof(first)), &container->hashItems[0]);
+        EXPECT_EQ(JvtHashContainerFindByDigest(container, second, sizeof(second)), &container->hashItems[1]);
+        EXPECT_EQ(JvtHashContainerFindByDigest(container, absent, sizeof(absent)), nullptr);
+        JvtHashCatalogsListClean(&list);
+    }
 }
 
 TEST(JvtAllocationRefusals, AttributesAndHashContainer)

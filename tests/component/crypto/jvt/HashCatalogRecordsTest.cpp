@@ -249,6 +249,53 @@ TEST(JvtHashContainerFindByDigest, FirstMatchBySizeAndBytes)
     NstdcFree(catalog);
 }
 
+// Once its catalog is in a list a container is searched through its digest
+// index: every digest still finds the first equal item in array order, with
+// duplicates far apart, sizes that sort before and after one another, empty
+// digests, and in a copy of the list.
+TEST(JvtHashContainerFindByDigest, IndexedSearchFindsTheFirstInArrayOrder)
+{
+    std::vector<Bytes> digests;
+    for (std::uint8_t i = 0; i < 60; ++i)
+        digests.push_back(Bytes(1 + i % 3, static_cast<std::uint8_t>(i % 7)));  // each one 3 or 4 times
+    digests.insert(digests.begin() + 17, Bytes{});
+    digests.push_back(Bytes{});
+    digests.push_back(Bytes{0xFF});
+    auto firstOf = [&](const Bytes& digest) -> long {
+        for (size_t i = 0; i < digests.size(); ++i)
+            if (digests[i] == digest)
+                return static_cast<long>(i);
+        return -1;
+    };
+    std::vector<Bytes> queries = digests;
+    queries.push_back({0xFF, 0xFF});  // absent: after every other digest
+    queries.push_back({0x00, 0x07});  // absent: between two present ones
+    queries.push_back(Bytes(4, 0));   // absent: longer than any
+
+    JvtHashCatalogsList list;
+    JvtHashCatalogsListInit(&list);
+    JvtHashCatalog* catalog = makeCatalog(digests, 0x01);
+    ASSERT_EQ(JvtHashCatalogsListAddItem(&list, catalog), jvtOk);
+    JvtHashCatalogsList copy;
+    JvtHashCatalogsListInit(&copy);
+    ASSERT_EQ(JvtHashCatalogsListClone(&list, &copy), jvtOk);
+    for (const JvtHashCatalogsList* searched : {&list, &copy})
+    {
+        const JvtHashContainer* container = &searched->hashCatalogItems[0]->hashContainerItems[0];
+        ASSERT_NE(container->digestIndex, nullptr);
+        for (const Bytes& query : queries)
+        {
+            SCOPED_TRACE(testing::Message() << "digest of " << query.size() << " bytes, first "
+                                            << (query.empty() ? -1 : query[0]));
+            const long first = firstOf(query);
+            const JvtHashItem* found = JvtHashContainerFindByDigest(container, query.data(), query.size());
+            EXPECT_EQ(found, first < 0 ? nullptr : &container->hashItems[first]);
+        }
+    }
+    JvtHashCatalogsListClean(&copy);
+    JvtHashCatalogsListClean(&list);
+}
+
 TEST(JvtHashContainerFindByDigest, DigestsAlikeInTheirFirstBytesAreTold)
 {
     // 32-byte digests that share their first 8 or 31 bytes, or differ only in

@@ -1,3 +1,4 @@
+#include <stdlib.h>
 #include <string.h>
 
 #include "jvt_parsed_hash_container.h"
@@ -121,6 +122,7 @@ void JvtHashContainerInit(JvtHashContainer* container)
     container->digestAlgorithm = jvtHashAlgorithmInvalid;
     container->hashItems = NULL;
     container->hashItemsSize = 0;
+    container->digestIndex = NULL;
 }
 
 void JvtHashContainerClean(JvtHashContainer* container)
@@ -133,6 +135,7 @@ void JvtHashContainerClean(JvtHashContainer* container)
             JvtHashItemClean(&container->hashItems[i]);
     }
     NstdcFree(container->hashItems);
+    NstdcFree((void*)container->digestIndex);
     JvtHashContainerInit(container);
 }
 
@@ -162,20 +165,63 @@ JvtResult JvtHashContainerClone(const JvtHashContainer* src, JvtHashContainer* d
         JvtHashItemInit(&copy.hashItems[i]);
     for (size_t i = 0; i < copy.hashItemsSize && result == jvtOk; ++i)
         result = JvtHashItemClone(&src->hashItems[i], &copy.hashItems[i]);
+    /* The index holds addresses: each entry moves to the same position in
+     * the copy's array. */
+    if (result == jvtOk && src->digestIndex != NULL && copy.hashItemsSize != 0)
+    {
+        void* index = NULL;
+        result = AllocArray(copy.hashItemsSize, sizeof(JvtHashItem*), &index);
+        copy.digestIndex = (const JvtHashItem**)index;
+        for (size_t i = 0; i < copy.hashItemsSize && result == jvtOk; ++i)
+            copy.digestIndex[i] = &copy.hashItems[src->digestIndex[i] - src->hashItems];
+    }
     if (result == jvtOk)
         JvtHashContainerSwap(&copy, dst);
     JvtHashContainerClean(&copy);
     return result;
 }
 
-const JvtHashItem* JvtHashContainerFindByDigest(const JvtHashContainer* container, const uint8_t* digestData,
-                                                size_t digestSize)
+/* Orders digests by size, then bytes; 0 for equal digests. */
+static int CompareDigest(const JvtConstBlob* left, const uint8_t* rightData, size_t rightSize)
 {
-    if (container == NULL || container->hashItems == NULL || (digestData == NULL && digestSize != 0))
-        return NULL;
-    /* A catalog is searched once per checked file: the first bytes are
-     * compared in place, so that the items that differ there (nearly all)
-     * cost no call. */
+    if (left->size != rightSize)
+        return left->size < rightSize ? -1 : 1;
+    return rightSize == 0 ? 0 : memcmp(left->data, rightData, rightSize);
+}
+
+/* Equal digests keep array order, so that the first of a run is the first
+ * in the array. */
+static int CompareIndexEntries(const void* left, const void* right)
+{
+    const JvtHashItem* l = *(const JvtHashItem* const*)left;
+    const JvtHashItem* r = *(const JvtHashItem* const*)right;
+    int order = CompareDigest(&l->digest, r->digest.data, r->digest.size);
+    if (order != 0)
+        return order;
+    return l < r ? -1 : (l > r ? 1 : 0);
+}
+
+/* Gives |container| its digest index unless it has one. A refused
+ * allocation leaves it without: look-ups scan instead. */
+static void BuildDigestIndex(JvtHashContainer* container)
+{
+    if (container->digestIndex != NULL || container->hashItems == NULL || container->hashItemsSize == 0)
+        return;
+    void* block = NULL;
+    if (AllocArray(container->hashItemsSize, sizeof(JvtHashItem*), &block) != jvtOk)
+        return;
+    const JvtHashItem** index = (const JvtHashItem**)block;
+    for (size_t i = 0; i < container->hashItemsSize; ++i)
+        index[i] = &container->hashItems[i];
+    qsort(index, container->hashItemsSize, sizeof(JvtHashItem*), CompareIndexEntries);
+    container->digestIndex = index;
+}
+
+static const JvtHashItem* ScanForDigest(const JvtHashContainer* container, const uint8_t* digestData,
+                                        size_t digestSize)
+{
+    /* The first bytes are compared in place, so that the items that differ
+     * there (nearly all) cost no call. */
     uint64_t head = 0;
     const size_t headSize = digestSize < sizeof head ? digestSize : sizeof head;
     if (headSize != 0)
@@ -193,6 +239,31 @@ const JvtHashItem* JvtHashContainerFindByDigest(const JvtHashContainer* containe
             return &container->hashItems[i];
     }
     return NULL;
+}
+
+const JvtHashItem* JvtHashContainerFindByDigest(const JvtHashContainer* container, const uint8_t* digestData,
+                                                size_t digestSize)
+{
+    if (container == NULL || container->hashItems == NULL || (digestData == NULL && digestSize != 0))
+        return NULL;
+    if (container->digestIndex == NULL)
+        return ScanForDigest(container, digestData, digestSize);
+    /* The first entry not less than the digest: among equal digests the
+     * index keeps array order, so this is the first of them in the array. */
+    size_t low = 0;
+    size_t high = container->hashItemsSize;
+    while (low < high)
+    {
+        const size_t middle = low + (high - low) / 2;
+        if (CompareDigest(&container->digestIndex[middle]->digest, digestData, digestSize) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == container->hashItemsSize ||
+        CompareDigest(&container->digestIndex[low]->digest, digestData, digestSize) != 0)
+        return NULL;
+    return container->digestIndex[low];
 }
 
 /* ---- Verification result ------------------------------------------------ */
@@ -431,5 +502,9 @@ JvtResult JvtHashCatalogsListAddItem(JvtHashCatalogsList* list, JvtHashCatalog* 
     NstdcFree(list->hashCatalogItems);
     list->hashCatalogItems = items;
     list->hashCatalogItemsSize = size + 1;
+    /* From here on the list's catalogs do not change: each file checked
+     * against them searches every container once. */
+    for (size_t c = 0; catalog->hashContainerItems != NULL && c < catalog->hashContainerItemsSize; ++c)
+        BuildDigestIndex(&catalog->hashContainerItems[c]);
     return jvtOk;
 }
