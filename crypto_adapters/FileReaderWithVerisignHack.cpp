@@ -6,7 +6,9 @@ namespace nvs
 {
 namespace gost
 {
-FileReaderWithVerisignHack::FileReaderWithVerisignHack(const std::wstring& path) : nvs::FileReader(path, true) {}
+FileReaderWithVerisignHack::FileReaderWithVerisignHack(const std::wstring& path) : nvs::FileReader(path, true)
+{
+}
 
 FileReaderWithVerisignHack::FileReaderWithVerisignHack(const std::wstring& path, const std::wstring& context)
     : nvs::FileReader(path, context, true)

@@ -46,9 +46,15 @@ size_t StreamFromPair::readInto(uint8_t* out, size_t size)
     return count;
 }
 
-void StreamFromPair::rewind() { m_current = m_begin; }
+void StreamFromPair::rewind()
+{
+    m_current = m_begin;
+}
 
-size_t StreamFromPair::getSize() const { return static_cast<size_t>(m_end - m_begin); }
+size_t StreamFromPair::getSize() const
+{
+    return static_cast<size_t>(m_end - m_begin);
+}
 
 std::shared_ptr<Stream> createStreamRef(const std::vector<uint8_t>& bytes)
 {

@@ -60,15 +60,25 @@ JvtException::JvtException(const std::wstring& text, int code)
 {
 }
 
-JvtException::JvtException(const std::string& text) : ExceptionBase(kPrefix + text) {}
+JvtException::JvtException(const std::string& text) : ExceptionBase(kPrefix + text)
+{
+}
 
-JvtException::JvtException(const std::wstring& text) : ExceptionBase(kPrefixW + text) {}
+JvtException::JvtException(const std::wstring& text) : ExceptionBase(kPrefixW + text)
+{
+}
 
 JvtException::~JvtException() = default;
 
-JvtResult JvtException::getCode() const { return m_code; }
+JvtResult JvtException::getCode() const
+{
+    return m_code;
+}
 
-void JvtException::setCode(JvtResult code) { m_code = code; }
+void JvtException::setCode(JvtResult code)
+{
+    m_code = code;
+}
 
 JvtCertificateChainException::JvtCertificateChainException(const std::string& text, int /*code*/,
                                                            JvtSignatureVerificationResultFlags flags)
@@ -86,7 +96,10 @@ JvtCertificateChainException::JvtCertificateChainException(const std::wstring& t
 
 JvtCertificateChainException::~JvtCertificateChainException() = default;
 
-JvtSignatureVerificationResultFlags JvtCertificateChainException::getFlags() const { return m_flags; }
+JvtSignatureVerificationResultFlags JvtCertificateChainException::getFlags() const
+{
+    return m_flags;
+}
 
 std::wstring JvtCertificateChainException::formatTextDescription(JvtSignatureVerificationResultFlags flags)
 {

@@ -28,9 +28,14 @@ JvtHasherImpl::JvtHasherImpl(JvtHashAlgorithmId id) : m_algorithm(id)
         throw JvtException(L"Failed to initialize JvtHasher", result);
 }
 
-JvtHasherImpl::JvtHasherImpl(const nvs::DigestAlgorithm& algorithm) : JvtHasherImpl(algorithmId(algorithm)) {}
+JvtHasherImpl::JvtHasherImpl(const nvs::DigestAlgorithm& algorithm) : JvtHasherImpl(algorithmId(algorithm))
+{
+}
 
-JvtHasherImpl::~JvtHasherImpl() { (void)JvtDeleteHasher(m_hasher); }
+JvtHasherImpl::~JvtHasherImpl()
+{
+    (void)JvtDeleteHasher(m_hasher);
+}
 
 void JvtHasherImpl::Reset()
 {
@@ -46,7 +51,10 @@ void JvtHasherImpl::Update(urx::types::const_blob_range_t data)
         throw JvtException("Failed to update GOST context", result);
 }
 
-size_t JvtHasherImpl::GetDigestLength() const { return JvtGetHashDigestSize(m_hasher); }
+size_t JvtHasherImpl::GetDigestLength() const
+{
+    return JvtGetHashDigestSize(m_hasher);
+}
 
 urx::types::const_blob_range_t JvtHasherImpl::GetDigestAlgorithm() const
 {
@@ -71,7 +79,10 @@ urx::types::blob_t JvtHasherImpl::FinalizeDigest()
     return digest;
 }
 
-JvtResult JvtHasherImpl::Update(const uint8_t* data, size_t size) { return JvtUpdateHasher(m_hasher, data, size); }
+JvtResult JvtHasherImpl::Update(const uint8_t* data, size_t size)
+{
+    return JvtUpdateHasher(m_hasher, data, size);
+}
 
 JvtResult JvtHasherImpl::FinalizeHasher(uint8_t* digest, size_t digestSize)
 {

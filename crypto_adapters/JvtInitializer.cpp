@@ -17,16 +17,21 @@ JvtInitializer::JvtInitializer()
         throw JvtException(L"Failed to initialize JVT Library", result);
 }
 
-JvtInitializer::~JvtInitializer() { (void)JvtDeInitializeLibrary(); }
+JvtInitializer::~JvtInitializer()
+{
+    (void)JvtDeInitializeLibrary();
+}
 
 void JvtInitializer::initializeJvt()
 {
     // An exception out of the function leaves the flag unset (Boost's
     // call_once), so a refused initialisation is tried again next time.
-    boost::call_once(s_initFlag, [] {
-        if (!s_jvtInitializer)
-            s_jvtInitializer = std::make_shared<JvtInitializer>();
-    });
+    boost::call_once(s_initFlag,
+                     []
+                     {
+                         if (!s_jvtInitializer)
+                             s_jvtInitializer = std::make_shared<JvtInitializer>();
+                     });
 }
 }  // namespace crypto
 }  // namespace nvs

@@ -40,7 +40,10 @@ JvtVerifierPtr createJVTVerifier(const std::vector<uint8_t>& rootCertificate,
     return JvtVerifierPtr(verifier, [](JvtVerifier* v) { (void)deleteJVTVerifier(v); });
 }
 
-JvtResult deleteJVTVerifier(JvtVerifier* verifier) { return JvtDeleteVerifier(verifier); }
+JvtResult deleteJVTVerifier(JvtVerifier* verifier)
+{
+    return JvtDeleteVerifier(verifier);
+}
 
 JvtResult FileReaderCallback(void* context, uint64_t offset, uint8_t* buffer, uint32_t size, uint32_t* outRead)
 {
@@ -62,7 +65,10 @@ JvtResult FileReaderCallback(void* context, uint64_t offset, uint8_t* buffer, ui
     }
 }
 
-JvtWrapper::JvtWrapper() { JvtInitializer::initializeJvt(); }
+JvtWrapper::JvtWrapper()
+{
+    JvtInitializer::initializeJvt();
+}
 
 JvtWrapper::~JvtWrapper() = default;
 

@@ -90,8 +90,8 @@ public:
     // (of the reader's file when |name| is empty) is chained in: with
     // format-aware reading and GOST2012 this is what a hash catalog lists.
     std::vector<uint8_t> calculateGOSTHash(const std::shared_ptr<nvs::FileReader>& reader,
-                                           const nvs::DigestAlgorithm& algorithm, bool mixFileName,
-                                           bool formatAware, const std::wstring& name) const;
+                                           const nvs::DigestAlgorithm& algorithm, bool mixFileName, bool formatAware,
+                                           const std::wstring& name) const;
     std::vector<uint8_t> calculateGOSTHash(const std::wstring& path, const nvs::DigestAlgorithm& algorithm,
                                            bool mixFileName, bool formatAware, const std::wstring& name) const;
     // Path and name in UTF-8.
@@ -138,10 +138,11 @@ public:
     // The object's own embedded signature under a verifier of the one root:
     // valid, not found (no container), or not valid with the revoked and
     // invalid-purpose flags. |name| (or the path) gives the mixed file name.
-    nvs::common::CheckSignatureResult checkSignatureInsideInBuffer(
-        const std::wstring& name, const std::vector<uint8_t>& buffer, bool mixFileName,
-        const std::vector<uint8_t>& rootCertificate, const std::vector<uint8_t>& revocationDb,
-        const nvs::gost::CustomPurposeRecord& purpose) const;
+    nvs::common::CheckSignatureResult checkSignatureInsideInBuffer(const std::wstring& name,
+                                                                   const std::vector<uint8_t>& buffer, bool mixFileName,
+                                                                   const std::vector<uint8_t>& rootCertificate,
+                                                                   const std::vector<uint8_t>& revocationDb,
+                                                                   const nvs::gost::CustomPurposeRecord& purpose) const;
     nvs::common::CheckSignatureResult checkSignatureInside(const std::wstring& path, bool mixFileName,
                                                            const std::vector<uint8_t>& rootCertificate,
                                                            const std::vector<uint8_t>& revocationDb,
@@ -156,9 +157,8 @@ public:
     // Leaf, intermediate and root at the current time: returns when valid;
     // a refusal throws JvtCertificateChainException with the library's
     // verdict flags, any other failure JvtException.
-    void validateCertificateChain(const std::vector<uint8_t>& rootCertificate,
-                                  const std::vector<uint8_t>& revocationDb, JvtCertificateChainUsage usage,
-                                  const std::vector<uint8_t>& intermediateCertificate,
+    void validateCertificateChain(const std::vector<uint8_t>& rootCertificate, const std::vector<uint8_t>& revocationDb,
+                                  JvtCertificateChainUsage usage, const std::vector<uint8_t>& intermediateCertificate,
                                   const std::vector<uint8_t>& leafCertificate);
 };
 }  // namespace crypto

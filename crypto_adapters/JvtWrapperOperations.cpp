@@ -71,7 +71,8 @@ std::vector<uint8_t> finalize(JvtHasherImpl& hasher, bool mixFileName, const std
 
 [[noreturn]] void throwErrno(const std::string& what, const std::string& path)
 {
-    throw fs::filesystem_error(what, fs::path(path), boost::system::error_code(errno, boost::system::system_category()));
+    throw fs::filesystem_error(what, fs::path(path),
+                               boost::system::error_code(errno, boost::system::system_category()));
 }
 
 // The library's read callback over a descriptor.
@@ -143,7 +144,10 @@ std::vector<uint8_t> JvtWrapper::calculateGOSTHash(const std::shared_ptr<nvs::Fi
                                                                          &readFunction, &readContext, &format);
         if (created < 0)
             throw JvtException(L"Failed to create Format Aware Reader for file " + fileName, created);
-        BOOST_SCOPE_EXIT_ALL(&) { JvtDestroyFormatAwareReader(readContext); };
+        BOOST_SCOPE_EXIT_ALL(&)
+        {
+            JvtDestroyFormatAwareReader(readContext);
+        };
         for (uint64_t offset = 0;;)
         {
             uint32_t count = 0;
@@ -216,8 +220,7 @@ std::vector<uint8_t> JvtWrapper::calculateGOSTHashForFile(
         if (logging)
             logger->write(nvs::logger::error, channel)
                 << L"File " << path << L" hashing failed. " << nvs::getExceptionTextW();
-        throw std::runtime_error("File " + nvs::convert_noexcept(path) + " hashing failed. " +
-                                 nvs::getExceptionText());
+        throw std::runtime_error("File " + nvs::convert_noexcept(path) + " hashing failed. " + nvs::getExceptionText());
     }
 }
 
@@ -244,9 +247,9 @@ urx::types::blob_t JvtWrapper::prepareTbsCertificate(urx::types::const_blob_rang
 {
     UrxLogger tracer(logger);
     urx::types::blob_t prepared;
-    const urx::result_t result = withUrxExceptions("Failed to prepare TBS Certificate", [&] {
-        return ::crypto::jvt::tls_cross_sign::PrepareTbsCertificateForSigning(&tracer, tbsCertificate, prepared);
-    });
+    const urx::result_t result = withUrxExceptions(
+        "Failed to prepare TBS Certificate", [&]
+        { return ::crypto::jvt::tls_cross_sign::PrepareTbsCertificateForSigning(&tracer, tbsCertificate, prepared); });
     if (result != 0)
         throw UrxException("Failed to prepare TBS Certificate", result);
     return prepared;
@@ -267,11 +270,13 @@ std::vector<uint8_t> JvtWrapper::convertPayloadToContainer(const std::vector<uin
 {
     uint8_t* container = nullptr;
     size_t containerSize = 0;
-    BOOST_SCOPE_EXIT_ALL(&) { NstdcFree(container); };
-    const JvtResult result =
-        JvtConvertPayloadToContainer(payload.data(), payload.size(),
-                                     base64 ? JvtContainerEncodingBase64 : JvtContainerEncodingBinary, &container,
-                                     &containerSize);
+    BOOST_SCOPE_EXIT_ALL(&)
+    {
+        NstdcFree(container);
+    };
+    const JvtResult result = JvtConvertPayloadToContainer(
+        payload.data(), payload.size(), base64 ? JvtContainerEncodingBase64 : JvtContainerEncodingBinary, &container,
+        &containerSize);
     if (result < 0)
         throw JvtException(L"Failed to convert payload to JVT container", result);
     return std::vector<uint8_t>(container, container + containerSize);
@@ -281,7 +286,8 @@ bool JvtWrapper::isSignatureExists(const std::wstring& path)
 {
     const auto reader = std::make_shared<nvs::FileReader>(path, true);
     uint32_t size = 0;
-    const JvtResult result = JvtFindStreamSignatureContainer(&FileReaderCallback, reader.get(), nullptr, &size, nullptr);
+    const JvtResult result =
+        JvtFindStreamSignatureContainer(&FileReaderCallback, reader.get(), nullptr, &size, nullptr);
     if (result < 0)
         throw JvtException(L"Failed to perform searching JVT container", result);
     return size != 0;
@@ -326,7 +332,8 @@ bool JvtWrapper::cropLastSignature(const std::wstring& path)
     int fd = ::open(utf8.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         throwErrno("Cannot open the file", utf8);
-    BOOST_SCOPE_EXIT_ALL(&) {
+    BOOST_SCOPE_EXIT_ALL(&)
+    {
         if (fd >= 0)
             ::close(fd);
     };
@@ -369,9 +376,9 @@ CheckSignatureResult JvtWrapper::checkSignatureInsideInBuffer(const std::wstring
     if (mixFileName)
     {
         const MixedName mixed{fs::path(name)};
-        verified = JvtVerifyObjectByBufferWithAdditionalContent(verifier.get(), buffer.data(), buffer.size(),
-                                                                mixed.data(), mixed.size(), requiredData,
-                                                                required.size(), &record);
+        verified =
+            JvtVerifyObjectByBufferWithAdditionalContent(verifier.get(), buffer.data(), buffer.size(), mixed.data(),
+                                                         mixed.size(), requiredData, required.size(), &record);
     }
     else
         verified = JvtVerifyObjectByBuffer(verifier.get(), buffer.data(), buffer.size(), requiredData, required.size(),
@@ -430,9 +437,9 @@ void JvtWrapper::validateCertificateChain(const std::vector<uint8_t>& rootCertif
     };
     // A clock failure is a framework exception; it reaches the caller as the
     // application's, with its description.
-    const JvtDatetime now = withUrxExceptions("Failed to read the current time", [] {
-        return static_cast<uint64_t>(urx::DateTime::Current().GetDateTime());
-    });
+    const JvtDatetime now =
+        withUrxExceptions("Failed to read the current time",
+                          [] { return static_cast<uint64_t>(urx::DateTime::Current().GetDateTime()); });
     JvtSignatureVerificationResultFlags flags = 0;
     const JvtResult result = JvtValidateCertificateChain(verifier.get(), chain, 3, usage, nullptr, 0, now, &flags);
     if (result == jvtErrUntrusted)

@@ -2,7 +2,9 @@
 
 namespace nvs
 {
-LumoLibException::LumoLibException(const std::string& text) : ExceptionBase("LumoLibException: " + text) {}
+LumoLibException::LumoLibException(const std::string& text) : ExceptionBase("LumoLibException: " + text)
+{
+}
 
 LumoLibException::~LumoLibException() = default;
 
@@ -26,8 +28,8 @@ std::string getLumoErrorText(uint32_t code)
     // Each text is the code's own name. An exact match, no ranges: codes the
     // library uses internally (out of memory, no traits, ...) take the
     // fallback like any other value.
-#define NVS_LUMO_TEXT(name) \
-    case name:              \
+#define NVS_LUMO_TEXT(name)                                                                                            \
+    case name:                                                                                                         \
         return #name
     switch (code)
     {
@@ -90,8 +92,8 @@ void checkLumoListResult(HLUMOLISTOBJ object, HLUMOLIST list, const std::string&
 uint32_t toLumoSize(uint64_t size, const std::string& context)
 {
     if (size > UINT32_MAX)
-        throw LumoLibException(context + " : " + getLumoErrorText(LUMO_ERR_INVALID_SIZE) + " (" +
-                               std::to_string(size) + " bytes do not fit the library's 32-bit size)");
+        throw LumoLibException(context + " : " + getLumoErrorText(LUMO_ERR_INVALID_SIZE) + " (" + std::to_string(size) +
+                               " bytes do not fit the library's 32-bit size)");
     return static_cast<uint32_t>(size);
 }
 }  // namespace crypto

@@ -43,7 +43,8 @@ std::vector<unsigned char> copyOf(const void* data, uint32_t size)
 
 [[noreturn]] void throwErrno(const std::string& what, const std::string& path)
 {
-    throw fs::filesystem_error(what, fs::path(path), boost::system::error_code(errno, boost::system::system_category()));
+    throw fs::filesystem_error(what, fs::path(path),
+                               boost::system::error_code(errno, boost::system::system_category()));
 }
 
 // A file descriptor closed on every path; close errors of a read-only use
@@ -143,7 +144,8 @@ void replaceFileContents(const std::string& path, const std::vector<unsigned cha
     if (temp.get() < 0)
         throwErrno("Cannot create a temporary file for", path);
     bool done = false;
-    BOOST_SCOPE_EXIT_ALL(&) {
+    BOOST_SCOPE_EXIT_ALL(&)
+    {
         if (!done)
             ::unlink(pattern.c_str());
     };
@@ -242,9 +244,9 @@ bool Lumo::checkRawSignature(const std::vector<unsigned char>& hash, const std::
                              const std::vector<unsigned char>& publicKey) const
 {
     static const std::string kContext = "NVS_CheckRawSignature failed";
-    const uint32_t result = LUMO_CheckRawSignature(
-        m_hLumo, signature.data(), toLumoSize(signature.size(), kContext), hash.data(), toLumoSize(hash.size(), kContext),
-        publicKey.data(), toLumoSize(publicKey.size(), kContext));
+    const uint32_t result = LUMO_CheckRawSignature(m_hLumo, signature.data(), toLumoSize(signature.size(), kContext),
+                                                   hash.data(), toLumoSize(hash.size(), kContext), publicKey.data(),
+                                                   toLumoSize(publicKey.size(), kContext));
     if (result == LUMO_ERR_INVALID_SIGN)
         return false;
     checkLumoResult(result, kContext);
@@ -420,8 +422,8 @@ std::vector<unsigned char> Lumo::convertSignatureToLumoFormat(const std::vector<
     static const std::string kContext = "Converting to LUMO Signature failed";
     void* out = nullptr;
     uint32_t outSize = 0;
-    const uint32_t result =
-        LUMO_ConvertSignatureFromRawToInternalFormat(m_hLumo, raw.data(), toLumoSize(raw.size(), kContext), &out, &outSize);
+    const uint32_t result = LUMO_ConvertSignatureFromRawToInternalFormat(
+        m_hLumo, raw.data(), toLumoSize(raw.size(), kContext), &out, &outSize);
     LumoBuffer owner(out);
     checkLumoResult(result, kContext);
     return copyOf(owner.get(), outSize);

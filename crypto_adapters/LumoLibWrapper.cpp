@@ -53,26 +53,39 @@ std::shared_ptr<nvs::IFileReader> openReader(const std::wstring& path, bool useV
 
 // A read count the library can take: at most what was asked and what a
 // signed 32-bit count holds.
-size_t readLimit(uint32_t size) { return std::min<size_t>(size, INT32_MAX); }
+size_t readLimit(uint32_t size)
+{
+    return std::min<size_t>(size, INT32_MAX);
+}
 }  // namespace
 
-Lumo::Lumo(LUMO_GOST kind) { initialize(kind); }
+Lumo::Lumo(LUMO_GOST kind)
+{
+    initialize(kind);
+}
 
-Lumo::Lumo(const nvs::DigestAlgorithm& algorithm) : Lumo(kindOf(algorithm)) {}
+Lumo::Lumo(const nvs::DigestAlgorithm& algorithm) : Lumo(kindOf(algorithm))
+{
+}
 
 Lumo::Lumo(const nvs::gost::GostSignatureAlgorithm& algorithm)
     : Lumo(algorithm.getGost2012() ? LUMO_GOST_2012 : LUMO_GOST_2001)
 {
 }
 
-Lumo::~Lumo() { (void)LUMO_Instance_Delete(m_hLumo); }
+Lumo::~Lumo()
+{
+    (void)LUMO_Instance_Delete(m_hLumo);
+}
 
 void Lumo::initialize(LUMO_GOST kind)
 {
-    boost::call_once(s_lumoInitFlag, [] {
-        if (!s_lumoLibInitializer)
-            s_lumoLibInitializer = std::make_shared<LumoLibInitializer>();
-    });
+    boost::call_once(s_lumoInitFlag,
+                     []
+                     {
+                         if (!s_lumoLibInitializer)
+                             s_lumoLibInitializer = std::make_shared<LumoLibInitializer>();
+                     });
     m_hLumo = LUMO_Instance_Create(kind);
     // An object without an instance would fail every call later, far from
     // the cause; it is not made at all.
@@ -95,7 +108,8 @@ int32_t Lumo::LUMO_GetBuffer_CallBack_ForFileReader(void* context, void* buffer,
         case LUMO_CB_BEGIN:
             reader->rewind();
             return 0;
-        case LUMO_CB_READ: {
+        case LUMO_CB_READ:
+        {
             const size_t limit = readLimit(size);
             const size_t count = reader->read(buffer, limit);
             return count <= limit ? static_cast<int32_t>(count) : -1;
@@ -122,7 +136,8 @@ int32_t Lumo::LUMO_GetBuffer_CallBack_ForStream(void* context, void* buffer, uin
         case LUMO_CB_BEGIN:
             (*stream)->rewind();
             return 0;
-        case LUMO_CB_READ: {
+        case LUMO_CB_READ:
+        {
             // Straight into the library's buffer: no chunk of the work
             // buffer's size is made for every read.
             const size_t limit = readLimit(size);
@@ -297,8 +312,9 @@ bool Lumo::isSignatureExists(pfnLUMO_GetBuffer_CallBack callback, void* context)
     WorkBuffer workBuffer(WorkBufferSize);
     void* signature = nullptr;
     uint32_t signatureSize = 0;
-    const uint32_t result = LUMO_FindSignatureByBuffer(m_hLumo, workBuffer.data(), static_cast<uint32_t>(workBuffer.size()),
-                                                       callback, context, &signature, &signatureSize, nullptr);
+    const uint32_t result =
+        LUMO_FindSignatureByBuffer(m_hLumo, workBuffer.data(), static_cast<uint32_t>(workBuffer.size()), callback,
+                                   context, &signature, &signatureSize, nullptr);
     LumoBuffer owner(signature);
     // Only "not found" is an answer; a read error or any other failure is
     // not taken for an unsigned file.

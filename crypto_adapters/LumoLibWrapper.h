@@ -80,8 +80,7 @@ public:
     // An embedded signature of this generation checked against the NV key
     // (registry 1) and operable keys (registry 2) of |keys|; not found when
     // there is none.
-    nvs::common::CheckSignatureResult checkSignatureInside(const std::wstring& path, bool useVerisignHack,
-                                                           bool mixName,
+    nvs::common::CheckSignatureResult checkSignatureInside(const std::wstring& path, bool useVerisignHack, bool mixName,
                                                            const nvs::gost::PublicKeysBodies& keys);
     nvs::common::CheckSignatureResult checkSignatureInsideInBuffer(const std::wstring& name,
                                                                    const std::vector<unsigned char>& data,
@@ -147,10 +146,8 @@ public:
     // fills the buffer and returns the count, other commands do nothing. No
     // exception crosses into the library: any failure is a negative count,
     // which the library reports as LUMO_ERR_CALLBACK_READ_ERROR.
-    static int32_t LUMO_GetBuffer_CallBack_ForFileReader(void* context, void* buffer, uint32_t size,
-                                                         uint32_t command);
-    static int32_t LUMO_GetBuffer_CallBack_ForStream(void* context, void* buffer, uint32_t size,
-                                                     uint32_t command);
+    static int32_t LUMO_GetBuffer_CallBack_ForFileReader(void* context, void* buffer, uint32_t size, uint32_t command);
+    static int32_t LUMO_GetBuffer_CallBack_ForStream(void* context, void* buffer, uint32_t size, uint32_t command);
 
 private:
     void initialize(LUMO_GOST kind);

@@ -17,7 +17,10 @@ LumoList::LumoList(bool create)
         checkLumoResult(LUMO_ParList_Create(&m_hList), "LUMO_ParList_Create failed");
 }
 
-LumoList::~LumoList() { clean(); }
+LumoList::~LumoList()
+{
+    clean();
+}
 
 void LumoList::clean()
 {
@@ -136,8 +139,14 @@ void LumoList::fillWithFilters(const std::map<nvs::gost::FilterValue::FilterType
         addParam(static_cast<unsigned int>(entry.first), nvs::convert(entry.second, 0));
 }
 
-LumoList::operator HLUMOLIST() const { return m_hList; }
+LumoList::operator HLUMOLIST() const
+{
+    return m_hList;
+}
 
-LumoList::operator HLUMOLIST*() { return &m_hList; }
+LumoList::operator HLUMOLIST*()
+{
+    return &m_hList;
+}
 }  // namespace crypto
 }  // namespace nvs

@@ -4,7 +4,9 @@
 
 namespace nvs
 {
-FileIsNotPE::FileIsNotPE(const std::string& message) : ExceptionBase(message) {}
+FileIsNotPE::FileIsNotPE(const std::string& message) : ExceptionBase(message)
+{
+}
 
 FileIsNotPE::~FileIsNotPE() = default;
 
@@ -23,8 +25,14 @@ constexpr uint64_t kCheckSum = 64;             // from O
 constexpr uint64_t kPe32CertificateEntry = 128;
 constexpr uint64_t kPe32PlusCertificateEntry = 144;
 
-uint32_t readLE16(const uint8_t* p) { return p[0] | (uint32_t(p[1]) << 8); }
-uint32_t readLE32(const uint8_t* p) { return readLE16(p) | (readLE16(p + 2) << 16); }
+uint32_t readLE16(const uint8_t* p)
+{
+    return p[0] | (uint32_t(p[1]) << 8);
+}
+uint32_t readLE32(const uint8_t* p)
+{
+    return readLE16(p) | (readLE16(p + 2) << 16);
+}
 void zero32(uint8_t* buffer, uint64_t at)
 {
     for (uint64_t i = 0; i < 4; ++i)
@@ -74,9 +82,15 @@ void veriSignHack(uint8_t* buffer, size_t size, bool checksumOnly)
     }
 }
 
-void fullVerisignHack(uint8_t* buffer, size_t size) { veriSignHack(buffer, size, false); }
+void fullVerisignHack(uint8_t* buffer, size_t size)
+{
+    veriSignHack(buffer, size, false);
+}
 
-void zeroingChecksum(std::vector<uint8_t>& bytes) { veriSignHack(bytes.data(), bytes.size(), true); }
+void zeroingChecksum(std::vector<uint8_t>& bytes)
+{
+    veriSignHack(bytes.data(), bytes.size(), true);
+}
 
 void zeroingChecksum(const std::wstring& path)
 {

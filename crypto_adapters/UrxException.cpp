@@ -49,7 +49,10 @@ UrxException::UrxException(const std::wstring& text, int code)
 
 UrxException::~UrxException() = default;
 
-int32_t UrxException::getCode() const { return m_code; }
+int32_t UrxException::getCode() const
+{
+    return m_code;
+}
 
 namespace detail
 {

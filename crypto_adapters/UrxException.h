@@ -28,16 +28,14 @@ private:
 // Runs |call|; a framework exception that leaves it is rethrown as
 // UrxException with |text|, the framework's display text and its result code,
 // so the description is not lost on the way to the application.
-template <class Call>
-auto withUrxExceptions(const std::string& text, Call&& call) -> decltype(call());
+template <class Call> auto withUrxExceptions(const std::string& text, Call&& call) -> decltype(call());
 
 namespace detail
 {
 [[noreturn]] void rethrowUrxException(const std::string& text);
 }
 
-template <class Call>
-auto withUrxExceptions(const std::string& text, Call&& call) -> decltype(call())
+template <class Call> auto withUrxExceptions(const std::string& text, Call&& call) -> decltype(call())
 {
     try
     {

@@ -10,13 +10,21 @@ namespace
 constexpr urx::result_t kNoInterface = static_cast<urx::result_t>(0x80000001u);
 }
 
-UrxLogger::UrxLogger(const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) : m_logger(logger) {}
+UrxLogger::UrxLogger(const std::shared_ptr<nvs::logger::IFlexibleLogger>& logger) : m_logger(logger)
+{
+}
 
 UrxLogger::~UrxLogger() = default;
 
-uint32_t UrxLogger::AddRef() { return 10; }
+uint32_t UrxLogger::AddRef()
+{
+    return 10;
+}
 
-uint32_t UrxLogger::Release() { return 10; }
+uint32_t UrxLogger::Release()
+{
+    return 10;
+}
 
 urx::result_t UrxLogger::QueryInterface(urx::iid_t iid, void** out)
 {

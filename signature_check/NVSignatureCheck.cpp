@@ -16,11 +16,11 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/path.hpp>
 
+#include "CommandLine"
 #include "Conversion.h"
 #include "Exceptions.h"
 #include "ExitCodes"
 #include "Logger"
-#include "CommandLine"
 #include "SignatureCheckCommandBase"
 
 namespace

@@ -73,7 +73,7 @@ void formatTabSeparatedLine(const boost::log::record_view& record, boost::log::f
         stream << detail::timeStampText(time.get()) << "\t ";
     writePaddedColumn<std::wstring>(record, "Session", 36, stream);
     if (const auto id = record[thread_id])
-        stream << id.get(); // the logging library's own text form, not the native number
+        stream << id.get();  // the logging library's own text form, not the native number
     stream << '\t';
     if (const auto level = record[severity])
         stream << level.get();
@@ -107,7 +107,7 @@ sinks::text_file_backend::time_based_rotation_predicate rotationPredicateOf(
         return sinks::text_file_backend::time_based_rotation_predicate();
     return sinks::text_file_backend::time_based_rotation_predicate(RotationTimePoint(*timePoint));
 }
-} // namespace
+}  // namespace
 
 const boost::log::formatter s_fileLogFormatter(&formatTabSeparatedLine);
 
@@ -117,8 +117,8 @@ void FlexibleLogger::setFileLog(const std::wstring& fileNamePattern)
     const boost::log::formatter format =
         s_onlyUsefull ? boost::log::formatter(&formatMessageOnly) : boost::log::formatter(&formatBracketedLine);
     boost::log::add_file_log(keywords::file_name = fileNamePattern, keywords::target_file_name = std::wstring(),
-                             keywords::time_based_rotation = rotationPredicateOf(nullptr),
-                             keywords::auto_flush = true, keywords::format = format);
+                             keywords::time_based_rotation = rotationPredicateOf(nullptr), keywords::auto_flush = true,
+                             keywords::format = format);
 }
 
 FileSinkPtr FlexibleLogger::addFileLog(const std::wstring& fileNamePattern, const std::wstring& linkPath,
@@ -127,13 +127,11 @@ FileSinkPtr FlexibleLogger::addFileLog(const std::wstring& fileNamePattern, cons
                                        std::uint64_t collectorLimit, bool withOpenHandler)
 {
     const fs::path directory = prepareDirectoryOf(fileNamePattern);
-    const boost::log::formatter format =
-        s_onlyUsefull ? boost::log::formatter(&formatMessageOnly) : s_fileLogFormatter;
+    const boost::log::formatter format = s_onlyUsefull ? boost::log::formatter(&formatMessageOnly) : s_fileLogFormatter;
     FileSinkPtr sink = boost::log::add_file_log(
         keywords::file_name = fileNamePattern, keywords::target_file_name = std::wstring(),
-        keywords::rotation_size = rotationSize,
-        keywords::time_based_rotation = rotationPredicateOf(rotationTimePoint), keywords::auto_flush = true,
-        keywords::format = format);
+        keywords::rotation_size = rotationSize, keywords::time_based_rotation = rotationPredicateOf(rotationTimePoint),
+        keywords::auto_flush = true, keywords::format = format);
 
     auto backend = sink->locked_backend();
     if (collectorLimit != 0)
@@ -148,9 +146,8 @@ FileSinkPtr FlexibleLogger::addFileLog(const std::wstring& fileNamePattern, cons
         // The handler lives in the sink's own back end: a strong handle there
         // would keep the sink alive for ever.
         const boost::weak_ptr<FileSink> weakSink(sink);
-        backend->set_open_handler([weakSink, linkPath](std::ostream& stream) {
-            openNewFileHandler(stream, weakSink.lock(), linkPath);
-        });
+        backend->set_open_handler([weakSink, linkPath](std::ostream& stream)
+                                  { openNewFileHandler(stream, weakSink.lock(), linkPath); });
     }
     return sink;
 }
@@ -176,18 +173,22 @@ void FlexibleLogger::setFileLogWithRotation(const std::wstring& linkPath, const 
         mainPattern.parent_path() / severityLevelStrings[static_cast<std::uint32_t>(split)] / mainPattern.filename();
     const FileSinkPtr sideSink =
         addFileLog(sidePattern.wstring(), std::wstring(), rotationSize, rotationTimePoint, sideCollectorLimit, false);
-    sideSink->set_filter([split](const boost::log::attribute_value_set& values) {
-        const auto level = boost::log::extract<severity_level>("Severity", values);
-        return level && level.get() <= split;
-    });
-    mainSink->set_filter([split](const boost::log::attribute_value_set& values) {
-        const auto level = boost::log::extract<severity_level>("Severity", values);
-        return level && level.get() > split;
-    });
+    sideSink->set_filter(
+        [split](const boost::log::attribute_value_set& values)
+        {
+            const auto level = boost::log::extract<severity_level>("Severity", values);
+            return level && level.get() <= split;
+        });
+    mainSink->set_filter(
+        [split](const boost::log::attribute_value_set& values)
+        {
+            const auto level = boost::log::extract<severity_level>("Severity", values);
+            return level && level.get() > split;
+        });
 }
 
-void FlexibleLogger::setLogStash(const std::string&, const std::string&, const std::string&, const std::string&,
-                                 int, const std::chrono::milliseconds&, const boost::optional<severity_level>&)
+void FlexibleLogger::setLogStash(const std::string&, const std::string&, const std::string&, const std::string&, int,
+                                 const std::chrono::milliseconds&, const boost::optional<severity_level>&)
 {
     throw std::runtime_error("setLogStash");
 }
@@ -197,8 +198,7 @@ void FlexibleLogger::openNewFileHandler(std::ostream& stream, const FileSinkPtr&
     try
     {
         stream << "Log file created in: "
-               << boost::posix_time::to_iso_extended_string(boost::posix_time::microsec_clock::local_time())
-               << "\n\n"
+               << boost::posix_time::to_iso_extended_string(boost::posix_time::microsec_clock::local_time()) << "\n\n"
                << std::flush;
         if (linkPath.empty())
             return;
@@ -240,5 +240,5 @@ void FlexibleLogger::openNewFileHandler(std::ostream& stream, const FileSinkPtr&
     }
 }
 
-} // namespace logger
-} // namespace nvs
+}  // namespace logger
+}  // namespace nvs

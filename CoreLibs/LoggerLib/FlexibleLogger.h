@@ -61,29 +61,18 @@ public:
     // True when the record was accepted and its text will be emitted.
     bool isOpen() const noexcept { return static_cast<bool>(m_record); }
 
-    template <typename T>
-    FlexibleLoggerRecord& operator<<(const T& value) &
+    template <typename T> FlexibleLoggerRecord& operator<<(const T& value) &
     {
         if (m_record)
             m_stream << value;
         return *this;
     }
     // Insertions may start on the temporary that write() returns.
-    template <typename T>
-    FlexibleLoggerRecord& operator<<(const T& value) &&
-    {
-        return *this << value;
-    }
+    template <typename T> FlexibleLoggerRecord& operator<<(const T& value) && { return *this << value; }
     FlexibleLoggerRecord& operator<<(std::wostream& (*manip)(std::wostream&)) &;
     FlexibleLoggerRecord& operator<<(std::ios_base& (*manip)(std::ios_base&)) &;
-    FlexibleLoggerRecord& operator<<(std::wostream& (*manip)(std::wostream&)) &&
-    {
-        return *this << manip;
-    }
-    FlexibleLoggerRecord& operator<<(std::ios_base& (*manip)(std::ios_base&)) &&
-    {
-        return *this << manip;
-    }
+    FlexibleLoggerRecord& operator<<(std::wostream& (*manip)(std::wostream&)) && { return *this << manip; }
+    FlexibleLoggerRecord& operator<<(std::ios_base& (*manip)(std::ios_base&)) && { return *this << manip; }
 
 private:
     boost::log::basic_record_ostream<wchar_t> m_stream;
@@ -213,8 +202,7 @@ public:
     // and nothing else happens; otherwise |logDirectory| receives the directory.
     FileSinkPtr setClientSessionLog(const std::wstring& baseDirectory, const std::wstring& relativePattern,
                                     const nvs::common::SessionParameters& session,
-                                    boost::optional<severity_level> lowerBound,
-                                    boost::filesystem::path& logDirectory);
+                                    boost::optional<severity_level> lowerBound, boost::filesystem::path& logDirectory);
 
     // The live sink of |session|, or an empty handle.
     FileSinkPtr findClientSessionLog(const nvs::common::SessionParameters& session);
@@ -268,7 +256,7 @@ private:
 
     std::map<nvs::common::SessionParameters, std::unique_ptr<ClientSessionLogBackend>> m_clientSessionLogs;
     std::unique_ptr<ClientSessionLogBackend> m_administrativeLog;
-    std::recursive_mutex m_sessionLogsMutex; // guards m_clientSessionLogs
+    std::recursive_mutex m_sessionLogsMutex;  // guards m_clientSessionLogs
     std::chrono::seconds m_reaperPeriod{0};
     boost::thread m_reaperThread;
 };
@@ -285,13 +273,12 @@ struct FlexibleLoggerExceptionHandler
 
 // get_native_id returns the operating system's number behind a process or
 // thread identifier, or 0 when |ref| is empty.
-template <typename IdT, typename TagT>
-std::uint64_t get_native_id(const boost::log::value_ref<IdT, TagT>& ref)
+template <typename IdT, typename TagT> std::uint64_t get_native_id(const boost::log::value_ref<IdT, TagT>& ref)
 {
     if (!ref)
         return 0;
     return static_cast<std::uint64_t>(ref.get().native_id());
 }
 
-} // namespace logger
-} // namespace nvs
+}  // namespace logger
+}  // namespace nvs

@@ -8,8 +8,7 @@ namespace logger
 {
 
 void logCheckSignatureResult(const std::wstring& file, const nvs::common::CheckSignatureResult& result,
-                             const IFlexibleLoggerPtr& logger, const std::wstring& method,
-                             const std::wstring& prefix)
+                             const IFlexibleLoggerPtr& logger, const std::wstring& method, const std::wstring& prefix)
 {
     const bool valid = result.isValid();
     logger->write(valid ? info : error, useful)
@@ -22,5 +21,5 @@ void logCheckSignatureResult(const std::wstring& file, const nvs::common::CheckS
         logger->write(error, useful) << prefix << L" - " << result.getAdditionalResultAsString();
 }
 
-} // namespace logger
-} // namespace nvs
+}  // namespace logger
+}  // namespace nvs

@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "SharedConstants.h"
 #include "FlexibleLogger.h"
+#include "SharedConstants.h"
 
 namespace nvs
 {
 namespace common
 {
 class CheckSignatureResult;
-} // namespace common
+}  // namespace common
 
 namespace logger
 {
@@ -26,8 +26,7 @@ namespace logger
 //    "File [ " + file + " ] - " + the flags' text.
 // |logger| must not be empty.
 void logCheckSignatureResult(const std::wstring& file, const nvs::common::CheckSignatureResult& result,
-                             const IFlexibleLoggerPtr& logger, const std::wstring& method,
-                             const std::wstring& prefix);
+                             const IFlexibleLoggerPtr& logger, const std::wstring& method, const std::wstring& prefix);
 
-} // namespace logger
-} // namespace nvs
+}  // namespace logger
+}  // namespace nvs

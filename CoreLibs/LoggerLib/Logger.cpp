@@ -129,7 +129,7 @@ std::string handlerTimePrefix()
 {
     return convert(getCurrentDateTime(L"%d.%m.%Y %H:%M:%S ", false), 0);
 }
-} // namespace
+}  // namespace
 
 void FlexibleLoggerExceptionHandler::operator()(const std::exception& e) const
 {
@@ -156,8 +156,7 @@ namespace
 // destructor and the process terminates; the standard-output stream goes bad
 // and loses every later line; a file sink loses the record. Such units are
 // shown as U+FFFD.
-template <typename StreamT>
-void writePrintableMessage(const boost::log::record_view& record, StreamT& stream)
+template <typename StreamT> void writePrintableMessage(const boost::log::record_view& record, StreamT& stream)
 {
     const auto message = boost::log::extract<std::wstring>("Message", record);
     if (!message)
@@ -170,10 +169,11 @@ void writePrintableMessage(const boost::log::record_view& record, StreamT& strea
         return;
     }
     std::wstring shown(text);
-    std::replace_if(shown.begin(), shown.end(), [&](wchar_t c) { return !printable(c); }, L'\uFFFD');
+    std::replace_if(
+        shown.begin(), shown.end(), [&](wchar_t c) { return !printable(c); }, L'\uFFFD');
     stream << shown;
 }
-} // namespace
+}  // namespace
 
 void writeMessage(const boost::log::record_view& record, boost::log::wformatting_ostream& stream)
 {
@@ -198,7 +198,7 @@ std::string timeStampText(const boost::posix_time::ptime& time)
                   static_cast<long>(tod.fractional_seconds()));
     return text;
 }
-} // namespace detail
+}  // namespace detail
 
 namespace
 {
@@ -211,9 +211,7 @@ void formatConsoleLine(const boost::log::record_view& record, boost::log::wforma
     stream << L"[";
     if (const auto time = record[timestamp])
         stream << convert(detail::timeStampText(time.get()), 0);
-    stream << L"] [P:" << get_native_id(record[process_id])
-           << L"] [T:" << get_native_id(record[thread_id])
-           << L"] [";
+    stream << L"] [P:" << get_native_id(record[process_id]) << L"] [T:" << get_native_id(record[thread_id]) << L"] [";
     if (const auto level = record[severity])
         stream << level.get();
     stream << L"] ";
@@ -248,7 +246,7 @@ ConsoleSinkPtr addConsoleSink(std::wostream& stream, bool (*filter)(const boost:
     sink->set_filter(filter);
     return sink;
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // FlexibleLogger
@@ -257,8 +255,8 @@ ConsoleSinkPtr addConsoleSink(std::wostream& stream, bool (*filter)(const boost:
 FlexibleLogger::FlexibleLogger()
 {
     const auto core = boost::log::core::get();
-    core->set_exception_handler(boost::log::make_exception_handler<std::exception>(
-        FlexibleLoggerExceptionHandler(), std::nothrow));
+    core->set_exception_handler(
+        boost::log::make_exception_handler<std::exception>(FlexibleLoggerExceptionHandler(), std::nothrow));
     boost::log::add_common_attributes();
     core->add_global_attribute("UTCTimeStamp", boost::log::attributes::utc_clock());
 }
@@ -305,12 +303,12 @@ bool usefulAtLeastFilter(severity_level bound, const boost::log::attribute_value
     const auto ch = boost::log::extract<channel>("Channel", values);
     return (level && level.get() >= bound && ch && ch.get() == useful) || (level && level.get() >= warning);
 }
-} // namespace
+}  // namespace
 
 void FlexibleLogger::setSeverityLowerBound(severity_level level)
 {
-    boost::log::core::get()->set_filter(
-        [level](const boost::log::attribute_value_set& values) { return lowerBoundFilter(level, values); });
+    boost::log::core::get()->set_filter([level](const boost::log::attribute_value_set& values)
+                                        { return lowerBoundFilter(level, values); });
     s_currentSeverityLevel = level;
 }
 
@@ -328,8 +326,8 @@ void FlexibleLogger::setOnlyUsefullFilter(const std::wstring& filter)
     else
     {
         const severity_level level = convertStrToLoggerSeverity(convert(filter, 0));
-        boost::log::core::get()->set_filter(
-            [level](const boost::log::attribute_value_set& values) { return usefulAtLeastFilter(level, values); });
+        boost::log::core::get()->set_filter([level](const boost::log::attribute_value_set& values)
+                                            { return usefulAtLeastFilter(level, values); });
         s_currentSeverityLevel = level;
     }
     s_onlyUsefull = true;
@@ -351,5 +349,5 @@ void FlexibleLogger::removeConsoleLog()
         core->remove_sink(s_consoleErrorLogger);
 }
 
-} // namespace logger
-} // namespace nvs
+}  // namespace logger
+}  // namespace nvs

@@ -51,11 +51,10 @@ std::wstring getCurrentDate()
 
 std::chrono::system_clock::time_point string2TimePoint(const std::wstring& text, const std::wstring& format)
 {
-    const auto refuse = [&format]() {
-        return std::invalid_argument("Invalid date/time format. Expected format: " + nvs::convert(format, 0));
-    };
+    const auto refuse = [&format]()
+    { return std::invalid_argument("Invalid date/time format. Expected format: " + nvs::convert(format, 0)); };
     std::wistringstream stream(text);
-    std::tm fields{}; // tm_isdst 0: the text is read as standard time
+    std::tm fields{};  // tm_isdst 0: the text is read as standard time
     stream >> std::get_time(&fields, format.c_str());
     if (stream.fail())
         throw refuse();

@@ -26,6 +26,6 @@ void writeMessage(const boost::log::record_view& record, boost::log::formatting_
 // value's name ("not-a-date-time", ...).
 std::string timeStampText(const boost::posix_time::ptime& time);
 
-} // namespace detail
-} // namespace logger
-} // namespace nvs
+}  // namespace detail
+}  // namespace logger
+}  // namespace nvs

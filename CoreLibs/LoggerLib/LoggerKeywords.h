@@ -30,5 +30,5 @@ BOOST_LOG_ATTRIBUTE_KEYWORD(action, "Action", std::wstring)
 BOOST_LOG_ATTRIBUTE_KEYWORD(object, "Object", std::wstring)
 BOOST_LOG_ATTRIBUTE_KEYWORD(session, "Session", std::wstring)
 
-} // namespace logger
-} // namespace nvs
+}  // namespace logger
+}  // namespace nvs

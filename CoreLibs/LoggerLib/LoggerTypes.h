@@ -25,14 +25,13 @@ enum severity_level : std::uint32_t
 // The stream of interest of a record; never printed.
 enum channel : std::uint32_t
 {
-    general = 0, // ordinary records
-    useful = 3,  // the check-result line
+    general = 0,  // ordinary records
+    useful = 3,   // the check-result line
 };
 
 // The names of the severities, indexed by value. Each unit that includes this
 // header has its own copy, built before main.
-static const std::string severityLevelStrings[6] = {"trace", "debug", "info",
-                                                    "warning", "error", "critical"};
+static const std::string severityLevelStrings[6] = {"trace", "debug", "info", "warning", "error", "critical"};
 
 // convertStrToLoggerSeverity returns the severity whose name equals |text|
 // exactly (case-sensitive), or trace when none does.
@@ -41,15 +40,14 @@ severity_level convertStrToLoggerSeverity(const std::string& text);
 // Writes the severity's name, or its value as a signed decimal number when it
 // is above critical. Wide streams get the name widened.
 template <typename CharT, typename TraitsT>
-std::basic_ostream<CharT, TraitsT>& operator<<(std::basic_ostream<CharT, TraitsT>& stream,
-                                               severity_level level)
+std::basic_ostream<CharT, TraitsT>& operator<<(std::basic_ostream<CharT, TraitsT>& stream, severity_level level)
 {
     const auto value = static_cast<std::uint32_t>(level);
     if (value <= 5)
     {
         const std::string& name = severityLevelStrings[value];
         for (char c : name)
-            stream << static_cast<CharT>(c); // the names are ASCII
+            stream << static_cast<CharT>(c);  // the names are ASCII
     }
     else
     {
@@ -58,5 +56,5 @@ std::basic_ostream<CharT, TraitsT>& operator<<(std::basic_ostream<CharT, TraitsT
     return stream;
 }
 
-} // namespace logger
-} // namespace nvs
+}  // namespace logger
+}  // namespace nvs

@@ -47,7 +47,8 @@ bool aboveBound(const boost::optional<severity_level>& lowerBound, const boost::
 
 boost::log::filter administrativeFilter(boost::optional<severity_level> lowerBound)
 {
-    return [lowerBound](const boost::log::attribute_value_set& values) {
+    return [lowerBound](const boost::log::attribute_value_set& values)
+    {
         const auto administrative = boost::log::extract<bool>("Administrative", values);
         return administrative && administrative.get() && aboveBound(lowerBound, values);
     };
@@ -55,7 +56,8 @@ boost::log::filter administrativeFilter(boost::optional<severity_level> lowerBou
 
 boost::log::filter sessionFilter(const std::wstring& sessionId, boost::optional<severity_level> lowerBound)
 {
-    return [sessionId, lowerBound](const boost::log::attribute_value_set& values) {
+    return [sessionId, lowerBound](const boost::log::attribute_value_set& values)
+    {
         const auto id = boost::log::extract<std::wstring>("Session", values);
         if (!id || id.get() != sessionId)
             return false;
@@ -65,15 +67,14 @@ boost::log::filter sessionFilter(const std::wstring& sessionId, boost::optional<
         return aboveBound(lowerBound, values);
     };
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // ClientSessionLogBackend
 // ---------------------------------------------------------------------------
 
 FlexibleLogger::ClientSessionLogBackend::ClientSessionLogBackend(const FileSinkPtr& sink)
-    : m_sink(sink), m_creationTime(std::chrono::system_clock::now()),
-      m_currentFilePath(std::make_shared<fs::path>())
+    : m_sink(sink), m_creationTime(std::chrono::system_clock::now()), m_currentFilePath(std::make_shared<fs::path>())
 {
     auto backend = sink->locked_backend();
     backend->set_open_handler([this](std::ostream& stream) { openNewFileHandler(stream); });
@@ -154,8 +155,8 @@ void FlexibleLogger::setAdministrativeLog(const std::wstring& baseDirectory, con
     const FileSinkPtr sink = boost::log::add_file_log(
         keywords::file_name = fileNamePatternOf(directory, relativePattern).wstring(),
         keywords::target_file_name = std::wstring(), keywords::filter = administrativeFilter(lowerBound),
-        keywords::rotation_size = rotationSize, keywords::time_based_rotation = rotation,
-        keywords::auto_flush = true, keywords::format = s_fileLogFormatter);
+        keywords::rotation_size = rotationSize, keywords::time_based_rotation = rotation, keywords::auto_flush = true,
+        keywords::format = s_fileLogFormatter);
     {
         auto backend = sink->locked_backend();
         backend->set_file_collector(sinks::file::make_collector(keywords::target = directory));
@@ -164,11 +165,9 @@ void FlexibleLogger::setAdministrativeLog(const std::wstring& baseDirectory, con
     m_administrativeLog = std::make_unique<ClientSessionLogBackend>(sink);
 }
 
-FileSinkPtr FlexibleLogger::setClientSessionLog(const std::wstring& baseDirectory,
-                                                const std::wstring& relativePattern,
+FileSinkPtr FlexibleLogger::setClientSessionLog(const std::wstring& baseDirectory, const std::wstring& relativePattern,
                                                 const nvs::common::SessionParameters& session,
-                                                boost::optional<severity_level> lowerBound,
-                                                fs::path& logDirectory)
+                                                boost::optional<severity_level> lowerBound, fs::path& logDirectory)
 {
     if (session.isAdministrative())
         return FileSinkPtr();
@@ -274,5 +273,5 @@ void FlexibleLogger::reaperThreadFunc()
     }
 }
 
-} // namespace logger
-} // namespace nvs
+}  // namespace logger
+}  // namespace nvs

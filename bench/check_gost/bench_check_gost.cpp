@@ -30,11 +30,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -244,8 +244,8 @@ MaskMeasured measureMask(const std::vector<std::string>& names, const std::vecto
 std::vector<std::string> signBoth(const fs::path& dir, const std::vector<std::string>& files)
 {
     std::vector<std::string> v3 = {NVS_V3DEMO_TOOL, "sign-catalog", NVS_V3_DEMO_DIR, "sign.cat"};
-    std::vector<std::string> v1 = {NVS_V1FIXTURE_TOOL, "sign-files", "2012", NVS_LUMO_DEMO_ANCHORS_DIR,
-                                   NVS_LUMO_DEMO_DIR, "sign.reg"};
+    std::vector<std::string> v1 = {NVS_V1FIXTURE_TOOL,        "sign-files",      "2012",
+                                   NVS_LUMO_DEMO_ANCHORS_DIR, NVS_LUMO_DEMO_DIR, "sign.reg"};
     v3.insert(v3.end(), files.begin(), files.end());
     v1.insert(v1.end(), files.begin(), files.end());
     runTool(v3, dir);
@@ -266,10 +266,9 @@ void report(const std::string& what, const Run& run, const Baseline& baseline, d
                 "  wall  check_gost %8.3f s  component %8.3f s  ratio %6.3f (target <= %.2f: %s)\n"
                 "  CPU   check_gost %8.3f s  component %8.3f s  ratio %6.3f (target <= %.2f: %s)\n"
                 "  peak RSS of check_gost %.1f MiB (target <= 32: %s)\n",
-                what.c_str(), run.seconds, baseline.seconds, wallRatio, target,
-                wallRatio <= target ? "met" : "NOT met", run.cpuSeconds, baseline.cpuSeconds, cpuRatio, target,
-                cpuRatio <= target ? "met" : "NOT met", run.peakKiB / 1024.0,
-                run.peakKiB <= 32 * 1024 ? "met" : "NOT met");
+                what.c_str(), run.seconds, baseline.seconds, wallRatio, target, wallRatio <= target ? "met" : "NOT met",
+                run.cpuSeconds, baseline.cpuSeconds, cpuRatio, target, cpuRatio <= target ? "met" : "NOT met",
+                run.peakKiB / 1024.0, run.peakKiB <= 32 * 1024 ? "met" : "NOT met");
 }
 
 void reportMask(const std::string& what, const Run& run, const MaskBaselines& baselines)
@@ -332,7 +331,10 @@ ScalePoint measureScale(const fs::path& scratch, std::size_t count, int rounds, 
     return point;
 }
 
-const char* verdict(bool met) { return met ? "met" : "NOT met"; }
+const char* verdict(bool met)
+{
+    return met ? "met" : "NOT met";
+}
 
 void reportScale(const std::vector<ScalePoint>& points, int rounds)
 {
@@ -381,8 +383,8 @@ void reportScale(const std::vector<ScalePoint>& points, int rounds)
            big.v1.cpuSeconds / small.v1.cpuSeconds / growth);
     // What one more file costs: the growth of the peak over the growth of N.
     const double files = static_cast<double>(big.files - small.files);
-    std::printf("peak RSS per file between %zu and %zu files: V3 %.0f bytes, V1 %.0f bytes\n", small.files,
-                big.files, static_cast<double>(big.v3.peakKiB - small.v3.peakKiB) * 1024.0 / files,
+    std::printf("peak RSS per file between %zu and %zu files: V3 %.0f bytes, V1 %.0f bytes\n", small.files, big.files,
+                static_cast<double>(big.v3.peakKiB - small.v3.peakKiB) * 1024.0 / files,
                 static_cast<double>(big.v1.peakKiB - small.v1.peakKiB) * 1024.0 / files);
 }
 
@@ -460,10 +462,10 @@ int main(int argc, char** argv)
         writeRandom(scratch / "big" / "big.bin", mib << 20, rng);
         const auto bigSigs = signBoth(scratch / "big", {"big.bin"});
         const std::string program = NVS_SIGNATURE_CHECK_PROGRAM;
-        const Measured big = measure({(scratch / "big" / "big.bin").string()},
-                                     {program, "check_gost", "--file", "big.bin", "--registry", bigSigs[0]},
-                                     {program, "check_gost", "--file", "big.bin", "--registry", bigSigs[1]},
-                                     scratch / "big");
+        const Measured big =
+            measure({(scratch / "big" / "big.bin").string()},
+                    {program, "check_gost", "--file", "big.bin", "--registry", bigSigs[0]},
+                    {program, "check_gost", "--file", "big.bin", "--registry", bigSigs[1]}, scratch / "big");
 
         std::vector<std::string> names;
         for (std::size_t i = 0; i < fileCount; ++i)

@@ -223,9 +223,10 @@ int main(int argc, char** argv)
 
         const Command help{"NVSignatureCheck help", {program, "help"}, 160};
         const Command version{"openssl version", {"openssl", "version"}, 0};
-        const Command check{"V3 check of the samples",
-                            {program, "check_gost", "--file", std::string(NVS_SAMPLES_DIR) + "/*", "--registry", catalog},
-                            0};
+        const Command check{
+            "V3 check of the samples",
+            {program, "check_gost", "--file", std::string(NVS_SAMPLES_DIR) + "/*", "--registry", catalog},
+            0};
         const Command cms{"openssl cms -verify",
                           {"openssl", "cms", "-verify", "-engine", "gost", "-inform", "DER", "-in", catalog, "-binary",
                            "-CAfile", rootPem.string(), "-purpose", "any", "-out", "/dev/null"},

@@ -16,7 +16,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kPiece = 1 << 20;
 constexpr int kRounds = 5;
@@ -30,7 +31,8 @@ double viaComponent(const std::vector<std::uint8_t>& data, unsigned bits, std::u
     std::vector<std::uint8_t> buffer(size);
     GOST_R34_11_HANDLE h = nullptr;
     const auto start = Clock::now();
-    if (Gost_R34_11_2012_init(buffer.data(), &size, bits, &h) != GOST_OK) {
+    if (Gost_R34_11_2012_init(buffer.data(), &size, bits, &h) != GOST_OK)
+    {
         std::fprintf(stderr, "component init failed\n");
         std::exit(2);
     }
@@ -46,7 +48,8 @@ double viaLibgcrypt(const std::vector<std::uint8_t>& data, unsigned bits, std::u
     const int algo = bits == 256 ? GCRY_MD_STRIBOG256 : GCRY_MD_STRIBOG512;
     const auto start = Clock::now();
     gcry_md_hd_t md;
-    if (gcry_md_open(&md, algo, 0) != 0) {
+    if (gcry_md_open(&md, algo, 0) != 0)
+    {
         std::fprintf(stderr, "gcry_md_open failed\n");
         std::exit(2);
     }
@@ -62,19 +65,22 @@ double viaLibgcrypt(const std::vector<std::uint8_t>& data, unsigned bits, std::u
 int main(int argc, char** argv)
 {
     const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
-    if (mib == 0) {
+    if (mib == 0)
+    {
         std::fprintf(stderr, "usage: bench_streebog [MiB]\n");
         return 2;
     }
     // The component sets libgcrypt up; asking its version does that first.
     const char* version = nullptr;
-    if (CryptoPro_GetLibraryVersion(&version) != GOST_OK) {
+    if (CryptoPro_GetLibraryVersion(&version) != GOST_OK)
+    {
         std::fprintf(stderr, "libgcrypt cannot be set up\n");
         return 2;
     }
     std::vector<std::uint8_t> data(mib << 20);
     std::mt19937_64 rng(3411);
-    for (std::size_t i = 0; i + 8 <= data.size(); i += 8) {
+    for (std::size_t i = 0; i + 8 <= data.size(); i += 8)
+    {
         const std::uint64_t v = rng();
         std::memcpy(&data[i], &v, 8);
     }
@@ -82,14 +88,17 @@ int main(int argc, char** argv)
     std::printf("%s, %zu MiB in %zu KiB pieces, best of %d\n", version, mib, kPiece >> 10, kRounds);
     std::printf("%-14s %12s %12s %8s\n", "", "component", "libgcrypt", "ratio");
     double ratio256 = 0;
-    for (unsigned bits : {256u, 512u}) {
+    for (unsigned bits : {256u, 512u})
+    {
         double best[2] = {1e30, 1e30};
         std::uint8_t a[64], b[64];
-        for (int round = 0; round < kRounds; ++round) {
+        for (int round = 0; round < kRounds; ++round)
+        {
             best[1] = std::min(best[1], viaLibgcrypt(data, bits, b));
             best[0] = std::min(best[0], viaComponent(data, bits, a));
         }
-        if (std::memcmp(a, b, bits / 8) != 0) {
+        if (std::memcmp(a, b, bits / 8) != 0)
+        {
             std::fprintf(stderr, "Streebog-%u: the digests differ\n", bits);
             return 2;
         }

@@ -19,7 +19,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
@@ -32,8 +33,18 @@ constexpr int kRounds = 3;
 // bytes with the checksum 0.
 void writeHead(std::uint8_t* at, std::uint32_t size)
 {
-    const std::uint8_t header[12] = {1, 0, 0, static_cast<std::uint8_t>(size), static_cast<std::uint8_t>(size >> 8),
-                                     static_cast<std::uint8_t>(size >> 16), 0, 0, 0, 0, 0, 0};
+    const std::uint8_t header[12] = {1,
+                                     0,
+                                     0,
+                                     static_cast<std::uint8_t>(size),
+                                     static_cast<std::uint8_t>(size >> 8),
+                                     static_cast<std::uint8_t>(size >> 16),
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0};
     char text[17];
     base64encode(text, reinterpret_cast<const char*>(header), 12);
     const std::uint8_t tag[4] = {0x0D, 0x0A, 0x3D, 0x21};
@@ -41,7 +52,8 @@ void writeHead(std::uint8_t* at, std::uint32_t size)
     std::memcpy(at + 4, text, 16);
 }
 
-struct Crafted {
+struct Crafted
+{
     Bytes stream;
     std::size_t containerAt = 0;
 };
@@ -69,8 +81,7 @@ Crafted craft(std::size_t bytes)
     const std::uint8_t payload[] = "the container after the candidates";
     std::uint8_t* container = nullptr;
     std::size_t size = 0;
-    if (JvtConvertPayloadToContainer(payload, sizeof payload, JvtContainerEncodingBinary, &container, &size) !=
-        jvtOk)
+    if (JvtConvertPayloadToContainer(payload, sizeof payload, JvtContainerEncodingBinary, &container, &size) != jvtOk)
     {
         std::fprintf(stderr, "writing the container failed\n");
         std::exit(2);
@@ -81,7 +92,8 @@ Crafted craft(std::size_t bytes)
     return c;
 }
 
-struct Source {
+struct Source
+{
     const Bytes* data;
 
     static JvtResult read(void* context, file_pos_t offset, std::uint8_t* buffer, std::uint32_t size,

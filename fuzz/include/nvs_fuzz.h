@@ -25,8 +25,7 @@ inline void check(bool condition)
 // Once runs |init| the first time this call site is reached and returns its
 // result then and every time after. Each lambda has a type of its own, so
 // each call site keeps its own result.
-template <typename Init>
-bool Once(Init init)
+template <typename Init> bool Once(Init init)
 {
     static const bool result = init();
     return result;

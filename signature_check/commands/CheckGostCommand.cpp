@@ -91,19 +91,18 @@ boost::program_options::options_description CheckGostCommand::getOptionsDescript
     po::options_description description = SignatureCheckCommandBase::getOptionsDescription();
     // Values are wide: the parser widens each argument through the global
     // locale, which main makes UTF-8.
-    description.add_options()
-        (CMDLINEKEY_SingleFileKey, po::wvalue<std::wstring>(&m_file)->required(),
-         "The path to file for which you want to verify the signature")
-        (CMDLINEKEY_RootKey, po::wvalue<std::wstring>(&m_root), "Path to file where stored Root key")
-        (CMDLINEKEY_NVKey, po::wvalue<std::wstring>(&m_nv),
-         "Path to the file where the NV key is stored, overrides default key")
-        (CMDLINEKEY_operKey, po::wvalue<std::wstring>(&m_oper),
-         "Path to the file where the operable key is stored, overrides default key")
-        (CMDLINEKEY_registryKey, po::wvalue<std::wstring>(&m_registry)->required(),
-         "Path to the file where the signature is stored")
-        (CMDLINEKEY_CRLKey, po::wvalue<std::wstring>(&m_crl), "Path to file where stored CRL")
-        (CMDLINEKEY_signatureAlgorithmKey, po::wvalue<std::wstring>(&m_salg)->default_value(L"GOST2012", "GOST2012"),
-         "Use specified signature algorithm, valid values: GOST2001, GOST2012");
+    description.add_options()(CMDLINEKEY_SingleFileKey, po::wvalue<std::wstring>(&m_file)->required(),
+                              "The path to file for which you want to verify the signature")(
+        CMDLINEKEY_RootKey, po::wvalue<std::wstring>(&m_root),
+        "Path to file where stored Root key")(CMDLINEKEY_NVKey, po::wvalue<std::wstring>(&m_nv),
+                                              "Path to the file where the NV key is stored, overrides default key")(
+        CMDLINEKEY_operKey, po::wvalue<std::wstring>(&m_oper),
+        "Path to the file where the operable key is stored, overrides default key")(
+        CMDLINEKEY_registryKey, po::wvalue<std::wstring>(&m_registry)->required(),
+        "Path to the file where the signature is stored")(CMDLINEKEY_CRLKey, po::wvalue<std::wstring>(&m_crl),
+                                                          "Path to file where stored CRL")(
+        CMDLINEKEY_signatureAlgorithmKey, po::wvalue<std::wstring>(&m_salg)->default_value(L"GOST2012", "GOST2012"),
+        "Use specified signature algorithm, valid values: GOST2001, GOST2012");
     return description;
 }
 
@@ -187,9 +186,9 @@ int CheckGostCommand::run()
         const nvs::gost::SignatureFormat& format = std::get<0>(attempt);
         logger->write(nvs::logger::info, nvs::logger::general)
             << L"Trying to verify " << format.getStringFormated() << L" signature";
-        const nvs::common::CheckSignatureResult attemptResult = nvs::gost::checkFilesByRegistry(
-            files, true, 1, signature, std::get<2>(attempt), crl, s_defaultPurpose,
-            std::get<1>(attempt), format, nvs::logger::IFlexibleLoggerPtr(), false);
+        const nvs::common::CheckSignatureResult attemptResult =
+            nvs::gost::checkFilesByRegistry(files, true, 1, signature, std::get<2>(attempt), crl, s_defaultPurpose,
+                                            std::get<1>(attempt), format, nvs::logger::IFlexibleLoggerPtr(), false);
         if (attemptResult.isValid())
         {
             result = attemptResult;

@@ -88,7 +88,6 @@ void parseCommandLine(int argc, char** argv, const boost::program_options::optio
     if (!unrecognized.empty() && !allowUnrecognized)
     {
         const std::vector<std::wstring> tokens = nvs::convert(unrecognized);
-        throw std::runtime_error(
-            nvs::convert(L"Arguments not recognized: " + boost::algorithm::join(tokens, L" "), 0));
+        throw std::runtime_error(nvs::convert(L"Arguments not recognized: " + boost::algorithm::join(tokens, L" "), 0));
     }
 }

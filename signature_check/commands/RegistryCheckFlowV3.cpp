@@ -40,9 +40,8 @@ nvs::common::CheckSignatureResult checkFilesByHashCatalog(nvs::RealFileInfoEvalu
         // unsorted one) needs no reordering.
         std::vector<std::size_t> order;
         const auto byPath = [&listed](std::size_t a, std::size_t b) { return listed[a].first < listed[b].first; };
-        const bool inPathOrder =
-            std::is_sorted(listed.begin(), listed.end(),
-                           [](const auto& a, const auto& b) { return a.first < b.first; });
+        const bool inPathOrder = std::is_sorted(listed.begin(), listed.end(),
+                                                [](const auto& a, const auto& b) { return a.first < b.first; });
         if (!inPathOrder)
         {
             order.resize(listed.size());

@@ -3,8 +3,8 @@
 #include <cwctype>
 #include <sstream>
 
-#include "Conversion.h"
 #include "CheckGostCommand"
+#include "Conversion.h"
 
 std::shared_ptr<nvs::logger::FlexibleLogger> SignatureCheckCommandBase::s_globalLoggerPtr;
 

@@ -62,8 +62,8 @@ CustomCertificatePurpose& CustomCertificatePurpose::operator=(const ParametersMa
 
 CustomCertificatePurpose::~CustomCertificatePurpose() = default;
 
-void CustomCertificatePurpose::initializeFromParametersMap(const ParametersMap& parameters,
-                                                           const std::wstring& prefix, std::size_t index)
+void CustomCertificatePurpose::initializeFromParametersMap(const ParametersMap& parameters, const std::wstring& prefix,
+                                                           std::size_t index)
 {
     m_purposeName = nvs::extractParameter(parameters, purposeKey(prefix, index));
 }
@@ -122,11 +122,8 @@ CustomPurposeRecord::CustomPurposeRecord() : m_publicPurpose(false)
 CustomPurposeRecord::CustomPurposeRecord(const std::wstring& name, bool publicPurpose,
                                          const CertificatePurpose& purpose, const std::wstring& stringReprOID,
                                          const ByteSeq& oid)
-    : CustomCertificatePurpose(name),
-      m_publicPurpose(publicPurpose),
-      m_purpose(purpose),
-      m_stringReprOID(stringReprOID),
-      m_oid(oid)
+    : CustomCertificatePurpose(name), m_publicPurpose(publicPurpose), m_purpose(purpose),
+      m_stringReprOID(stringReprOID), m_oid(oid)
 {
 }
 
@@ -216,8 +213,7 @@ CustomPurposeRecord CustomPurposeRecord::findRecordInSeq(const std::vector<Custo
     throw std::invalid_argument("Gost Custom Certificate Purpose " + purpose.getPurposeNameA() + " not supported");
 }
 
-std::vector<CustomPurposeRecord> CustomPurposeRecord::initializePurposesFromXML(
-    const boost::property_tree::ptree& tree)
+std::vector<CustomPurposeRecord> CustomPurposeRecord::initializePurposesFromXML(const boost::property_tree::ptree& tree)
 {
     static const std::string failurePrefix = "Failed to initialize Gost Custom Certificate Purposes: ";
     std::vector<CustomPurposeRecord> records;

@@ -16,8 +16,7 @@ GostSignatureAlgorithm::GostSignatureAlgorithm() : nvs::SignatureAlgorithm()
 {
 }
 
-GostSignatureAlgorithm::GostSignatureAlgorithm(const nvs::SignatureAlgorithm& algorithm)
-    : nvs::SignatureAlgorithm()
+GostSignatureAlgorithm::GostSignatureAlgorithm(const nvs::SignatureAlgorithm& algorithm) : nvs::SignatureAlgorithm()
 {
     m_type = static_cast<SignatureAlgorithmType>(algorithm);
     GostSignatureAlgorithm::checkValidity(false);

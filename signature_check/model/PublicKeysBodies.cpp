@@ -1,7 +1,7 @@
 #include "PublicKeysBodies"
 
-#include "ParametersMap.h"
 #include "Conversion.h"
+#include "ParametersMap.h"
 
 namespace nvs
 {
@@ -26,8 +26,7 @@ PublicKeysBodies::PublicKeysBodies(const ByteSeq& nvKeyBody, const ByteSeq& oper
 
 PublicKeysBodies::PublicKeysBodies(const std::wstring& rootKeyBase64, const std::wstring& nvKeyBase64,
                                    const std::wstring& operableKeysBase64)
-    : m_rootKeyBody(nvs::base64Decode(rootKeyBase64)),
-      m_nvKeyBody(nvs::base64Decode(nvKeyBase64)),
+    : m_rootKeyBody(nvs::base64Decode(rootKeyBase64)), m_nvKeyBody(nvs::base64Decode(nvKeyBase64)),
       m_operableKeysBodies(nvs::base64Decode(operableKeysBase64))
 {
 }

@@ -4,8 +4,8 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
-#include "ParametersMap.h"
 #include "Conversion.h"
+#include "ParametersMap.h"
 
 namespace nvs
 {

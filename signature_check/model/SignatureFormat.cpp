@@ -5,9 +5,9 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/format.hpp>
 
+#include "Conversion.h"
 #include "Exceptions.h"
 #include "ParametersMap.h"
-#include "Conversion.h"
 
 namespace nvs
 {
@@ -49,8 +49,7 @@ SignatureFormat& SignatureFormat::operator=(const ParametersMap& parameters)
 
 SignatureFormat::~SignatureFormat() = default;
 
-void SignatureFormat::initializeFromParametersMap(const ParametersMap& parameters, Format defaultFormat,
-                                                  bool required)
+void SignatureFormat::initializeFromParametersMap(const ParametersMap& parameters, Format defaultFormat, bool required)
 {
     std::wstring name;
     try

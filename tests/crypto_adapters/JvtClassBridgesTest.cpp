@@ -13,8 +13,8 @@
 #include "FilesTestSupport.h"
 #include "JvtWrapper.h"
 #include "LittleEndian.h"
-#include "PeImages.h"
 #include "PEChecksumUpdate.h"
+#include "PeImages.h"
 #include "UrxException.h"
 #include "cert_builder.h"
 #include "cmskit.h"
@@ -107,11 +107,13 @@ TEST_F(JvtClassBridgesTest, ChecksumUpdateFailuresCarryTheFrameworkCode)
 // outer SEQUENCE.
 Bytes tbsOf(const Bytes& certificate)
 {
-    auto headerLength = [&](size_t at) {
+    auto headerLength = [&](size_t at)
+    {
         const uint8_t first = certificate.at(at + 1);
         return first < 0x80 ? size_t(2) : size_t(2 + (first & 0x7F));
     };
-    auto contentLength = [&](size_t at) {
+    auto contentLength = [&](size_t at)
+    {
         const uint8_t first = certificate.at(at + 1);
         if (first < 0x80)
             return size_t(first);
@@ -121,8 +123,7 @@ Bytes tbsOf(const Bytes& certificate)
         return length;
     };
     const size_t tbsAt = headerLength(0);
-    return Bytes(certificate.begin() + tbsAt,
-                 certificate.begin() + tbsAt + headerLength(tbsAt) + contentLength(tbsAt));
+    return Bytes(certificate.begin() + tbsAt, certificate.begin() + tbsAt + headerLength(tbsAt) + contentLength(tbsAt));
 }
 
 TEST_F(JvtClassBridgesTest, TbsCertificatePreparation)
@@ -144,9 +145,10 @@ TEST_F(JvtClassBridgesTest, TbsCertificatePreparation)
     const Bytes preparedBytes(prepared.begin(), prepared.end());
     EXPECT_FALSE(preparedBytes.empty());
     EXPECT_NE(preparedBytes, tbs);
-    EXPECT_EQ(jvt.calculateGOSTHashForTbsCertificate(urx::types::const_blob_range_t(tbs.data(), tbs.data() + tbs.size()),
-                                                     nvs::DigestAlgorithm(nvs::DigestAlgorithm::GOST2012), nullptr),
-              nvs::cmskit::Streebog256(preparedBytes));
+    EXPECT_EQ(
+        jvt.calculateGOSTHashForTbsCertificate(urx::types::const_blob_range_t(tbs.data(), tbs.data() + tbs.size()),
+                                               nvs::DigestAlgorithm(nvs::DigestAlgorithm::GOST2012), nullptr),
+        nvs::cmskit::Streebog256(preparedBytes));
 
     // A required extension missing: the library's code and its trace reach
     // the application.

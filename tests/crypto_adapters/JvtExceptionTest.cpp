@@ -147,8 +147,7 @@ TEST(JvtCertificateChainExceptionText, VerdictCodeAndDescription)
          "JvtException: Chain refused. Verdict code: 2048. Verdict description: "
          "Either one of certificates or signature is revoked"},
         // The flags are written unsigned.
-        {true, 0x80000000u, -17,
-         "JvtException: Chain refused. Verdict code: 2147483648. Verdict description: "},
+        {true, 0x80000000u, -17, "JvtException: Chain refused. Verdict code: 2147483648. Verdict description: "},
     };
     for (const auto& c : kCases)
     {
@@ -171,9 +170,8 @@ TEST(JvtCertificateChainExceptionText, CaughtAsJvtException)
     }
     catch (const JvtException& e)
     {
-        EXPECT_STREQ(e.what(),
-                     "JvtException: Failed to validate certificate chain. Verdict code: 4096. "
-                     "Verdict description: Some certificate is expired");
+        EXPECT_STREQ(e.what(), "JvtException: Failed to validate certificate chain. Verdict code: 4096. "
+                               "Verdict description: Some certificate is expired");
         EXPECT_EQ(e.getCode(), -17);
     }
 }

@@ -13,42 +13,43 @@
 #include "JvtWrapper.h"
 #include "jvt.h"
 
-extern "C" {
-JvtResult __real_JvtInitializeLibrary(void);
-JvtResult __real_JvtDeInitializeLibrary(void);
-
-int g_initializeCalls = 0;
-int g_deInitializeCalls = 0;
-JvtResult g_failNextInitializeWith = 0;
-bool g_checkExit = false;
-
-JvtResult __wrap_JvtInitializeLibrary(void)
+extern "C"
 {
-    ++g_initializeCalls;
-    if (g_failNextInitializeWith != 0)
+    JvtResult __real_JvtInitializeLibrary(void);
+    JvtResult __real_JvtDeInitializeLibrary(void);
+
+    int g_initializeCalls = 0;
+    int g_deInitializeCalls = 0;
+    JvtResult g_failNextInitializeWith = 0;
+    bool g_checkExit = false;
+
+    JvtResult __wrap_JvtInitializeLibrary(void)
     {
-        const JvtResult result = g_failNextInitializeWith;
-        g_failNextInitializeWith = 0;
+        ++g_initializeCalls;
+        if (g_failNextInitializeWith != 0)
+        {
+            const JvtResult result = g_failNextInitializeWith;
+            g_failNextInitializeWith = 0;
+            return result;
+        }
+        return __real_JvtInitializeLibrary();
+    }
+
+    // Runs at exit, from the initializer's static holder. In the exit test a
+    // second call, or one without exactly one initialisation before it, ends the
+    // process with a code that test refuses.
+    JvtResult __wrap_JvtDeInitializeLibrary(void)
+    {
+        ++g_deInitializeCalls;
+        if (!g_checkExit)
+            return __real_JvtDeInitializeLibrary();
+        if (g_deInitializeCalls != 1 || g_initializeCalls != 1)
+            std::_Exit(3);
+        const JvtResult result = __real_JvtDeInitializeLibrary();
+        std::fprintf(stderr, "de-initialised once, library initialised: %d\n", JvtIsInitializedLibrary());
+        std::fflush(stderr);
         return result;
     }
-    return __real_JvtInitializeLibrary();
-}
-
-// Runs at exit, from the initializer's static holder. In the exit test a
-// second call, or one without exactly one initialisation before it, ends the
-// process with a code that test refuses.
-JvtResult __wrap_JvtDeInitializeLibrary(void)
-{
-    ++g_deInitializeCalls;
-    if (!g_checkExit)
-        return __real_JvtDeInitializeLibrary();
-    if (g_deInitializeCalls != 1 || g_initializeCalls != 1)
-        std::_Exit(3);
-    const JvtResult result = __real_JvtDeInitializeLibrary();
-    std::fprintf(stderr, "de-initialised once, library initialised: %d\n", JvtIsInitializedLibrary());
-    std::fflush(stderr);
-    return result;
-}
 }
 
 namespace

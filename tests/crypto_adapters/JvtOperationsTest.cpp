@@ -34,18 +34,21 @@ namespace
 namespace fs = boost::filesystem;
 namespace cb = nvs::certbuilder;
 using Bytes = std::vector<uint8_t>;
-using nvs_test::PutLe32;
 using nvs::DigestAlgorithm;
 using nvs::common::CheckSignatureResult;
 using nvs::crypto::JvtHasherImpl;
 using nvs::crypto::JvtWrapper;
+using nvs_test::PutLe32;
 
 std::string messageOf(const std::function<void()>& f)
 {
     return nvs_test::messageOf<std::exception>(f);
 }
 
-Bytes bytesOf(const urx::types::blob_t& blob) { return Bytes(blob.begin(), blob.end()); }
+Bytes bytesOf(const urx::types::blob_t& blob)
+{
+    return Bytes(blob.begin(), blob.end());
+}
 
 Bytes concat(std::initializer_list<Bytes> parts)
 {
@@ -109,8 +112,10 @@ TEST(JvtHasherImplTest, PublishedValues)
         size_t length;
         Bytes oid;
     } kCases[] = {
-        {DigestAlgorithm::GOST2012, gost_examples::kStreebogM1Digest256, 32, nvs_test::hexBytes("2A 85 03 07 01 01 02 02")},
-        {DigestAlgorithm::GOST2012_512, gost_examples::kStreebogM1Digest512, 64, nvs_test::hexBytes("2A 85 03 07 01 01 02 03")},
+        {DigestAlgorithm::GOST2012, gost_examples::kStreebogM1Digest256, 32,
+         nvs_test::hexBytes("2A 85 03 07 01 01 02 02")},
+        {DigestAlgorithm::GOST2012_512, gost_examples::kStreebogM1Digest512, 64,
+         nvs_test::hexBytes("2A 85 03 07 01 01 02 03")},
     };
     for (const auto& c : kCases)
     {
@@ -201,7 +206,8 @@ TEST_F(JvtOperationsTest, BufferAndFileFormsAgree)
                   nvs::cmskit::Streebog512(content));
         EXPECT_EQ(m_jvt.calculateGOSTHashForBuff(content, gost256, false, L""), nvs::cmskit::Streebog256(content));
 
-        const Bytes mixed = nvs::cmskit::Streebog256(concat({nvs::cmskit::Streebog256(content), mixedName(u"data.bin")}));
+        const Bytes mixed =
+            nvs::cmskit::Streebog256(concat({nvs::cmskit::Streebog256(content), mixedName(u"data.bin")}));
         EXPECT_EQ(m_jvt.calculateGOSTHash(path.wstring(), gost256, true, false, L""), mixed);
         EXPECT_EQ(m_jvt.calculateGOSTHash(path.string(), gost256, true, false, ""), mixed);
         EXPECT_EQ(m_jvt.calculateGOSTHashForBuff(content, gost256, true, L"Data.BIN"), mixed);
@@ -247,9 +253,9 @@ TEST_F(JvtOperationsTest, HashingForAFileLogsAndNamesTheFailure)
     const DigestAlgorithm gost(DigestAlgorithm::GOST2012);
     {
         files_test::LogCapture capture;
-        EXPECT_EQ(m_jvt.calculateGOSTHashForFile(path.wstring(), gost, false, false, L"S-1", false,
-                                                 files_test::makeLogger()),
-                  nvs::cmskit::Streebog256(pattern(100, 1)));
+        EXPECT_EQ(
+            m_jvt.calculateGOSTHashForFile(path.wstring(), gost, false, false, L"S-1", false, files_test::makeLogger()),
+            nvs::cmskit::Streebog256(pattern(100, 1)));
         EXPECT_EQ(capture.messagesContaining(L"File " + path.wstring() + L" hashed successfully").size(), 1u);
     }
     // No logger: silent, not a crash.
@@ -258,9 +264,11 @@ TEST_F(JvtOperationsTest, HashingForAFileLogsAndNamesTheFailure)
 
     const fs::path missing = m_dir.path() / "missing.bin";
     files_test::LogCapture capture;
-    const std::string message = messageOf([&] {
-        m_jvt.calculateGOSTHashForFile(missing.wstring(), gost, false, false, L"S-2", false, files_test::makeLogger());
-    });
+    const std::string message = messageOf(
+        [&] {
+            m_jvt.calculateGOSTHashForFile(missing.wstring(), gost, false, false, L"S-2", false,
+                                           files_test::makeLogger());
+        });
     EXPECT_EQ(message.rfind("File " + missing.string() + " hashing failed. ", 0), 0u) << message;
     EXPECT_EQ(capture.messagesContaining(L" hashing failed. ").size(), 1u);
 }
@@ -350,8 +358,8 @@ TEST_F(JvtOperationsTest, EmbeddedSignatureOfTheObject)
     {
         SCOPED_TRACE(c.name);
         const fs::path path = write("signed.bin", c.file);
-        const CheckSignatureResult inFile =
-            m_jvt.checkSignatureInside(path.wstring(), c.mix, h.root.certificate, c.db, nvs::gost::CustomPurposeRecord());
+        const CheckSignatureResult inFile = m_jvt.checkSignatureInside(path.wstring(), c.mix, h.root.certificate, c.db,
+                                                                       nvs::gost::CustomPurposeRecord());
         EXPECT_EQ(inFile.getResult(), c.result);
         EXPECT_EQ(inFile.getAdditionalResultAsString(), additionalText(c.additional));
         const CheckSignatureResult inBuffer = m_jvt.checkSignatureInsideInBuffer(
@@ -367,10 +375,10 @@ TEST_F(JvtOperationsTest, EmbeddedSignatureOfTheObject)
     EXPECT_EQ(m_jvt.checkSignatureInside(path.wstring(), true, root.wstring(), L"", nvs::gost::CustomPurposeRecord())
                   .getResult(),
               CheckSignatureResult::ResultValid);
-    EXPECT_EQ(m_jvt.checkSignatureInside(path.wstring(), true, root.wstring(), db.wstring(),
-                                         nvs::gost::CustomPurposeRecord())
-                  .getAdditionalResultAsString(),
-              additionalText(CheckSignatureResult::AdditionalResultRevoked));
+    EXPECT_EQ(
+        m_jvt.checkSignatureInside(path.wstring(), true, root.wstring(), db.wstring(), nvs::gost::CustomPurposeRecord())
+            .getAdditionalResultAsString(),
+        additionalText(CheckSignatureResult::AdditionalResultRevoked));
 }
 
 // ---- chains ------------------------------------------------------------------------------------
@@ -414,7 +422,8 @@ TEST_F(JvtOperationsTest, ChainOfThreeCertificates)
         JvtSignatureVerificationResultFlags flag;
         const char* text;
     } kRefused[] = {
-        {"revoked", leaf, revokedDb, jvtSignatureVerificationRevoked, "Either one of certificates or signature is revoked"},
+        {"revoked", leaf, revokedDb, jvtSignatureVerificationRevoked,
+         "Either one of certificates or signature is revoked"},
         {"expired", expired, cleanDb, jvtSignatureVerificationExpired, "Some certificate is expired"},
     };
     for (const auto& c : kRefused)
@@ -442,10 +451,12 @@ TEST_F(JvtOperationsTest, ChainOfThreeCertificates)
 
     // A malformed certificate is an error of the library, not a verdict.
     const Bytes broken(leaf.begin(), leaf.begin() + 20);
-    const std::string message = messageOf([&] {
-        m_jvt.validateCertificateChain(h.root.certificate, cleanDb, jvtCertificateChainUsageCodeSigning, intermediate,
-                                       broken);
-    });
+    const std::string message = messageOf(
+        [&]
+        {
+            m_jvt.validateCertificateChain(h.root.certificate, cleanDb, jvtCertificateChainUsageCodeSigning,
+                                           intermediate, broken);
+        });
     EXPECT_EQ(message.rfind("JvtException: Failed to validate certificate chain. Code: -", 0), 0u) << message;
 }
 }  // namespace

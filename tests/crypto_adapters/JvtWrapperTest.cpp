@@ -28,19 +28,20 @@
 #include "jvt_verification.h"
 #include "rdbkit.h"
 
-extern "C" {
-JvtResult __real_JvtCreateVerifier(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
-                                   const uint8_t* revocationDatabaseContainer,
-                                   size_t revocationDatabaseContainerSize, JvtVerifier** newVerifier);
-JvtResult __real_JvtDeleteVerifier(JvtVerifier* verifier);
-JvtResult __real_JvtVerifyObjectByCallback(JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction,
-                                           void* callbackContext, const uint8_t* requiredPurpose,
-                                           size_t requiredPurposeSize,
-                                           JvtSignatureVerificationResult* verificationResult);
-JvtResult __real_JvtVerifyObjectByCallbackWithAdditionalContent(
-    JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction, void* callbackContext,
-    const uint8_t* additionalContentData, size_t additionalContentSize, const uint8_t* requiredPurpose,
-    size_t requiredPurposeSize, JvtSignatureVerificationResult* verificationResult);
+extern "C"
+{
+    JvtResult __real_JvtCreateVerifier(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
+                                       const uint8_t* revocationDatabaseContainer,
+                                       size_t revocationDatabaseContainerSize, JvtVerifier** newVerifier);
+    JvtResult __real_JvtDeleteVerifier(JvtVerifier* verifier);
+    JvtResult __real_JvtVerifyObjectByCallback(JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction,
+                                               void* callbackContext, const uint8_t* requiredPurpose,
+                                               size_t requiredPurposeSize,
+                                               JvtSignatureVerificationResult* verificationResult);
+    JvtResult __real_JvtVerifyObjectByCallbackWithAdditionalContent(
+        JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction, void* callbackContext,
+        const uint8_t* additionalContentData, size_t additionalContentSize, const uint8_t* requiredPurpose,
+        size_t requiredPurposeSize, JvtSignatureVerificationResult* verificationResult);
 }
 
 namespace
@@ -78,59 +79,59 @@ void notePurpose(const uint8_t* purpose, size_t size)
 }
 }  // namespace
 
-extern "C" {
-JvtResult __wrap_JvtCreateVerifier(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
-                                   const uint8_t* revocationDatabaseContainer,
-                                   size_t revocationDatabaseContainerSize, JvtVerifier** newVerifier)
+extern "C"
 {
-    const JvtResult result = __real_JvtCreateVerifier(trustedRoots, trustedRootsAmount, revocationDatabaseContainer,
-                                                      revocationDatabaseContainerSize, newVerifier);
-    if (result >= 0)
+    JvtResult __wrap_JvtCreateVerifier(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
+                                       const uint8_t* revocationDatabaseContainer,
+                                       size_t revocationDatabaseContainerSize, JvtVerifier** newVerifier)
     {
-        ++g_calls.verifiersCreated;
-        g_calls.live.push_back(*newVerifier);
-    }
-    return result;
-}
-
-JvtResult __wrap_JvtDeleteVerifier(JvtVerifier* verifier)
-{
-    for (auto it = g_calls.live.begin(); it != g_calls.live.end(); ++it)
-    {
-        if (*it == verifier)
+        const JvtResult result = __real_JvtCreateVerifier(trustedRoots, trustedRootsAmount, revocationDatabaseContainer,
+                                                          revocationDatabaseContainerSize, newVerifier);
+        if (result >= 0)
         {
-            g_calls.live.erase(it);
-            ++g_calls.verifiersDeleted;
-            break;
+            ++g_calls.verifiersCreated;
+            g_calls.live.push_back(*newVerifier);
         }
+        return result;
     }
-    return __real_JvtDeleteVerifier(verifier);
-}
 
-JvtResult __wrap_JvtVerifyObjectByCallback(JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction,
-                                           void* callbackContext, const uint8_t* requiredPurpose,
-                                           size_t requiredPurposeSize,
-                                           JvtSignatureVerificationResult* verificationResult)
-{
-    ++g_calls.plainVerifications;
-    notePurpose(requiredPurpose, requiredPurposeSize);
-    return maybeReplace(__real_JvtVerifyObjectByCallback(verifier, readerCallbackFunction, callbackContext,
-                                                         requiredPurpose, requiredPurposeSize,
-                                                         verificationResult));
-}
+    JvtResult __wrap_JvtDeleteVerifier(JvtVerifier* verifier)
+    {
+        for (auto it = g_calls.live.begin(); it != g_calls.live.end(); ++it)
+        {
+            if (*it == verifier)
+            {
+                g_calls.live.erase(it);
+                ++g_calls.verifiersDeleted;
+                break;
+            }
+        }
+        return __real_JvtDeleteVerifier(verifier);
+    }
 
-JvtResult __wrap_JvtVerifyObjectByCallbackWithAdditionalContent(
-    JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction, void* callbackContext,
-    const uint8_t* additionalContentData, size_t additionalContentSize, const uint8_t* requiredPurpose,
-    size_t requiredPurposeSize, JvtSignatureVerificationResult* verificationResult)
-{
-    ++g_calls.mixedVerifications;
-    g_calls.additionalContents.emplace_back(additionalContentData, additionalContentData + additionalContentSize);
-    notePurpose(requiredPurpose, requiredPurposeSize);
-    return maybeReplace(__real_JvtVerifyObjectByCallbackWithAdditionalContent(
-        verifier, readerCallbackFunction, callbackContext, additionalContentData, additionalContentSize,
-        requiredPurpose, requiredPurposeSize, verificationResult));
-}
+    JvtResult __wrap_JvtVerifyObjectByCallback(JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction,
+                                               void* callbackContext, const uint8_t* requiredPurpose,
+                                               size_t requiredPurposeSize,
+                                               JvtSignatureVerificationResult* verificationResult)
+    {
+        ++g_calls.plainVerifications;
+        notePurpose(requiredPurpose, requiredPurposeSize);
+        return maybeReplace(__real_JvtVerifyObjectByCallback(verifier, readerCallbackFunction, callbackContext,
+                                                             requiredPurpose, requiredPurposeSize, verificationResult));
+    }
+
+    JvtResult __wrap_JvtVerifyObjectByCallbackWithAdditionalContent(
+        JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction, void* callbackContext,
+        const uint8_t* additionalContentData, size_t additionalContentSize, const uint8_t* requiredPurpose,
+        size_t requiredPurposeSize, JvtSignatureVerificationResult* verificationResult)
+    {
+        ++g_calls.mixedVerifications;
+        g_calls.additionalContents.emplace_back(additionalContentData, additionalContentData + additionalContentSize);
+        notePurpose(requiredPurpose, requiredPurposeSize);
+        return maybeReplace(__real_JvtVerifyObjectByCallbackWithAdditionalContent(
+            verifier, readerCallbackFunction, callbackContext, additionalContentData, additionalContentSize,
+            requiredPurpose, requiredPurposeSize, verificationResult));
+    }
 }
 
 namespace
@@ -184,13 +185,14 @@ struct World
     Bytes embedded;  // content and a trusted container over it, not in the catalog
 
     World()
-        : h(nvs::rdbkit::MakeHierarchy()),
-          stranger(nvs::rdbkit::MakeHierarchy([] {
-              nvs::rdbkit::HierarchyPlan plan;
-              plan.name = "Stranger";
-              plan.rootSerial = {0x10, 0x02};
-              return plan;
-          }()))
+        : h(nvs::rdbkit::MakeHierarchy()), stranger(nvs::rdbkit::MakeHierarchy(
+                                               []
+                                               {
+                                                   nvs::rdbkit::HierarchyPlan plan;
+                                                   plan.name = "Stranger";
+                                                   plan.rootSerial = {0x10, 0x02};
+                                                   return plan;
+                                               }()))
     {
         using nvs::cmskit::CatalogDigest;
         tampered = tamperedOriginal;
@@ -281,9 +283,8 @@ void expectResults(const Results& results,
 TEST_F(JvtCatalogCheck, ValidAndNotValidPerFile)
 {
     const std::wstring cyrillic = file(L"\u0424\u0430\u0419\u041b.bin");
-    const Results results =
-        check({file(L"Listed.BIN"), cyrillic, file(L"big.bin"), file(L"unlisted.bin"), file(L"tampered.bin"),
-               file(L"embedded.bin")});
+    const Results results = check({file(L"Listed.BIN"), cyrillic, file(L"big.bin"), file(L"unlisted.bin"),
+                                   file(L"tampered.bin"), file(L"embedded.bin")});
     expectResults(results, {{file(L"Listed.BIN"), kValid},
                             {cyrillic, kValid},
                             {file(L"big.bin"), kValid},
@@ -337,7 +338,8 @@ TEST_F(JvtCatalogCheck, ResultsByPositionFollowTheList)
     JvtWrapper wrapper;
     const std::vector<CheckSignatureResult> results = wrapper.checkSignatureByHashContainer(
         files.size(),
-        [&](std::size_t i) -> const std::wstring& {
+        [&](std::size_t i) -> const std::wstring&
+        {
             asked.push_back(i);
             return files[i];
         },
@@ -372,8 +374,8 @@ TEST_F(JvtCatalogCheck, WithoutMixedNameNoAdditionalContent)
 
     // An entry of the plain content hash matches.
     g_calls = LibraryCalls();
-    expectResults(check({file(L"Listed.BIN")}, false, s_world->plainCatalog, s_world->h.root.certificate,
-                        s_world->rdb, purposeRecord(nvs::rdbkit::kCodePurpose)),
+    expectResults(check({file(L"Listed.BIN")}, false, s_world->plainCatalog, s_world->h.root.certificate, s_world->rdb,
+                        purposeRecord(nvs::rdbkit::kCodePurpose)),
                   {{file(L"Listed.BIN"), kValid}});
 }
 
@@ -388,14 +390,13 @@ TEST_F(JvtCatalogCheck, RequiredPurpose)
     EXPECT_TRUE(g_calls.nullPurposeSeen);
 
     // A prefix of the signer's purpose covers it.
-    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb,
-                        purposeRecord("1.3.6.1.4.1.32473.1800.5")),
+    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb, purposeRecord("1.3.6.1.4.1.32473.1800.5")),
                   {{files[0], kValid}, {files[1], kValid}});
 
     // A purpose the signer does not carry.
-    expectResults(check(files, true, w.catalog, w.h.root.certificate, w.rdb,
-                        purposeRecord("1.3.6.1.4.1.32473.1800.5.2")),
-                  {{files[0], kNotValid}, {files[1], kNotValid}});
+    expectResults(
+        check(files, true, w.catalog, w.h.root.certificate, w.rdb, purposeRecord("1.3.6.1.4.1.32473.1800.5.2")),
+        {{files[0], kNotValid}, {files[1], kNotValid}});
 }
 
 // Catalogs that give the verdict of the whole attempt.
@@ -414,14 +415,17 @@ TEST_F(JvtCatalogCheck, CatalogVerdicts)
         {"key-registry file", Bytes(v1.begin(), v1.end()), CheckSignatureResult::ResultNotFound,
          "Failed to load Hash Container: Signature(s) not found"},
         {"signed data of another content type",
-         nvs::cmskit::WriteSignedDataContentInfo([&] {
-             nvs::cmskit::SignedDataPlan plan = nvs::cmskit::ValidCatalog({}, w.h.codeLeaf, {w.h.codeLeaf.certificate},
-                                                                           w.h.tsa, {w.h.tsa.certificate})
-                                                     .signedData;
-             plan.contentType = nvs::cmskit::Oid(nvs::cmskit::kOidData);
-             plan.content = {0x31, 0x00};
-             return plan;
-         }()),
+         nvs::cmskit::WriteSignedDataContentInfo(
+             [&]
+             {
+                 nvs::cmskit::SignedDataPlan plan =
+                     nvs::cmskit::ValidCatalog({}, w.h.codeLeaf, {w.h.codeLeaf.certificate}, w.h.tsa,
+                                               {w.h.tsa.certificate})
+                         .signedData;
+                 plan.contentType = nvs::cmskit::Oid(nvs::cmskit::kOidData);
+                 plan.content = {0x31, 0x00};
+                 return plan;
+             }()),
          CheckSignatureResult::ResultNotFound, "Failed to load Hash Container: Signature(s) not found"},
         {"signer under another root", w.strangerCatalog, CheckSignatureResult::ResultNotValid,
          "Failed to load Hash Container: Signature(s) is(are) not valid"},
@@ -464,8 +468,12 @@ TEST_F(JvtCatalogCheck, LibraryFailures)
     } kCases[] = {
         {"empty catalog", {}, w.h.root.certificate, w.rdb, "JvtException: Failed to load Hash Container. Code: -3", 1},
         {"empty root", w.catalog, {}, w.rdb, "JvtException: Failed to initialize JVT Verifier. Code: -3", 0},
-        {"leaf as root", w.catalog, w.h.codeLeaf.certificate, {},
-         "JvtException: Failed to initialize JVT Verifier. Code: -6", 0},
+        {"leaf as root",
+         w.catalog,
+         w.h.codeLeaf.certificate,
+         {},
+         "JvtException: Failed to initialize JVT Verifier. Code: -6",
+         0},
         {"database of another root", w.catalog, w.h.root.certificate, strangerRdb,
          "JvtException: Failed to initialize JVT Verifier. Code: -19", 0},
     };
@@ -579,8 +587,8 @@ TEST_F(JvtCatalogCheck, ReaderThatThrowsOnItsSecondReadGivesReadErrorThroughTheL
     FailingReader reader(file(L"big.bin"), L"test", true);
     const Bytes name = mixedName(u"big.bin");
     JvtSignatureVerificationResult record{};
-    EXPECT_EQ(JvtVerifyObjectByCallbackWithAdditionalContent(verifier.get(), &nvs::crypto::FileReaderCallback,
-                                                             &reader, name.data(), name.size(), nullptr, 0, &record),
+    EXPECT_EQ(JvtVerifyObjectByCallbackWithAdditionalContent(verifier.get(), &nvs::crypto::FileReaderCallback, &reader,
+                                                             name.data(), name.size(), nullptr, 0, &record),
               jvtErrCallbackRead);
     EXPECT_EQ(reader.reads(), 2);
 

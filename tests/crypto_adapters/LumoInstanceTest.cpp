@@ -207,7 +207,8 @@ TEST_P(LumoInstanceTest, ReadFailuresBecomeTheReadErrorResult)
     FailingReader reader;
     std::vector<unsigned char> work(64);
     LumoList list(true);
-    list.addBufferedObject(0, work, &Lumo::LUMO_GetBuffer_CallBack_ForFileReader, static_cast<nvs::IFileReader*>(&reader));
+    list.addBufferedObject(0, work, &Lumo::LUMO_GetBuffer_CallBack_ForFileReader,
+                           static_cast<nvs::IFileReader*>(&reader));
     EXPECT_EQ(messageOf([&] { m_lumo.hashObjectByList(list); }),
               "LumoLibException: LUMO_HashObjectByList failed : LUMO_ERR_CALLBACK_READ_ERROR");
 
@@ -436,9 +437,10 @@ TEST_P(RegistryCheckTest, EmbeddedSignatures)
 
     // Keys that are missing fail where the registries are added.
     Lumo lumo(gost());
-    EXPECT_EQ(messageOf([&] {
-                  lumo.checkSignatureInsideInBuffer(L"x.bin", signedData, false, false, nvs::gost::PublicKeysBodies());
-              }),
-              "LumoLibException: LUMO_ParList_AddBufferedReg failed for received byteSeq : LUMO_ERR_INVALID_PARAMETER");
+    EXPECT_EQ(
+        messageOf(
+            [&]
+            { lumo.checkSignatureInsideInBuffer(L"x.bin", signedData, false, false, nvs::gost::PublicKeysBodies()); }),
+        "LumoLibException: LUMO_ParList_AddBufferedReg failed for received byteSeq : LUMO_ERR_INVALID_PARAMETER");
 }
 }  // namespace

@@ -111,13 +111,13 @@ TEST_F(LumoListTest, SizesBeyond32BitsAreRefusedBeforeTheLibrary)
 }
 
 // Whether addBufferedObject accepts a work buffer of type T.
-template <class T, class = void>
-struct AcceptsWorkBuffer : std::false_type
+template <class T, class = void> struct AcceptsWorkBuffer : std::false_type
 {
 };
 template <class T>
-struct AcceptsWorkBuffer<T, std::void_t<decltype(std::declval<LumoList&>().addBufferedObject(
-                                0, std::declval<T>(), nullptr, nullptr))>> : std::true_type
+struct AcceptsWorkBuffer<
+    T, std::void_t<decltype(std::declval<LumoList&>().addBufferedObject(0, std::declval<T>(), nullptr, nullptr))>>
+    : std::true_type
 {
 };
 
@@ -149,8 +149,8 @@ TEST(LumoListParams, TypeOfText)
         const char* text;
         int type;
     } kCases[] = {
-        {"123", 0}, {"  42 ", 0}, {"\t7\n", 0}, {"", 0}, {"   ", 0},
-        {"12a3", 1}, {"-5", 1}, {"+5", 1}, {"4 2", 1}, {"0x10", 1},
+        {"123", 0},  {"  42 ", 0}, {"\t7\n", 0}, {"", 0},    {"   ", 0},
+        {"12a3", 1}, {"-5", 1},    {"+5", 1},    {"4 2", 1}, {"0x10", 1},
     };
     for (const auto& c : kCases)
     {

@@ -5,9 +5,9 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -92,8 +92,9 @@ TEST_P(LumoUtilitiesTest, SignOneObjectAndCheckIt)
     EXPECT_EQ(at - signedObject.begin(), static_cast<std::ptrdiff_t>(object.size()));
     EXPECT_FALSE(found.empty());
     // The signed object passes the V1 check of an embedded signature.
-    EXPECT_EQ(m_lumo.checkSignatureInsideInBuffer(L"object.bin", signedObject, false, false,
-                                                  nvs::gost::PublicKeysBodies(h.nvRegistry, h.operableRegistry))
+    EXPECT_EQ(m_lumo
+                  .checkSignatureInsideInBuffer(L"object.bin", signedObject, false, false,
+                                                nvs::gost::PublicKeysBodies(h.nvRegistry, h.operableRegistry))
                   .getResult(),
               nvs::common::CheckSignatureResult::ResultValid);
 }
@@ -242,17 +243,16 @@ TEST_P(LumoUtilitiesTest, SaveKeysIntoARegistryFile)
     EXPECT_EQ(std::distance(fs::directory_iterator(m_dir.path()), fs::directory_iterator()), 1);
 
     // No key for another objects type: the reason is named, not a success.
-    EXPECT_EQ(messageOf([&] {
-                  m_lumo.getKeyFromKeyRegBuffer(params, 0x000202, LUMO_REG_TYPE_OPERABLE_KEYS, one);
-              }),
+    EXPECT_EQ(messageOf([&] { m_lumo.getKeyFromKeyRegBuffer(params, 0x000202, LUMO_REG_TYPE_OPERABLE_KEYS, one); }),
               "LumoLibException: LUMO_GetKeysFromKeyRegBuffer failed : LUMO_ERR_KEY_NOT_FOUND");
 
     // A refused key leaves the file as it was, with the objects type in the text.
     const Bytes before = fileBytes(path);
-    EXPECT_EQ(messageOf([&] {
-                  m_lumo.saveKeyToKeyReg(params, 0, LUMO_REG_TYPE_OPERABLE_KEYS, fx::KeyValue(gost(), first),
-                                         path.wstring());
-              }),
+    EXPECT_EQ(messageOf(
+                  [&] {
+                      m_lumo.saveKeyToKeyReg(params, 0, LUMO_REG_TYPE_OPERABLE_KEYS, fx::KeyValue(gost(), first),
+                                             path.wstring());
+                  }),
               "LumoLibException: LUMO_SaveKeyToKeyReg failed on objectsType 0 for file " + path.string() +
                   " : LUMO_ERR_INVALID_OBJTYPE");
     EXPECT_EQ(fileBytes(path), before);
@@ -274,10 +274,12 @@ TEST_P(LumoUtilitiesTest, AFailedRegistryWriteKeepsTheOldFile)
     struct rlimit small = saved;
     small.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string message = messageOf([&] {
-        m_lumo.saveKeyToKeyReg(params, chain_test::kType, LUMO_REG_TYPE_OPERABLE_KEYS,
-                               fx::KeyValue(gost(), fx::Key::generate(fx::MasterCurve(gost()))), path.wstring());
-    });
+    const std::string message = messageOf(
+        [&]
+        {
+            m_lumo.saveKeyToKeyReg(params, chain_test::kType, LUMO_REG_TYPE_OPERABLE_KEYS,
+                                   fx::KeyValue(gost(), fx::Key::generate(fx::MasterCurve(gost()))), path.wstring());
+        });
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
 
@@ -316,11 +318,13 @@ TEST_P(LumoUtilitiesTest, ARegistrySaveOnAFullFileSystemKeepsTheOldFile)
         std::fclose(f);
     }
     LumoList params(true);
-    EXPECT_NE(messageOf([&] {
-                  m_lumo.saveKeyToKeyReg(params, chain_test::kType, LUMO_REG_TYPE_OPERABLE_KEYS,
-                                         fx::KeyValue(gost(), fx::Key::generate(fx::MasterCurve(gost()))),
-                                         path.wstring());
-              }),
+    EXPECT_NE(messageOf(
+                  [&]
+                  {
+                      m_lumo.saveKeyToKeyReg(params, chain_test::kType, LUMO_REG_TYPE_OPERABLE_KEYS,
+                                             fx::KeyValue(gost(), fx::Key::generate(fx::MasterCurve(gost()))),
+                                             path.wstring());
+                  }),
               "no exception");
     EXPECT_EQ(fileBytes(path), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(mountPoint), fs::directory_iterator()), 2);

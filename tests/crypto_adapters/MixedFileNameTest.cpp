@@ -96,17 +96,16 @@ TEST(MixedFileName, InvalidUtf8IsRefused)
     // The lower-casing would silently drop these bytes and give the name of
     // another file.
     const char* const kInvalid[] = {
-        "A\xFF.TXT",        // not a lead byte
-        "x\xC3",            // cut short
-        "\xC0\xAF.txt",     // overlong "/"
-        "\xED\xA0\x80.txt", // a surrogate
-        "\xF4\x90\x80\x80", // beyond U+10FFFF
+        "A\xFF.TXT",         // not a lead byte
+        "x\xC3",             // cut short
+        "\xC0\xAF.txt",      // overlong "/"
+        "\xED\xA0\x80.txt",  // a surrogate
+        "\xF4\x90\x80\x80",  // beyond U+10FFFF
     };
     for (const char* name : kInvalid)
     {
         SCOPED_TRACE(name);
-        EXPECT_THROW(nvs::calculateMixedFileName(boost::filesystem::path(name)),
-                     boost::locale::conv::conversion_error);
+        EXPECT_THROW(nvs::calculateMixedFileName(boost::filesystem::path(name)), boost::locale::conv::conversion_error);
     }
 }
 

@@ -24,7 +24,6 @@ using nvs_test::PutLe32;
 const std::string kTooSmall = "Correcting PE Headers failed: The file size is very small";
 const std::string kNotPE = "Correcting PE Headers failed: File is not PE";
 
-
 // |size| bytes of 0xA5 with "MZ", e_lfanew = |l| and, where it fits behind the
 // DOS header, "PE\0\0" at l and the optional-header magic at l + 24.
 Bytes image(size_t size, uint32_t l, uint32_t magic)
@@ -176,13 +175,11 @@ TEST(NormalisingReader, OnlyTheReadAtOffsetZeroIsNormalised)
 }
 
 // Whether createStreamRef accepts an argument of type T.
-template <class T, class = void>
-struct AcceptsStreamSource : std::false_type
+template <class T, class = void> struct AcceptsStreamSource : std::false_type
 {
 };
 template <class T>
-struct AcceptsStreamSource<T, std::void_t<decltype(nvs::utils::createStreamRef(std::declval<T>()))>>
-    : std::true_type
+struct AcceptsStreamSource<T, std::void_t<decltype(nvs::utils::createStreamRef(std::declval<T>()))>> : std::true_type
 {
 };
 

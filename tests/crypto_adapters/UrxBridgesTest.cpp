@@ -112,8 +112,7 @@ TEST(UrxExceptionTest, TextEndsInTheCodesMessage)
     EXPECT_EQ(narrow.getCode(), code);
 
     const nvs::UrxException wide(L"\u0424\u0430\u0439\u043B", code);
-    EXPECT_STREQ(wide.what(),
-                 "UrxException: \xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB. Description: Invalid argument");
+    EXPECT_STREQ(wide.what(), "UrxException: \xD0\xA4\xD0\xB0\xD0\xB9\xD0\xBB. Description: Invalid argument");
     EXPECT_EQ(wide.getCode(), code);
 
     EXPECT_STREQ(nvs::UrxException("x", 0x7FFF0001).what(), "UrxException: x. Description: Unknown result code");
@@ -124,9 +123,10 @@ TEST(UrxExceptionTest, FrameworkExceptionsKeepTheirDescription)
     const int32_t code = static_cast<int32_t>(urx::result_code::eNotImplemented);
     try
     {
-        nvs::withUrxExceptions("Failed to prepare", [&]() -> int {
-            throw urx::ResultCodeException(urx::source_location("prep.cpp", 12), code, u"no extension");
-        });
+        nvs::withUrxExceptions(
+            "Failed to prepare",
+            [&]() -> int
+            { throw urx::ResultCodeException(urx::source_location("prep.cpp", 12), code, u"no extension"); });
         FAIL() << "no exception";
     }
     catch (const nvs::UrxException& e)

@@ -16,29 +16,27 @@ using nvs::test::printedMessage;
 using nvs::test::ProcessResult;
 using nvs::test::ProgramSandbox;
 
-const std::string generalUsage =
-    "Usage: NVSignatureCheck.exe <command> <command parameters>\n"
-    "\n"
-    "Where <command> must be one of:\n"
-    "  check_gost - Check GOST 2001 and GOST 2012 signature\n"
-    "  help - Print full help\n"
-    "\n";
+const std::string generalUsage = "Usage: NVSignatureCheck.exe <command> <command parameters>\n"
+                                 "\n"
+                                 "Where <command> must be one of:\n"
+                                 "  check_gost - Check GOST 2001 and GOST 2012 signature\n"
+                                 "  help - Print full help\n"
+                                 "\n";
 
 const std::string helpHint = "Execute NVSignatureCheck.exe <command> --help to get extended help for command.";
 
 // The option list as the option library renders it (80 columns).
-const std::string checkGostOptions =
-    "  --file arg             The path to file for which you want to verify the \n"
-    "                         signature\n"
-    "  --root arg             Path to file where stored Root key\n"
-    "  --nv arg               Path to the file where the NV key is stored, overrides\n"
-    "                         default key\n"
-    "  --oper arg             Path to the file where the operable key is stored, \n"
-    "                         overrides default key\n"
-    "  --registry arg         Path to the file where the signature is stored\n"
-    "  --crl arg              Path to file where stored CRL\n"
-    "  --salg arg (=GOST2012) Use specified signature algorithm, valid values: \n"
-    "                         GOST2001, GOST2012\n";
+const std::string checkGostOptions = "  --file arg             The path to file for which you want to verify the \n"
+                                     "                         signature\n"
+                                     "  --root arg             Path to file where stored Root key\n"
+                                     "  --nv arg               Path to the file where the NV key is stored, overrides\n"
+                                     "                         default key\n"
+                                     "  --oper arg             Path to the file where the operable key is stored, \n"
+                                     "                         overrides default key\n"
+                                     "  --registry arg         Path to the file where the signature is stored\n"
+                                     "  --crl arg              Path to file where stored CRL\n"
+                                     "  --salg arg (=GOST2012) Use specified signature algorithm, valid values: \n"
+                                     "                         GOST2001, GOST2012\n";
 
 // The build date and time come from the compiler: matched by pattern.
 const std::regex bannerPattern(
@@ -78,8 +76,7 @@ protected:
     {
         ASSERT_FALSE(result.out.records.empty()) << result.out.raw;
         EXPECT_EQ(result.out.records[0].severity, "info");
-        EXPECT_TRUE(std::regex_match(result.out.records[0].message, bannerPattern))
-            << result.out.records[0].message;
+        EXPECT_TRUE(std::regex_match(result.out.records[0].message, bannerPattern)) << result.out.records[0].message;
     }
 
     ProgramSandbox m_sandbox{NVS_SIGNATURE_CHECK_PROGRAM};
@@ -99,7 +96,8 @@ TEST_F(EndToEnd, NoArgumentsShowsBannerAndGeneralUsage)
 
 TEST_F(EndToEnd, UnknownCommandShowsGeneralUsage)
 {
-    for (const std::string command : {"verify", "check-gost", "\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBA\xD0\xB0"})
+    for (const std::string command :
+         {"verify", "check-gost", "\xD0\xBF\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBA\xD0\xB0"})
     {
         SCOPED_TRACE(command);
         const ProcessResult result = run({command, "--file", "a"});
@@ -168,28 +166,37 @@ TEST_F(EndToEnd, CommandLineErrorsEndWith255)
     const FailureCase cases[] = {
         // The option library raises its errors with Boost's exception
         // information, hence the prefix of the error text.
-        {"missing registry", {"check_gost", "--file", "a"},
+        {"missing registry",
+         {"check_gost", "--file", "a"},
          "boost::exception: the option '--registry' is required but missing"},
-        {"missing file", {"check_gost", "--registry", "b"},
+        {"missing file",
+         {"check_gost", "--registry", "b"},
          "boost::exception: the option '--file' is required but missing"},
-        {"unregistered option", {"check_gost", "--file", "a", "--registry", "b", "--bogus"},
+        {"unregistered option",
+         {"check_gost", "--file", "a", "--registry", "b", "--bogus"},
          "Arguments not recognized: --bogus"},
-        {"several unregistered options", {"check_gost", "--x=1", "--file", "a", "--registry", "b", "--Y"},
+        {"several unregistered options",
+         {"check_gost", "--x=1", "--file", "a", "--registry", "b", "--Y"},
          "Arguments not recognized: --x=1 --Y"},
         // Only the word right after the command asks for help.
-        {"help later on the line", {"check_gost", "--file", "a", "--registry", "b", "--help"},
+        {"help later on the line",
+         {"check_gost", "--file", "a", "--registry", "b", "--help"},
          "Arguments not recognized: --help"},
-        {"help later with a required option missing", {"check_gost", "--file", "a", "--help"},
+        {"help later with a required option missing",
+         {"check_gost", "--file", "a", "--help"},
          "boost::exception: the option '--registry' is required but missing"},
         // Keys are case-sensitive.
-        {"key in capitals", {"check_gost", "--FILE", "a", "--file", "a", "--registry", "b"},
+        {"key in capitals",
+         {"check_gost", "--FILE", "a", "--file", "a", "--registry", "b"},
          "Arguments not recognized: --FILE"},
         // A non-ASCII argument comes back as the same UTF-8.
-        {"non-ASCII option", {"check_gost", "--file", "a", "--registry", "b", "--\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB"},
+        {"non-ASCII option",
+         {"check_gost", "--file", "a", "--registry", "b", "--\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB"},
          "Arguments not recognized: --\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB"},
         // A four-byte form beyond U+10FFFF (here U+1FFFFF), which the console
         // cannot encode: shown as U+FFFD rather than ending the process.
-        {"option beyond Unicode", {"check_gost", "--file", "a", "--registry", "b", "--\xF7\xBF\xBF\xBF"},
+        {"option beyond Unicode",
+         {"check_gost", "--file", "a", "--registry", "b", "--\xF7\xBF\xBF\xBF"},
          "Arguments not recognized: --\xEF\xBF\xBD"},
     };
     for (const auto& c : cases)
@@ -211,8 +218,8 @@ TEST_F(EndToEnd, CommandLineErrorsEndWith255)
 // locale variables say.
 TEST_F(EndToEnd, LocaleVariablesChangeNothing)
 {
-    const std::vector<std::string> arguments = {"check_gost", "--file", "a", "--registry", "b",
-                                                "--\xE2\x82\xAC\xD1\x84"};
+    const std::vector<std::string> arguments = {"check_gost", "--file", "a",
+                                                "--registry", "b",      "--\xE2\x82\xAC\xD1\x84"};
     const struct
     {
         const char* variable;

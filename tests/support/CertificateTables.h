@@ -17,7 +17,8 @@
 #include "LittleEndian.h"
 #include "PeImages.h"
 
-namespace nvs_test {
+namespace nvs_test
+{
 
 // The whole file at |path|; throws when it cannot be read or is empty.
 inline Bytes ReadVectorFile(const std::string& path)
@@ -60,7 +61,8 @@ inline Bytes WithCertificateTable(Bytes image, const Bytes& table, uint32_t entr
     return image;
 }
 
-struct CertificateTableCase {
+struct CertificateTableCase
+{
     const char* name;
     Bytes table;
     uint32_t entrySize;  // what the certificate-table entry names
@@ -75,7 +77,8 @@ inline std::vector<CertificateTableCase> CertificateTableCases(const Bytes& sign
     if (signedData.size() % 8 == 0 || signedData.size() < 4 || signedData[1] != 0x82)
         throw std::runtime_error("the attribute certificate vector is not the one make_vectors.sh makes");
     auto size = [](const Bytes& table) { return static_cast<uint32_t>(table.size()); };
-    auto join = [](Bytes first, const Bytes& second) {
+    auto join = [](Bytes first, const Bytes& second)
+    {
         first.insert(first.end(), second.begin(), second.end());
         return first;
     };

@@ -19,7 +19,8 @@ namespace files_test
 {
 void useProgramLocale()
 {
-    static const bool done = [] {
+    static const bool done = []
+    {
         std::locale utf8 = boost::locale::generator().generate("C.UTF-8");
         std::locale program = utf8.combine<std::numpunct<char>>(std::locale::classic())
                                   .combine<std::numpunct<wchar_t>>(std::locale::classic());
@@ -97,10 +98,7 @@ namespace
 class CaptureBackend : public boost::log::sinks::basic_sink_backend<boost::log::sinks::synchronized_feeding>
 {
 public:
-    explicit CaptureBackend(std::shared_ptr<LogCapture::State> state)
-        : m_state(std::move(state))
-    {
-    }
+    explicit CaptureBackend(std::shared_ptr<LogCapture::State> state) : m_state(std::move(state)) {}
 
     void consume(const boost::log::record_view& record)
     {
@@ -122,8 +120,7 @@ typedef boost::log::sinks::synchronous_sink<CaptureBackend> CaptureSink;
 boost::shared_ptr<CaptureSink> g_sink;
 }  // namespace
 
-LogCapture::LogCapture()
-    : m_state(std::make_shared<State>())
+LogCapture::LogCapture() : m_state(std::make_shared<State>())
 {
     useProgramLocale();
     boost::log::core::get()->reset_filter();

@@ -5,22 +5,23 @@
 // are big-endian hexadecimal, as the standard prints them. Shared by the
 // tests of the primitives component and of the test-only signer.
 
-namespace gost_examples {
+namespace gost_examples
+{
 
-struct Example {
+struct Example
+{
     const char* curve;  // libgcrypt's name of the standard's test curve
     const char* d;      // private key
     const char* qx;     // public key
     const char* qy;
-    const char* e;      // digest as a number
-    const char* k;      // nonce
-    const char* r;      // signature
+    const char* e;  // digest as a number
+    const char* k;  // nonce
+    const char* r;  // signature
     const char* s;
 };
 
 inline const Example kR3410Examples[] = {
-    {"GOST2001-test",
-     "7a929ade789bb9be10ed359dd39a72c11b60961f49397eee1d19ce9891ec3b28",
+    {"GOST2001-test", "7a929ade789bb9be10ed359dd39a72c11b60961f49397eee1d19ce9891ec3b28",
      "7f2b49e270db6d90d8595bec458b50c58585ba1d4e9b788f6689dbd8e56fd80b",
      "26f1b489d6701dd185c8413a977b3cbbaf64d1c593d26627dffb101a87ff77da",
      "2dfbc1b372d89a1188c09c52e0eec61fce52032ab1022e8e67ece6672b043ee5",
@@ -44,4 +45,4 @@ inline const Example kR3410Examples[] = {
      "823ce288e8c4f362526080df7f70ce406a6eeb1f56919cb92a9853bde73e5b4a"},
 };
 
-} // namespace gost_examples
+}  // namespace gost_examples

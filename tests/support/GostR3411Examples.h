@@ -12,7 +12,8 @@
 
 #include "HexBytes.h"
 
-namespace gost_examples {
+namespace gost_examples
+{
 
 // M1: the 63 ASCII digits "0123...9012".
 inline constexpr char kStreebogM1[] = "012345678901234567890123456789012345678901234567890123456789012";
@@ -21,7 +22,8 @@ inline constexpr char kStreebogM2Hex[] =
     "d1e520e2e5f2f0e82c20d1f2f0e8e1eee6e820e2edf3f6e82c20e2e5fef2fa20f120eceef0ff20f1f2f0e5ebe0ece8"
     "20ede020f5f0e0e1f0fbff20efebfaeafb20c8e3eef0e5e2fb";
 
-struct StreebogExample {
+struct StreebogExample
+{
     const char* name;
     bool m2;  // the message: M2, else M1
     unsigned bits;

@@ -12,4 +12,4 @@ namespace nvs_test
 {
 using nvs_tool::hexBytes;
 using nvs_tool::hexText;
-} // namespace nvs_test
+}  // namespace nvs_test

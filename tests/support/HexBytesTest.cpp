@@ -28,4 +28,4 @@ TEST(HexBytes, WritesWhatItReads)
     EXPECT_EQ(nvs_test::hexText(bytes), "000fa5ff");
     EXPECT_EQ(nvs_test::hexBytes(nvs_test::hexText(bytes)), bytes);
 }
-} // namespace
+}  // namespace

@@ -32,4 +32,4 @@ using GcryMpi = Held<gcry_mpi, gcry_mpi_release>;
 using GcryPoint = Held<gcry_mpi_point, gcry_mpi_point_release>;
 using GcrySexp = Held<gcry_sexp, gcry_sexp_release>;
 using GcryContext = Held<gcry_context, gcry_ctx_release>;
-} // namespace nvs_test
+}  // namespace nvs_test

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace nvs_test {
+namespace nvs_test
+{
 
 inline void PutLe16(std::vector<uint8_t>& image, std::size_t at, uint16_t value)
 {

@@ -10,8 +10,7 @@
 
 namespace nvs_test
 {
-template <typename Exception, typename Action>
-std::string messageOf(Action action)
+template <typename Exception, typename Action> std::string messageOf(Action action)
 {
     try
     {
@@ -28,4 +27,4 @@ std::string messageOf(Action action)
     }
     return "no exception";
 }
-} // namespace nvs_test
+}  // namespace nvs_test

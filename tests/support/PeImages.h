@@ -10,7 +10,8 @@
 
 #include "LittleEndian.h"
 
-namespace nvs_test {
+namespace nvs_test
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -42,7 +43,7 @@ inline Bytes BuildPe(uint16_t magic, size_t tail, uint32_t securityOffset = 0, u
     PutLe16(image, kLfanew + 20, optionalSize);
     PutLe16(image, kLfanew + 24, magic);
     PutLe32(image, directory - 4, 16);
-    if (securityOffset != 0) // else the entry stays pattern
+    if (securityOffset != 0)  // else the entry stays pattern
     {
         PutLe32(image, directory + 32, static_cast<uint32_t>(HeadersEnd(magic)) + securityOffset);
         PutLe32(image, directory + 36, securitySize);
@@ -61,4 +62,4 @@ inline Bytes MaskedPe(Bytes image)
     return image;
 }
 
-} // namespace nvs_test
+}  // namespace nvs_test

@@ -27,9 +27,8 @@ namespace
 {
 const std::regex& recordPrefix()
 {
-    static const std::regex prefix(
-        R"(\[(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6})\] \[P:(\d+)\] \[T:(\d+)\] )"
-        R"(\[(trace|debug|info|warning|error|critical)\] )");
+    static const std::regex prefix(R"(\[(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{6})\] \[P:(\d+)\] \[T:(\d+)\] )"
+                                   R"(\[(trace|debug|info|warning|error|critical)\] )");
     return prefix;
 }
 
@@ -98,7 +97,8 @@ LogStream splitRecords(const std::string& text)
     std::size_t lineStart = 0;
     std::size_t bodyStart = std::string::npos;  // start of the open record's message
     LogRecord open;
-    auto closeRecord = [&](std::size_t end) {
+    auto closeRecord = [&](std::size_t end)
+    {
         if (bodyStart == std::string::npos)
         {
             stream.unframed = text.substr(0, end);
@@ -139,8 +139,7 @@ std::string printedMessage(const std::string& message)
     return message;
 }
 
-ProgramSandbox::ProgramSandbox(const std::string& builtProgram)
-    : m_directory(m_temp.path())
+ProgramSandbox::ProgramSandbox(const std::string& builtProgram) : m_directory(m_temp.path())
 {
     m_program = m_directory / fs::path(builtProgram).filename();
     fs::copy_file(builtProgram, m_program);

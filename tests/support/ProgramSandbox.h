@@ -18,7 +18,7 @@ namespace test
 // One console record: "[<time>] [P:<pid>] [T:<thread>] [<severity>] <message>".
 struct LogRecord
 {
-    std::string time;      // "YYYY-MM-DD HH:MM:SS.ffffff"
+    std::string time;  // "YYYY-MM-DD HH:MM:SS.ffffff"
     std::string processId;
     std::string threadId;
     std::string severity;  // trace, debug, info, warning, error or critical
@@ -41,8 +41,8 @@ struct LogStream
 
 struct ProcessResult
 {
-    int exitCode = -1;        // the exit status, or 128 + signal when killed
-    long processId = 0;       // the child's process id
+    int exitCode = -1;   // the exit status, or 128 + signal when killed
+    long processId = 0;  // the child's process id
     bool timedOut = false;
     LogStream out;
     LogStream err;

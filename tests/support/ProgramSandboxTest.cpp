@@ -14,10 +14,9 @@ using nvs::test::splitRecords;
 
 TEST(RecordSplitter, RecordsSpanLinesUntilTheNextPrefix)
 {
-    const std::string text =
-        "[2026-12-15 06:29:24.004211] [P:42] [T:140000] [info] \nBanner\n\n"
-        "[2026-12-15 06:29:24.004300] [P:42] [T:140000] [warning] one line\n"
-        "[2026-12-15 06:29:24.004400] [P:42] [T:7] [critical] two\nlines\n";
+    const std::string text = "[2026-12-15 06:29:24.004211] [P:42] [T:140000] [info] \nBanner\n\n"
+                             "[2026-12-15 06:29:24.004300] [P:42] [T:140000] [warning] one line\n"
+                             "[2026-12-15 06:29:24.004400] [P:42] [T:7] [critical] two\nlines\n";
     const auto stream = splitRecords(text);
     EXPECT_EQ(stream.unframed, "");
     ASSERT_EQ(stream.records.size(), 3u);
@@ -41,10 +40,12 @@ TEST(RecordSplitter, TextOutsideRecordsIsReported)
     } cases[] = {
         {"", "", 0},
         {"stray\n", "stray\n", 0},
-        {"x[2026-12-15 06:29:24.004211] [P:1] [T:1] [info] m\n", "x[2026-12-15 06:29:24.004211] [P:1] [T:1] [info] m\n", 0},
+        {"x[2026-12-15 06:29:24.004211] [P:1] [T:1] [info] m\n", "x[2026-12-15 06:29:24.004211] [P:1] [T:1] [info] m\n",
+         0},
         // Malformed prefixes: five-digit fraction, unknown severity, no blank after it.
         {"[2026-12-15 06:29:24.00421] [P:1] [T:1] [info] m\n", "[2026-12-15 06:29:24.00421] [P:1] [T:1] [info] m\n", 0},
-        {"[2026-12-15 06:29:24.004211] [P:1] [T:1] [notice] m\n", "[2026-12-15 06:29:24.004211] [P:1] [T:1] [notice] m\n", 0},
+        {"[2026-12-15 06:29:24.004211] [P:1] [T:1] [notice] m\n",
+         "[2026-12-15 06:29:24.004211] [P:1] [T:1] [notice] m\n", 0},
         {"[2026-12-15 06:29:24.004211] [P:1] [T:1] [info]m\n", "[2026-12-15 06:29:24.004211] [P:1] [T:1] [info]m\n", 0},
         {"lead\n[2026-12-15 06:29:24.004211] [P:1] [T:1] [info] m\n", "lead\n", 1},
     };

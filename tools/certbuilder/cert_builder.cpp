@@ -8,8 +8,10 @@
 #include "bytestring.h"
 #include "gostprim.h"
 
-namespace nvs::certbuilder {
-namespace {
+namespace nvs::certbuilder
+{
+namespace
+{
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -52,48 +54,67 @@ void addElement(CBB* parent, unsigned tag, const std::function<void(CBB*)>& writ
 
 void addOid(CBB* parent, const std::string& text)
 {
-    addElement(parent, CBS_ASN1_OBJECT, [&](CBB* oid) {
-        if (!CBB_add_asn1_oid_from_text(oid, text.data(), text.size()))
-            fail("not an object identifier: " + text);
-    });
+    addElement(parent, CBS_ASN1_OBJECT,
+               [&](CBB* oid)
+               {
+                   if (!CBB_add_asn1_oid_from_text(oid, text.data(), text.size()))
+                       fail("not an object identifier: " + text);
+               });
 }
 
 void addName(CBB* parent, const std::string& commonName)
 {
     // Name ::= SEQUENCE OF SET OF SEQUENCE { type OID, value UTF8String }
-    addElement(parent, CBS_ASN1_SEQUENCE, [&](CBB* name) {
-        if (commonName.empty())
-            return;
-        addElement(name, CBS_ASN1_SET, [&](CBB* rdn) {
-            addElement(rdn, CBS_ASN1_SEQUENCE, [&](CBB* attribute) {
-                addOid(attribute, "2.5.4.3");
-                addElement(attribute, 12 /* UTF8String */, [&](CBB* value) {
-                    check(CBB_add_bytes(value, reinterpret_cast<const std::uint8_t*>(commonName.data()),
-                                        commonName.size()),
-                          "cannot write a name");
-                });
-            });
-        });
-    });
+    addElement(parent, CBS_ASN1_SEQUENCE,
+               [&](CBB* name)
+               {
+                   if (commonName.empty())
+                       return;
+                   addElement(name, CBS_ASN1_SET,
+                              [&](CBB* rdn)
+                              {
+                                  addElement(rdn, CBS_ASN1_SEQUENCE,
+                                             [&](CBB* attribute)
+                                             {
+                                                 addOid(attribute, "2.5.4.3");
+                                                 addElement(attribute, 12 /* UTF8String */,
+                                                            [&](CBB* value)
+                                                            {
+                                                                check(
+                                                                    CBB_add_bytes(value,
+                                                                                  reinterpret_cast<const std::uint8_t*>(
+                                                                                      commonName.data()),
+                                                                                  commonName.size()),
+                                                                    "cannot write a name");
+                                                            });
+                                             });
+                              });
+               });
 }
 
 void addAlgorithm(CBB* parent, const std::string& oid, bool nullParameters)
 {
-    addElement(parent, CBS_ASN1_SEQUENCE, [&](CBB* algorithm) {
-        addOid(algorithm, oid);
-        if (nullParameters)
-            addElement(algorithm, CBS_ASN1_NULL, [](CBB*) {});
-    });
+    addElement(parent, CBS_ASN1_SEQUENCE,
+               [&](CBB* algorithm)
+               {
+                   addOid(algorithm, oid);
+                   if (nullParameters)
+                       addElement(algorithm, CBS_ASN1_NULL, [](CBB*) {});
+               });
 }
 
 Bytes oidList(const std::vector<std::string>& oids)
 {
-    return der([&](CBB* cbb) {
-        addElement(cbb, CBS_ASN1_SEQUENCE, [&](CBB* list) {
-            for (const std::string& oid : oids)
-                addOid(list, oid);
+    return der(
+        [&](CBB* cbb)
+        {
+            addElement(cbb, CBS_ASN1_SEQUENCE,
+                       [&](CBB* list)
+                       {
+                           for (const std::string& oid : oids)
+                               addOid(list, oid);
+                       });
         });
-    });
 }
 
 // KeyUsage ::= BIT STRING, in its shortest form: no trailing zero bytes and
@@ -115,29 +136,43 @@ std::vector<Extension> extensionsOf(const CertificateDescription& d)
 {
     std::vector<Extension> out;
     if (d.subjectKeyIdentifier)
-        out.push_back({oid::kSubjectKeyIdentifier, d.subjectKeyIdentifier->critical, der([&](CBB* cbb) {
-                           check(CBB_add_asn1_octet_string(cbb, d.subjectKeyIdentifier->keyId.data(),
-                                                           d.subjectKeyIdentifier->keyId.size()),
-                                 "cannot write a key identifier");
-                       })});
+        out.push_back({oid::kSubjectKeyIdentifier, d.subjectKeyIdentifier->critical,
+                       der(
+                           [&](CBB* cbb)
+                           {
+                               check(CBB_add_asn1_octet_string(cbb, d.subjectKeyIdentifier->keyId.data(),
+                                                               d.subjectKeyIdentifier->keyId.size()),
+                                     "cannot write a key identifier");
+                           })});
     if (d.authorityKeyIdentifier)
-        out.push_back({oid::kAuthorityKeyIdentifier, d.authorityKeyIdentifier->critical, der([&](CBB* cbb) {
-                           addElement(cbb, CBS_ASN1_SEQUENCE, [&](CBB* aki) {
-                               addElement(aki, CBS_ASN1_CONTEXT_SPECIFIC | 0,
-                                          [&](CBB* id) { addBytes(id, d.authorityKeyIdentifier->keyId); });
-                           });
-                       })});
+        out.push_back({oid::kAuthorityKeyIdentifier, d.authorityKeyIdentifier->critical,
+                       der(
+                           [&](CBB* cbb)
+                           {
+                               addElement(cbb, CBS_ASN1_SEQUENCE,
+                                          [&](CBB* aki) {
+                                              addElement(aki, CBS_ASN1_CONTEXT_SPECIFIC | 0,
+                                                         [&](CBB* id)
+                                                         { addBytes(id, d.authorityKeyIdentifier->keyId); });
+                                          });
+                           })});
     if (d.basicConstraints)
     {
         const BasicConstraints& bc = *d.basicConstraints;
-        out.push_back({oid::kBasicConstraints, bc.critical, der([&](CBB* cbb) {
-                           addElement(cbb, CBS_ASN1_SEQUENCE, [&](CBB* seq) {
-                               if (bc.ca || bc.writeFalse)
-                                   check(CBB_add_asn1_bool(seq, bc.ca), "cannot write cA");
-                               if (bc.pathLength)
-                                   check(CBB_add_asn1_uint64(seq, *bc.pathLength), "cannot write a path length");
-                           });
-                       })});
+        out.push_back({oid::kBasicConstraints, bc.critical,
+                       der(
+                           [&](CBB* cbb)
+                           {
+                               addElement(cbb, CBS_ASN1_SEQUENCE,
+                                          [&](CBB* seq)
+                                          {
+                                              if (bc.ca || bc.writeFalse)
+                                                  check(CBB_add_asn1_bool(seq, bc.ca), "cannot write cA");
+                                              if (bc.pathLength)
+                                                  check(CBB_add_asn1_uint64(seq, *bc.pathLength),
+                                                        "cannot write a path length");
+                                          });
+                           })});
     }
     if (d.keyUsage)
         out.push_back({oid::kKeyUsage, d.keyUsage->critical, keyUsageValue(d.keyUsage->bits)});
@@ -150,22 +185,33 @@ std::vector<Extension> extensionsOf(const CertificateDescription& d)
         // CRLDistributionPoints ::= SEQUENCE OF DistributionPoint, one point
         // with distributionPoint [0] fullName [0] uniformResourceIdentifier [6].
         const std::string& uri = d.crlDistributionPoints->uri;
-        out.push_back({oid::kCrlDistributionPoints, d.crlDistributionPoints->critical, der([&](CBB* cbb) {
-                           addElement(cbb, CBS_ASN1_SEQUENCE, [&](CBB* points) {
-                               addElement(points, CBS_ASN1_SEQUENCE, [&](CBB* point) {
-                                   addElement(point, CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0,
-                                              [&](CBB* name) {
-                                                  addElement(name, CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0,
-                                                             [&](CBB* full) {
-                                                                 addElement(full, CBS_ASN1_CONTEXT_SPECIFIC | 6,
-                                                                            [&](CBB* u) {
-                                                                                addBytes(u, Bytes(uri.begin(), uri.end()));
-                                                                            });
-                                                             });
-                                              });
-                               });
-                           });
-                       })});
+        out.push_back(
+            {oid::kCrlDistributionPoints, d.crlDistributionPoints->critical,
+             der(
+                 [&](CBB* cbb)
+                 {
+                     addElement(cbb, CBS_ASN1_SEQUENCE,
+                                [&](CBB* points)
+                                {
+                                    addElement(
+                                        points, CBS_ASN1_SEQUENCE,
+                                        [&](CBB* point)
+                                        {
+                                            addElement(
+                                                point, CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0,
+                                                [&](CBB* name)
+                                                {
+                                                    addElement(
+                                                        name, CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0,
+                                                        [&](CBB* full) {
+                                                            addElement(full, CBS_ASN1_CONTEXT_SPECIFIC | 6,
+                                                                       [&](CBB* u)
+                                                                       { addBytes(u, Bytes(uri.begin(), uri.end())); });
+                                                        });
+                                                });
+                                        });
+                                });
+                 })});
     }
     out.insert(out.end(), d.extraExtensions.begin(), d.extraExtensions.end());
     return out;
@@ -174,13 +220,15 @@ std::vector<Extension> extensionsOf(const CertificateDescription& d)
 void addExtension(CBB* list, const Extension& extension)
 {
     // Extension ::= SEQUENCE { extnID, critical BOOLEAN DEFAULT FALSE, extnValue OCTET STRING }
-    addElement(list, CBS_ASN1_SEQUENCE, [&](CBB* seq) {
-        addOid(seq, extension.oid);
-        if (extension.critical)
-            check(CBB_add_asn1_bool(seq, 1), "cannot write a critical flag");
-        check(CBB_add_asn1_octet_string(seq, extension.value.data(), extension.value.size()),
-              "cannot write an extension value");
-    });
+    addElement(list, CBS_ASN1_SEQUENCE,
+               [&](CBB* seq)
+               {
+                   addOid(seq, extension.oid);
+                   if (extension.critical)
+                       check(CBB_add_asn1_bool(seq, 1), "cannot write a critical flag");
+                   check(CBB_add_asn1_octet_string(seq, extension.value.data(), extension.value.size()),
+                         "cannot write an extension value");
+               });
 }
 
 Bytes streebog(unsigned bits, const Bytes& data)
@@ -190,9 +238,9 @@ Bytes streebog(unsigned bits, const Bytes& data)
     std::vector<std::uint8_t> context(size);
     GOST_R34_11_HANDLE handle = nullptr;
     Bytes digest(bits / 8);
-    const bool ok = Gost_R34_11_2012_init(context.data(), &size, bits, &handle) == GOST_OK
-                    && Gost_R34_11_update(handle, data.data(), data.size()) == GOST_OK
-                    && Gost_R34_11_final(handle, digest.data(), digest.size()) == GOST_OK;
+    const bool ok = Gost_R34_11_2012_init(context.data(), &size, bits, &handle) == GOST_OK &&
+                    Gost_R34_11_update(handle, data.data(), data.size()) == GOST_OK &&
+                    Gost_R34_11_final(handle, digest.data(), digest.size()) == GOST_OK;
     Gost_R34_11_clear(handle);
     if (!ok)
         fail("cannot hash");
@@ -264,18 +312,30 @@ Bytes build(const CertificateDescription& d)
             outer.oid = inner.oid;
     }
 
-    const Bytes keyParameters = d.keyAlgorithmParameters ? *d.keyAlgorithmParameters : der([&](CBB* cbb) {
-        addElement(cbb, CBS_ASN1_SEQUENCE, [&](CBB* params) {
-            addOid(params, d.keyParamSetOid ? *d.keyParamSetOid : paramSetOidOf(subjectKey.curveId()));
-            if (d.withDigestOid)
-                addOid(params, d.digestParamSetOid ? *d.digestParamSetOid
-                                                   : std::string(subject512 ? oid::kDigest512 : oid::kDigest256));
+    const Bytes keyParameters =
+        d.keyAlgorithmParameters
+            ? *d.keyAlgorithmParameters
+            : der(
+                  [&](CBB* cbb)
+                  {
+                      addElement(cbb, CBS_ASN1_SEQUENCE,
+                                 [&](CBB* params)
+                                 {
+                                     addOid(params,
+                                            d.keyParamSetOid ? *d.keyParamSetOid : paramSetOidOf(subjectKey.curveId()));
+                                     if (d.withDigestOid)
+                                         addOid(params,
+                                                d.digestParamSetOid
+                                                    ? *d.digestParamSetOid
+                                                    : std::string(subject512 ? oid::kDigest512 : oid::kDigest256));
+                                 });
+                  });
+    const Bytes encodedKey = der(
+        [&](CBB* cbb)
+        {
+            const Bytes key = subjectKey.publicKey();
+            check(CBB_add_asn1_octet_string(cbb, key.data(), key.size()), "cannot write the key");
         });
-    });
-    const Bytes encodedKey = der([&](CBB* cbb) {
-        const Bytes key = subjectKey.publicKey();
-        check(CBB_add_asn1_octet_string(cbb, key.data(), key.size()), "cannot write the key");
-    });
 
     std::vector<Extension> extensions = extensionsOf(d);
     if (d.duplicateExtension)
@@ -287,59 +347,86 @@ Bytes build(const CertificateDescription& d)
         extensions.insert(it + 1, *it);
     }
 
-    const Bytes tbs = der([&](CBB* cbb) {
-        addElement(cbb, CBS_ASN1_SEQUENCE, [&](CBB* t) {
-            if (d.version != 1)
-                addElement(t, CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0, [&](CBB* v) {
-                    check(CBB_add_asn1_uint64(v, static_cast<std::uint64_t>(d.version - 1)),
-                          "cannot write the version");
-                });
-            addElement(t, CBS_ASN1_INTEGER, [&](CBB* serial) { addBytes(serial, d.serial); });
-            addAlgorithm(t, inner.oid, inner.nullParameters);
-            addName(t, d.issuer ? *d.issuer : d.subject);
-            addElement(t, CBS_ASN1_SEQUENCE, [&](CBB* validity) {
-                check(CBB_add_asn1_time(validity, d.notBefore != 0 ? d.notBefore : derTime(2020, 1, 1)),
-                      "cannot write notBefore");
-                check(CBB_add_asn1_time(validity, d.notAfter != 0 ? d.notAfter : derTime(2050, 1, 1)),
-                      "cannot write notAfter");
-            });
-            addName(t, d.subject);
-            addElement(t, CBS_ASN1_SEQUENCE, [&](CBB* spki) {
-                addElement(spki, CBS_ASN1_SEQUENCE, [&](CBB* algorithm) {
-                    addOid(algorithm, d.keyAlgorithmOid ? *d.keyAlgorithmOid
-                                                        : std::string(subject512 ? oid::kGostKey512 : oid::kGostKey256));
-                    addBytes(algorithm, keyParameters);
-                });
-                addElement(spki, CBS_ASN1_BITSTRING, [&](CBB* bits) {
-                    check(CBB_add_u8(bits, 0), "cannot write the key");
-                    addBytes(bits, encodedKey);
-                });
-            });
-            if (!extensions.empty())
-                addElement(t, CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 3, [&](CBB* wrapper) {
-                    addElement(wrapper, CBS_ASN1_SEQUENCE, [&](CBB* list) {
-                        for (const Extension& extension : extensions)
-                            addExtension(list, extension);
-                    });
+    const Bytes tbs = der(
+        [&](CBB* cbb)
+        {
+            addElement(
+                cbb, CBS_ASN1_SEQUENCE,
+                [&](CBB* t)
+                {
+                    if (d.version != 1)
+                        addElement(t, CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0,
+                                   [&](CBB* v) {
+                                       check(CBB_add_asn1_uint64(v, static_cast<std::uint64_t>(d.version - 1)),
+                                             "cannot write the version");
+                                   });
+                    addElement(t, CBS_ASN1_INTEGER, [&](CBB* serial) { addBytes(serial, d.serial); });
+                    addAlgorithm(t, inner.oid, inner.nullParameters);
+                    addName(t, d.issuer ? *d.issuer : d.subject);
+                    addElement(
+                        t, CBS_ASN1_SEQUENCE,
+                        [&](CBB* validity)
+                        {
+                            check(CBB_add_asn1_time(validity, d.notBefore != 0 ? d.notBefore : derTime(2020, 1, 1)),
+                                  "cannot write notBefore");
+                            check(CBB_add_asn1_time(validity, d.notAfter != 0 ? d.notAfter : derTime(2050, 1, 1)),
+                                  "cannot write notAfter");
+                        });
+                    addName(t, d.subject);
+                    addElement(t, CBS_ASN1_SEQUENCE,
+                               [&](CBB* spki)
+                               {
+                                   addElement(spki, CBS_ASN1_SEQUENCE,
+                                              [&](CBB* algorithm)
+                                              {
+                                                  addOid(algorithm, d.keyAlgorithmOid
+                                                                        ? *d.keyAlgorithmOid
+                                                                        : std::string(subject512 ? oid::kGostKey512
+                                                                                                 : oid::kGostKey256));
+                                                  addBytes(algorithm, keyParameters);
+                                              });
+                                   addElement(spki, CBS_ASN1_BITSTRING,
+                                              [&](CBB* bits)
+                                              {
+                                                  check(CBB_add_u8(bits, 0), "cannot write the key");
+                                                  addBytes(bits, encodedKey);
+                                              });
+                               });
+                    if (!extensions.empty())
+                        addElement(t, CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 3,
+                                   [&](CBB* wrapper)
+                                   {
+                                       addElement(wrapper, CBS_ASN1_SEQUENCE,
+                                                  [&](CBB* list)
+                                                  {
+                                                      for (const Extension& extension : extensions)
+                                                          addExtension(list, extension);
+                                                  });
+                                   });
                 });
         });
-    });
 
     // The signer gives r || s little-endian; the certificate stores the
     // reverse, s || r big-endian.
     Bytes signature = signerKey.sign(streebog(signer512 ? 512 : 256, tbs));
     std::reverse(signature.begin(), signature.end());
 
-    return der([&](CBB* cbb) {
-        addElement(cbb, CBS_ASN1_SEQUENCE, [&](CBB* certificate) {
-            addBytes(certificate, tbs);
-            addAlgorithm(certificate, outer.oid, outer.nullParameters);
-            addElement(certificate, CBS_ASN1_BITSTRING, [&](CBB* bits) {
-                check(CBB_add_u8(bits, 0), "cannot write the signature");
-                addBytes(bits, signature);
-            });
+    return der(
+        [&](CBB* cbb)
+        {
+            addElement(cbb, CBS_ASN1_SEQUENCE,
+                       [&](CBB* certificate)
+                       {
+                           addBytes(certificate, tbs);
+                           addAlgorithm(certificate, outer.oid, outer.nullParameters);
+                           addElement(certificate, CBS_ASN1_BITSTRING,
+                                      [&](CBB* bits)
+                                      {
+                                          check(CBB_add_u8(bits, 0), "cannot write the signature");
+                                          addBytes(bits, signature);
+                                      });
+                       });
         });
-    });
 }
 
 CertificateDescription rootDescription(const testsigner::SigningKey& key, const std::string& name)

@@ -24,12 +24,14 @@
 #include "der_time.h"
 #include "test_signer.h"
 
-namespace nvs::certbuilder {
+namespace nvs::certbuilder
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
 // Object identifiers in dotted text, as the description takes them.
-namespace oid {
+namespace oid
+{
 inline constexpr const char* kSubjectKeyIdentifier = "2.5.29.14";
 inline constexpr const char* kKeyUsage = "2.5.29.15";
 inline constexpr const char* kBasicConstraints = "2.5.29.19";
@@ -49,7 +51,8 @@ inline constexpr const char* kRsa = "1.2.840.113549.1.1.1";
 }  // namespace oid
 
 // KeyUsage bit numbers as X.509 counts them (bit 0 the first).
-enum KeyUsageBit : unsigned {
+enum KeyUsageBit : unsigned
+{
     kDigitalSignature = 0,
     kNonRepudiation = 1,
     kKeyEncipherment = 2,
@@ -57,12 +60,14 @@ enum KeyUsageBit : unsigned {
     kCrlSign = 6,
 };
 
-struct KeyIdentifier {
+struct KeyIdentifier
+{
     Bytes keyId;
     bool critical = false;
 };
 
-struct BasicConstraints {
+struct BasicConstraints
+{
     bool ca = true;
     // Written as an explicit BOOLEAN FALSE when ca is false (DER omits it).
     bool writeFalse = false;
@@ -70,45 +75,51 @@ struct BasicConstraints {
     bool critical = true;
 };
 
-struct KeyUsage {
+struct KeyUsage
+{
     std::vector<unsigned> bits;
     bool critical = true;
 };
 
 // A SEQUENCE OF OBJECT IDENTIFIER: extended key usage or custom purposes.
-struct OidList {
+struct OidList
+{
     std::vector<std::string> oids;
     bool critical = false;
 };
 
-struct CrlDistributionPoints {
+struct CrlDistributionPoints
+{
     std::string uri;
     bool critical = false;
 };
 
 // Any extension: the OID and the DER bytes inside its extnValue OCTET
 // STRING.
-struct Extension {
+struct Extension
+{
     std::string oid;
     bool critical = false;
     Bytes value;
 };
 
 // An AlgorithmIdentifier as written: an empty oid means the natural one.
-struct AlgorithmForm {
+struct AlgorithmForm
+{
     std::string oid;
     bool nullParameters = false;
 };
 
-struct CertificateDescription {
+struct CertificateDescription
+{
     // 1 writes no version field (and, with no extensions asked for, a v1
     // certificate); any other number n writes [0] INTEGER n - 1.
     int version = 3;
     std::string subject = "NVS test certificate";  // CN; empty gives an empty Name
-    std::optional<std::string> issuer;               // CN; unset = subject
-    Bytes serial = {0x01};                           // INTEGER contents
-    der_time_t notBefore = 0;                        // 0 = 2020-01-01 00:00:00
-    der_time_t notAfter = 0;                         // 0 = 2050-01-01 00:00:00
+    std::optional<std::string> issuer;             // CN; unset = subject
+    Bytes serial = {0x01};                         // INTEGER contents
+    der_time_t notBefore = 0;                      // 0 = 2020-01-01 00:00:00
+    der_time_t notAfter = 0;                       // 0 = 2050-01-01 00:00:00
 
     // The key the certificate names, and the key that signs it (null: the
     // subject key, a self-signed certificate). Neither is owned.

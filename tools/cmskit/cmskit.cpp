@@ -11,7 +11,8 @@
 #include <stdexcept>
 #include <utility>
 
-namespace nvs::cmskit {
+namespace nvs::cmskit
+{
 
 const char* const kOidSignedData = "1.2.840.113549.1.7.2";
 const char* const kOidData = "1.2.840.113549.1.7.1";
@@ -31,7 +32,8 @@ const char* const kOidSignWithStreebog256 = "1.2.643.7.1.1.3.2";
 const char* const kOidSignWithStreebog512 = "1.2.643.7.1.1.3.3";
 const char* const kOidTimestampPolicy = "1.3.6.1.4.1.32473.1800.9.1";
 
-namespace {
+namespace
+{
 
 constexpr unsigned kContext0 = CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0;
 constexpr unsigned kContext1 = CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 1;
@@ -211,11 +213,12 @@ Bytes OtherContent(const Bytes& content)
 
 // The attributes of one kind as |form| asks: |right| is the right value,
 // |other| a value of the right type for other content.
-void AddAttribute(std::vector<Bytes>& attributes, const char* type, AttributeForm form,
-                  const Bytes& right, const Bytes& other)
+void AddAttribute(std::vector<Bytes>& attributes, const char* type, AttributeForm form, const Bytes& right,
+                  const Bytes& other)
 {
     const Bytes oid = Oid(type);
-    switch (form) {
+    switch (form)
+    {
     case AttributeForm::Right:
         attributes.push_back(Attribute(oid, {right}));
         break;
@@ -241,10 +244,10 @@ Bytes SignerIdentifier(const SignerInfoPlan& plan)
 {
     // The certificate is read only for what the description does not give.
     const bool needCertificate = plan.keyId.empty() || plan.idForm == SignerIdForm::IssuerAndSerial;
-    const CertificateFields fields =
-        needCertificate ? ReadCertificate(plan.signer.certificate) : CertificateFields{};
+    const CertificateFields fields = needCertificate ? ReadCertificate(plan.signer.certificate) : CertificateFields{};
     const Bytes& keyId = !plan.keyId.empty() ? plan.keyId : fields.subjectKeyIdentifier;
-    switch (plan.idForm) {
+    switch (plan.idForm)
+    {
     case SignerIdForm::KeyIdA0:
         if (keyId.empty())
             Fail("the signer's certificate has no subject key identifier");
@@ -272,21 +275,20 @@ Bytes WriteSignerInfo(const SignerInfoPlan& plan, const Bytes& contentType, cons
 
     Bytes signedAttributes;
     Bytes toSign = contentDigest;
-    if (!plan.noSignedAttributes) {
+    if (!plan.noSignedAttributes)
+    {
         std::vector<Bytes> attributes;
         AddAttribute(attributes, kOidContentTypeAttr, plan.contentType, ObjectId(contentType),
-                     ObjectId(kOidData) == ObjectId(contentType) ? ObjectId(kOidTstInfo)
-                                                                 : ObjectId(kOidData));
-        if (plan.signingTime) {
+                     ObjectId(kOidData) == ObjectId(contentType) ? ObjectId(kOidTstInfo) : ObjectId(kOidData));
+        if (plan.signingTime)
+        {
             const Bytes time = Time(*plan.signingTime, plan.signingTimeAsGeneralizedTime);
-            const Bytes later = Time(*plan.signingTime + UINT64_C(10000000) * 3600,
-                                     plan.signingTimeAsGeneralizedTime);
+            const Bytes later = Time(*plan.signingTime + UINT64_C(10000000) * 3600, plan.signingTimeAsGeneralizedTime);
             AddAttribute(attributes, kOidSigningTimeAttr, plan.signingTimeForm, time, later);
         }
         AddAttribute(attributes, kOidMessageDigestAttr, plan.messageDigest, OctetString(contentDigest),
                      OctetString(Digest(bits, OtherContent(content))));
-        attributes.insert(attributes.end(), plan.extraSignedAttributes.begin(),
-                          plan.extraSignedAttributes.end());
+        attributes.insert(attributes.end(), plan.extraSignedAttributes.begin(), plan.extraSignedAttributes.end());
         // Written as [0] IMPLICIT SET OF in DER order; the signature covers
         // the same octets under the SET OF identifier.
         signedAttributes = Collection(kContext0, attributes, true);
@@ -331,10 +333,14 @@ Bytes DigestAlgorithmSet(const std::optional<std::vector<Bytes>>& given,
                          const std::vector<const SignerInfoPlan*>& signers)
 {
     std::vector<Bytes> algorithms;
-    if (given) {
+    if (given)
+    {
         algorithms = *given;
-    } else {
-        for (const SignerInfoPlan* s : signers) {
+    }
+    else
+    {
+        for (const SignerInfoPlan* s : signers)
+        {
             const Bytes a = DigestAlgorithmOf(*s);
             if (std::find(algorithms.begin(), algorithms.end(), a) == algorithms.end())
                 algorithms.push_back(a);
@@ -359,8 +365,7 @@ Bytes Oid(const std::string& dotted)
 {
     ScopedCBB b;
     Start(b);
-    Check(CBB_add_asn1_oid_from_text(b.get(), dotted.data(), dotted.size()),
-          "not an object identifier");
+    Check(CBB_add_asn1_oid_from_text(b.get(), dotted.data(), dotted.size()), "not an object identifier");
     return Finish(b);
 }
 
@@ -402,14 +407,10 @@ CertificateFields ReadCertificate(const Bytes& certificate)
     CBS in, cert, tbs, serial, issuer;
     CBS_init(&in, certificate.data(), certificate.size());
     if (!CBS_get_asn1(&in, &cert, CBS_ASN1_SEQUENCE) || CBS_len(&in) != 0 ||
-        !CBS_get_asn1(&cert, &tbs, CBS_ASN1_SEQUENCE) ||
-        !CBS_get_optional_asn1(&tbs, nullptr, nullptr, kContext0) ||
-        !CBS_get_asn1(&tbs, &serial, CBS_ASN1_INTEGER) ||
-        !CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE) ||
-        !CBS_get_asn1_element(&tbs, &issuer, CBS_ASN1_SEQUENCE) ||
-        !CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE) ||
-        !CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE) ||
-        !CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE) ||
+        !CBS_get_asn1(&cert, &tbs, CBS_ASN1_SEQUENCE) || !CBS_get_optional_asn1(&tbs, nullptr, nullptr, kContext0) ||
+        !CBS_get_asn1(&tbs, &serial, CBS_ASN1_INTEGER) || !CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE) ||
+        !CBS_get_asn1_element(&tbs, &issuer, CBS_ASN1_SEQUENCE) || !CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE) ||
+        !CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE) || !CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE) ||
         !CBS_get_optional_asn1(&tbs, nullptr, nullptr, kContext1Primitive) ||
         !CBS_get_optional_asn1(&tbs, nullptr, nullptr, kContext2Primitive))
         Fail("not a certificate");
@@ -427,14 +428,14 @@ CertificateFields ReadCertificate(const Bytes& certificate)
     if (!CBS_get_asn1(&wrapper, &extensions, CBS_ASN1_SEQUENCE) || CBS_len(&wrapper) != 0)
         Fail("certificate extensions unreadable");
     const Bytes skiOid = Oid("2.5.29.14");
-    while (CBS_len(&extensions) != 0) {
+    while (CBS_len(&extensions) != 0)
+    {
         // Extension ::= SEQUENCE { extnID, critical BOOLEAN DEFAULT FALSE, extnValue }
         CBS extension, oid, value;
         if (!CBS_get_asn1(&extensions, &extension, CBS_ASN1_SEQUENCE) ||
             !CBS_get_asn1(&extension, &oid, CBS_ASN1_OBJECT))
             Fail("certificate extension unreadable");
-        if (CBS_peek_asn1_tag(&extension, CBS_ASN1_BOOLEAN) &&
-            !CBS_get_asn1(&extension, nullptr, CBS_ASN1_BOOLEAN))
+        if (CBS_peek_asn1_tag(&extension, CBS_ASN1_BOOLEAN) && !CBS_get_asn1(&extension, nullptr, CBS_ASN1_BOOLEAN))
             Fail("certificate extension unreadable");
         if (!CBS_get_asn1(&extension, &value, CBS_ASN1_OCTETSTRING) || CBS_len(&extension) != 0)
             Fail("certificate extension unreadable");
@@ -465,15 +466,13 @@ Bytes WriteTstInfo(const TimestampPlan& plan, const Bytes& signatureValue)
     // TSTInfo ::= SEQUENCE { version, policy, messageImprint, serialNumber,
     //   genTime, accuracy OPTIONAL, ordering DEFAULT FALSE, nonce OPTIONAL,
     //   tsa [0] OPTIONAL, extensions [1] IMPLICIT OPTIONAL }
-    const Bytes imprintOid = !plan.imprintAlgorithmOid.empty() ? plan.imprintAlgorithmOid
-                                                               : Oid(kOidStreebog256);
+    const Bytes imprintOid = !plan.imprintAlgorithmOid.empty() ? plan.imprintAlgorithmOid : Oid(kOidStreebog256);
     const unsigned bits = imprintOid == Oid(kOidStreebog512) ? 512 : 256;
     const Bytes imprinted = plan.imprintOverOtherBytes ? OtherContent(signatureValue) : signatureValue;
     std::vector<Bytes> fields{
         Uint(1),
         ObjectId(!plan.policy.empty() ? plan.policy : Oid(kOidTimestampPolicy)),
-        Sequence({AlgorithmIdentifier(imprintOid, plan.imprintNullParameters),
-                  OctetString(Digest(bits, imprinted))}),
+        Sequence({AlgorithmIdentifier(imprintOid, plan.imprintNullParameters), OctetString(Digest(bits, imprinted))}),
         Tlv(CBS_ASN1_INTEGER, plan.serialNumber),
         Time(plan.genTime, true),
     };
@@ -481,12 +480,13 @@ Bytes WriteTstInfo(const TimestampPlan& plan, const Bytes& signatureValue)
         fields.push_back(Sequence({Uint(*plan.accuracySeconds)}));
     if (plan.nonce)
         fields.push_back(Tlv(CBS_ASN1_INTEGER, *plan.nonce));
-    if (plan.criticalExtension) {
+    if (plan.criticalExtension)
+    {
         ScopedCBB critical;
         Start(critical);
         Check(CBB_add_asn1_bool(critical.get(), 1), "cannot write a boolean");
-        fields.push_back(Tlv(kContext1, Sequence({ObjectId("1.3.6.1.4.1.32473.1800.9.2"),
-                                                  Finish(critical), OctetString(Null())})));
+        fields.push_back(
+            Tlv(kContext1, Sequence({ObjectId("1.3.6.1.4.1.32473.1800.9.2"), Finish(critical), OctetString(Null())})));
     }
     return Sequence(fields);
 }
@@ -506,26 +506,24 @@ Bytes WriteTimestampToken(const TimestampPlan& plan, const Bytes& signatureValue
 
     const Bytes signedData =
         SignedDataOf(3, DigestAlgorithmSet(plan.digestAlgorithms, {&signer}),
-                     EncapsulatedContentInfo(contentType, tstInfo, false), plan.certificates,
-                     signerInfos);
-    return WriteContentInfo(!plan.outerContentType.empty() ? plan.outerContentType
-                                                           : Oid(kOidSignedData),
-                            signedData);
+                     EncapsulatedContentInfo(contentType, tstInfo, false), plan.certificates, signerInfos);
+    return WriteContentInfo(!plan.outerContentType.empty() ? plan.outerContentType : Oid(kOidSignedData), signedData);
 }
 
 Bytes WriteSignedData(const SignedDataPlan& plan)
 {
     std::vector<const SignerInfoPlan*> infos;
     std::vector<Bytes> signerInfos;
-    for (const SignerPlan& s : plan.signers) {
+    for (const SignerPlan& s : plan.signers)
+    {
         infos.push_back(&s.signerInfo);
-        const auto counterSignature = [&s](const Bytes& signature) {
+        const auto counterSignature = [&s](const Bytes& signature)
+        {
             std::vector<Bytes> attributes;
             if (!s.timestamp || s.noCounterSignature)
                 return attributes;
             const Bytes token = WriteTimestampToken(*s.timestamp, signature);
-            const Bytes type = !s.counterSignatureType.empty() ? s.counterSignatureType
-                                                               : Oid(kOidCounterSignatureAttr);
+            const Bytes type = !s.counterSignatureType.empty() ? s.counterSignatureType : Oid(kOidCounterSignatureAttr);
             if (s.counterSignatureTwoValues)
                 attributes.push_back(Attribute(type, {token, token}));
             else
@@ -534,8 +532,7 @@ Bytes WriteSignedData(const SignedDataPlan& plan)
                 attributes.push_back(attributes.back());
             return attributes;
         };
-        signerInfos.push_back(
-            WriteSignerInfo(s.signerInfo, plan.contentType, plan.content, counterSignature));
+        signerInfos.push_back(WriteSignerInfo(s.signerInfo, plan.contentType, plan.content, counterSignature));
     }
     return SignedDataOf(plan.version, DigestAlgorithmSet(plan.digestAlgorithms, infos),
                         plan.encapsulatedContentInfo
@@ -546,8 +543,7 @@ Bytes WriteSignedData(const SignedDataPlan& plan)
 
 Bytes WriteSignedDataContentInfo(const SignedDataPlan& plan)
 {
-    return WriteContentInfo(!plan.outerContentType.empty() ? plan.outerContentType
-                                                           : Oid(kOidSignedData),
+    return WriteContentInfo(!plan.outerContentType.empty() ? plan.outerContentType : Oid(kOidSignedData),
                             WriteSignedData(plan));
 }
 
@@ -555,18 +551,19 @@ Bytes WriteHashContainer(const std::vector<HashEntry>& entries)
 {
     // SET OF SEQUENCE { digestAlgorithm, SET OF SEQUENCE { digest, attributes SET OPTIONAL } }
     std::vector<Bytes> written;
-    for (const HashEntry& entry : entries) {
+    for (const HashEntry& entry : entries)
+    {
         std::vector<Bytes> items;
-        for (const HashItem& item : entry.items) {
+        for (const HashItem& item : entry.items)
+        {
             std::vector<Bytes> fields{OctetString(item.digest)};
             if (!item.attributes.empty())
                 fields.push_back(Collection(CBS_ASN1_SET, item.attributes, false));
             items.push_back(Sequence(fields));
         }
-        written.push_back(Sequence({!entry.digestAlgorithm.empty()
-                                        ? entry.digestAlgorithm
-                                        : AlgorithmIdentifier(Oid(kOidStreebog256)),
-                                    Collection(CBS_ASN1_SET, items, false)}));
+        written.push_back(Sequence(
+            {!entry.digestAlgorithm.empty() ? entry.digestAlgorithm : AlgorithmIdentifier(Oid(kOidStreebog256)),
+             Collection(CBS_ASN1_SET, items, false)}));
     }
     return Collection(CBS_ASN1_SET, written, false);
 }
@@ -580,8 +577,7 @@ Bytes WriteCatalog(const CatalogPlan& plan)
     return WriteSignedDataContentInfo(signedData);
 }
 
-SignerPlan ValidSigner(const Identity& signer, const Identity& tsa,
-                       const std::vector<Bytes>& tsaChain)
+SignerPlan ValidSigner(const Identity& signer, const Identity& tsa, const std::vector<Bytes>& tsaChain)
 {
     SignerPlan plan;
     plan.signerInfo.signer = signer;
@@ -592,9 +588,8 @@ SignerPlan ValidSigner(const Identity& signer, const Identity& tsa,
     return plan;
 }
 
-CatalogPlan ValidCatalog(const std::vector<Bytes>& digests, const Identity& leaf,
-                         const std::vector<Bytes>& chain, const Identity& tsa,
-                         const std::vector<Bytes>& tsaChain)
+CatalogPlan ValidCatalog(const std::vector<Bytes>& digests, const Identity& leaf, const std::vector<Bytes>& chain,
+                         const Identity& tsa, const std::vector<Bytes>& tsaChain)
 {
     CatalogPlan plan;
     HashEntry entry;
@@ -616,8 +611,7 @@ Bytes WriteEmbeddedContent(const Bytes& digestAlgorithm, const Bytes& digest, co
 
 Bytes WriteEmbeddedPayload(const std::vector<Bytes>& signedDataElements)
 {
-    return WriteContentInfo(Oid(kOidEmbeddedPayload),
-                            Collection(CBS_ASN1_SET, signedDataElements, false));
+    return WriteContentInfo(Oid(kOidEmbeddedPayload), Collection(CBS_ASN1_SET, signedDataElements, false));
 }
 
 }  // namespace nvs::cmskit

@@ -30,7 +30,8 @@
 #include <string>
 #include <vector>
 
-namespace nvs::cmskit {
+namespace nvs::cmskit
+{
 
 using Bytes = std::vector<std::uint8_t>;
 using nvs::testsigner::SigningKey;
@@ -41,23 +42,23 @@ constexpr der_time_t kSigningTime = UINT64_C(134129520000000000);
 
 // Content octets of the object identifiers the kit writes (no 06, no length).
 Bytes Oid(const std::string& dotted);
-extern const char* const kOidSignedData;          // 1.2.840.113549.1.7.2
-extern const char* const kOidData;                // 1.2.840.113549.1.7.1
-extern const char* const kOidTstInfo;             // 1.2.840.113549.1.9.16.1.4
-extern const char* const kOidCatalogContent;      // 1.3.6.1.4.1.32473.1800.3.2
-extern const char* const kOidEmbeddedPayload;     // 1.3.6.1.4.1.32473.1800.3.1
-extern const char* const kOidEmbeddedContent;     // 1.3.6.1.4.1.32473.1800.3.3
-extern const char* const kOidContentTypeAttr;     // 1.2.840.113549.1.9.3
-extern const char* const kOidMessageDigestAttr;   // 1.2.840.113549.1.9.4
-extern const char* const kOidSigningTimeAttr;     // 1.2.840.113549.1.9.5
-extern const char* const kOidCounterSignatureAttr;// 1.3.6.1.4.1.311.3.3.1
-extern const char* const kOidStreebog256;         // 1.2.643.7.1.1.2.2
-extern const char* const kOidStreebog512;         // 1.2.643.7.1.1.2.3
-extern const char* const kOidGost2012Key256;      // 1.2.643.7.1.1.1.1
-extern const char* const kOidGost2012Key512;      // 1.2.643.7.1.1.1.2
-extern const char* const kOidSignWithStreebog256; // 1.2.643.7.1.1.3.2
-extern const char* const kOidSignWithStreebog512; // 1.2.643.7.1.1.3.3
-extern const char* const kOidTimestampPolicy;     // 1.3.6.1.4.1.32473.1800.9.1, the kit's TSA policy
+extern const char* const kOidSignedData;            // 1.2.840.113549.1.7.2
+extern const char* const kOidData;                  // 1.2.840.113549.1.7.1
+extern const char* const kOidTstInfo;               // 1.2.840.113549.1.9.16.1.4
+extern const char* const kOidCatalogContent;        // 1.3.6.1.4.1.32473.1800.3.2
+extern const char* const kOidEmbeddedPayload;       // 1.3.6.1.4.1.32473.1800.3.1
+extern const char* const kOidEmbeddedContent;       // 1.3.6.1.4.1.32473.1800.3.3
+extern const char* const kOidContentTypeAttr;       // 1.2.840.113549.1.9.3
+extern const char* const kOidMessageDigestAttr;     // 1.2.840.113549.1.9.4
+extern const char* const kOidSigningTimeAttr;       // 1.2.840.113549.1.9.5
+extern const char* const kOidCounterSignatureAttr;  // 1.3.6.1.4.1.311.3.3.1
+extern const char* const kOidStreebog256;           // 1.2.643.7.1.1.2.2
+extern const char* const kOidStreebog512;           // 1.2.643.7.1.1.2.3
+extern const char* const kOidGost2012Key256;        // 1.2.643.7.1.1.1.1
+extern const char* const kOidGost2012Key512;        // 1.2.643.7.1.1.1.2
+extern const char* const kOidSignWithStreebog256;   // 1.2.643.7.1.1.3.2
+extern const char* const kOidSignWithStreebog512;   // 1.2.643.7.1.1.3.3
+extern const char* const kOidTimestampPolicy;       // 1.3.6.1.4.1.32473.1800.9.1, the kit's TSA policy
 
 // GOST R 34.11-2012 digests, bytes as the primitives component returns them.
 Bytes Streebog256(const Bytes& data);
@@ -78,7 +79,8 @@ Bytes AlgorithmIdentifier(const Bytes& oid, bool nullParameters = false);
 Bytes Attribute(const Bytes& oid, const std::vector<Bytes>& values);
 
 // What the kit reads from a certificate.
-struct CertificateFields {
+struct CertificateFields
+{
     Bytes subjectKeyIdentifier;  // the key identifier bytes; empty without the extension
     Bytes issuer;                // the issuer Name element, whole
     Bytes serialNumber;          // INTEGER contents
@@ -86,20 +88,23 @@ struct CertificateFields {
 CertificateFields ReadCertificate(const Bytes& certificate);
 
 // A certificate and the key it certifies.
-struct Identity {
-    Bytes certificate;                       // DER
-    std::shared_ptr<const SigningKey> key;   // signs under the certificate
+struct Identity
+{
+    Bytes certificate;                      // DER
+    std::shared_ptr<const SigningKey> key;  // signs under the certificate
 };
 
 // How a signer info names its signer.
-enum class SignerIdForm {
+enum class SignerIdForm
+{
     KeyIdA0,          // [0] constructed holding an OCTET STRING: A0 len 04 len id (accepted)
     KeyId80,          // [0] primitive, RFC 5652's implicit tagging: 80 len id (refused)
     IssuerAndSerial,  // SEQUENCE { issuer, serialNumber }
 };
 
 // How one signed attribute is written.
-enum class AttributeForm {
+enum class AttributeForm
+{
     Right,       // once, one right value
     Missing,     // not written
     OtherValue,  // once, one value of the right type for other content
@@ -111,14 +116,15 @@ enum class AttributeForm {
 // One signer info.  Algorithms follow the key: Streebog-256 and
 // 1.2.643.7.1.1.1.1 for a 256-bit key, Streebog-512 and 1.2.643.7.1.1.1.2
 // for a 512-bit one, both without parameters.
-struct SignerInfoPlan {
+struct SignerInfoPlan
+{
     Identity signer;
     Bytes keyId;  // empty: the certificate's subject key identifier
     SignerIdForm idForm = SignerIdForm::KeyIdA0;
 
-    Bytes digestAlgorithmOid;     // empty: by the key
-    bool nullDigestParameters = false;      // the digest algorithm carries NULL parameters
-    Bytes signatureAlgorithmOid;  // empty: the key's public-key algorithm
+    Bytes digestAlgorithmOid;           // empty: by the key
+    bool nullDigestParameters = false;  // the digest algorithm carries NULL parameters
+    Bytes signatureAlgorithmOid;        // empty: the key's public-key algorithm
     bool nullSignatureParameters = false;
 
     // Without signed attributes the signature is over the content digest
@@ -143,25 +149,26 @@ struct SignerInfoPlan {
 };
 
 // RFC 3161 time-stamp token over one signature value.
-struct TimestampPlan {
+struct TimestampPlan
+{
     // The token signer.  Its signing-time attribute is the time the library
     // trusts the content signer at: genTime unless the signer sets one.
     SignerInfoPlan signer;
-    std::vector<Bytes> certificates;  // the token's own certificates, the TSA's chain
+    std::vector<Bytes> certificates;    // the token's own certificates, the TSA's chain
     der_time_t genTime = kSigningTime;  // GeneralizedTime without fraction
-    Bytes policy;                 // empty: kOidTimestampPolicy
-    Bytes serialNumber = {0x01};  // INTEGER contents
+    Bytes policy;                       // empty: kOidTimestampPolicy
+    Bytes serialNumber = {0x01};        // INTEGER contents
     std::optional<std::uint32_t> accuracySeconds;
-    std::optional<Bytes> nonce;   // INTEGER contents
+    std::optional<Bytes> nonce;  // INTEGER contents
 
-    bool imprintOverOtherBytes = false;  // message imprint over other bytes than the signature
-    Bytes imprintAlgorithmOid;           // empty: Streebog-256
-    bool imprintNullParameters = false;  // the imprint algorithm carries NULL parameters
-    Bytes contentType;                   // eContentType; empty: id-ct-TSTInfo
-    bool twoSignerInfos = false;         // the token signer written twice
-    bool criticalExtension = false;      // a critical extension in TSTInfo
+    bool imprintOverOtherBytes = false;                  // message imprint over other bytes than the signature
+    Bytes imprintAlgorithmOid;                           // empty: Streebog-256
+    bool imprintNullParameters = false;                  // the imprint algorithm carries NULL parameters
+    Bytes contentType;                                   // eContentType; empty: id-ct-TSTInfo
+    bool twoSignerInfos = false;                         // the token signer written twice
+    bool criticalExtension = false;                      // a critical extension in TSTInfo
     std::optional<std::vector<Bytes>> digestAlgorithms;  // as in SignedDataPlan
-    Bytes outerContentType;              // the ContentInfo's type; empty: id-signedData
+    Bytes outerContentType;                              // the ContentInfo's type; empty: id-signedData
 };
 
 // The TSTInfo element for |signatureValue|.
@@ -172,7 +179,8 @@ Bytes WriteTimestampToken(const TimestampPlan& plan, const Bytes& signatureValue
 // A signer info with its time-stamp counter-signature: the library trusts a
 // signer only with a token over its signature value in the unsigned
 // attribute 1.3.6.1.4.1.311.3.3.1.
-struct SignerPlan {
+struct SignerPlan
+{
     SignerInfoPlan signerInfo;
     std::optional<TimestampPlan> timestamp;  // none: no counter-signature
     bool noCounterSignature = false;         // the token is made but not written
@@ -182,9 +190,10 @@ struct SignerPlan {
 };
 
 // A signed data over any content.
-struct SignedDataPlan {
-    Bytes contentType;  // eContentType, OID content octets
-    Bytes content;      // eContent octets
+struct SignedDataPlan
+{
+    Bytes contentType;      // eContentType, OID content octets
+    Bytes content;          // eContent octets
     bool detached = false;  // no eContent at all
     // Written in place of the EncapsulatedContentInfo the fields above make
     // (any bytes, for a malformed one); the signers still sign the content
@@ -210,13 +219,15 @@ Bytes WriteSignedDataContentInfo(const SignedDataPlan& plan);
 Bytes WriteContentInfo(const Bytes& contentType, const Bytes& content);
 
 // One item of a hash container: a digest and optional attributes.
-struct HashItem {
+struct HashItem
+{
     Bytes digest;
     std::vector<Bytes> attributes;  // whole Attribute elements; the SET written only when not empty
 };
 
 // One entry of a hash container: a digest algorithm and its items.
-struct HashEntry {
+struct HashEntry
+{
     Bytes digestAlgorithm;  // whole AlgorithmIdentifier; empty: Streebog-256 without parameters
     std::vector<HashItem> items;
 };
@@ -227,7 +238,8 @@ Bytes WriteHashContainer(const std::vector<HashEntry>& entries);
 // A hash catalog: the signed data's content is the hash container of
 // |entries| and its content type, when |signedData| names none, the catalog
 // content type.
-struct CatalogPlan {
+struct CatalogPlan
+{
     std::vector<HashEntry> entries;
     SignedDataPlan signedData;
 };
@@ -237,20 +249,17 @@ Bytes WriteCatalog(const CatalogPlan& plan);
 // signer |leaf| with the certificates |chain| (below the root, leaf first)
 // in the signed data; its token by |tsa| with |tsaChain| in the token; all
 // at kSigningTime.
-CatalogPlan ValidCatalog(const std::vector<Bytes>& digests, const Identity& leaf,
-                         const std::vector<Bytes>& chain, const Identity& tsa,
-                         const std::vector<Bytes>& tsaChain);
+CatalogPlan ValidCatalog(const std::vector<Bytes>& digests, const Identity& leaf, const std::vector<Bytes>& chain,
+                         const Identity& tsa, const std::vector<Bytes>& tsaChain);
 
 // A signer of a valid signature over any content: |signer| with a token by
 // |tsa| (whose chain the token carries).
-SignerPlan ValidSigner(const Identity& signer, const Identity& tsa,
-                       const std::vector<Bytes>& tsaChain);
+SignerPlan ValidSigner(const Identity& signer, const Identity& tsa, const std::vector<Bytes>& tsaChain);
 
 // Embedded-signature content: SEQUENCE { digestAlgorithm, OCTET STRING
 // digest, attributes element when not empty }; the content of a signed data
 // of content type kOidEmbeddedContent.
-Bytes WriteEmbeddedContent(const Bytes& digestAlgorithm, const Bytes& digest,
-                           const Bytes& attributes = {});
+Bytes WriteEmbeddedContent(const Bytes& digestAlgorithm, const Bytes& digest, const Bytes& attributes = {});
 // The payload of an embedded signature container: ContentInfo {
 // 1.3.6.1.4.1.32473.1800.3.1, [0] SET OF SignedData }, the elements in the
 // given order (the library verifies them in document order).

@@ -11,21 +11,14 @@
 
 namespace nvs_tool
 {
-template <auto Free>
-struct FreeWith
+template <auto Free> struct FreeWith
 {
-    template <typename T>
-    void operator()(T* object) const
-    {
-        Free(object);
-    }
+    template <typename T> void operator()(T* object) const { Free(object); }
 };
 
-template <typename T, auto Free>
-using Held = std::unique_ptr<T, FreeWith<Free>>;
+template <typename T, auto Free> using Held = std::unique_ptr<T, FreeWith<Free>>;
 
-template <typename T, typename Deleter>
-class OutParam
+template <typename T, typename Deleter> class OutParam
 {
 public:
     explicit OutParam(std::unique_ptr<T, Deleter>& holder) : m_holder(holder) {}
@@ -39,9 +32,8 @@ private:
     T* m_object = nullptr;
 };
 
-template <typename T, typename Deleter>
-OutParam<T, Deleter> out(std::unique_ptr<T, Deleter>& holder)
+template <typename T, typename Deleter> OutParam<T, Deleter> out(std::unique_ptr<T, Deleter>& holder)
 {
     return OutParam<T, Deleter>(holder);
 }
-} // namespace nvs_tool
+}  // namespace nvs_tool

@@ -17,7 +17,8 @@ namespace nvs_tool
 // character than a hex digit or white space.
 inline std::vector<std::uint8_t> hexBytes(std::string_view hex)
 {
-    auto digit = [hex](char c) -> int {
+    auto digit = [hex](char c) -> int
+    {
         if (c >= '0' && c <= '9')
             return c - '0';
         if (c >= 'a' && c <= 'f')
@@ -67,4 +68,4 @@ inline std::string hexText(const std::vector<std::uint8_t>& bytes)
 {
     return hexText(bytes.data(), bytes.size());
 }
-} // namespace nvs_tool
+}  // namespace nvs_tool

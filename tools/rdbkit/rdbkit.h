@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-namespace nvs::rdbkit {
+namespace nvs::rdbkit
+{
 
 using Bytes = std::vector<std::uint8_t>;
 using nvs::cmskit::Identity;
@@ -42,7 +43,8 @@ Bytes Container(const Bytes& payload, bool base64 = false);
 
 // A test hierarchy under one root.  Every certificate is valid from 2020 to
 // 2050, so the kit's signing time (cmskit::kSigningTime) lies inside.
-struct Hierarchy {
+struct Hierarchy
+{
     Identity root;
     Identity codeLeaf;  // digitalSignature, codeSigning, purpose kCodePurpose
     Identity crlLeaf;   // digitalSignature and cRLSign
@@ -51,7 +53,8 @@ struct Hierarchy {
     std::string rootName;
 };
 
-struct HierarchyPlan {
+struct HierarchyPlan
+{
     std::string name = "NVS test";
     Bytes rootSerial;  // empty: 10 01
     std::string curve = "GOST2012-256-A";

@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <tuple>
 
-namespace nvs::revdbwriter {
-namespace {
+namespace nvs::revdbwriter
+{
+namespace
+{
 
 void appendU32(Bytes& out, std::uint32_t value)
 {
@@ -36,8 +38,7 @@ std::uint32_t u32(std::size_t value)
 // Groups rows by |key| into volumes: in key order when sorted (rows sorted by
 // |less| inside), else in the order each key first appears.
 template <typename Row, typename Key, typename KeyOf, typename Less>
-std::vector<std::pair<Key, std::vector<Row>>> volumes(const std::vector<Row>& rows, Order order, KeyOf keyOf,
-                                                      Less less)
+std::vector<std::pair<Key, std::vector<Row>>> volumes(const std::vector<Row>& rows, Order order, KeyOf keyOf, Less less)
 {
     std::vector<std::pair<Key, std::vector<Row>>> out;
     for (const Row& row : rows)
@@ -92,10 +93,11 @@ Bytes SignatureSection(const std::vector<RevokedSignature>& rows, Order order)
     using Key = std::tuple<std::uint32_t, std::size_t, std::size_t>;
     const auto grouped = volumes<RevokedSignature, Key>(
         rows, order,
-        [](const RevokedSignature& r) { return Key{r.hashAlgorithmId, r.fileHash.size(), r.serialNumber.size()}; },
-        [](const RevokedSignature& a, const RevokedSignature& b) {
-            return std::tie(a.fileHash, a.serialNumber) < std::tie(b.fileHash, b.serialNumber);
-        });
+        [](const RevokedSignature& r) {
+            return Key{r.hashAlgorithmId, r.fileHash.size(), r.serialNumber.size()};
+        },
+        [](const RevokedSignature& a, const RevokedSignature& b)
+        { return std::tie(a.fileHash, a.serialNumber) < std::tie(b.fileHash, b.serialNumber); });
     Bytes out;
     appendU32(out, 2);
     appendU32(out, u32(grouped.size()));

@@ -22,7 +22,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace nvs::revdbwriter {
+namespace nvs::revdbwriter
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -33,12 +34,14 @@ constexpr std::size_t kContainerHeaderSize = 16;
 constexpr std::size_t kDatabaseHeaderSize = 92;
 constexpr std::size_t kHierarchyIdBlockSize = 64;
 
-struct RevokedCertificate {
+struct RevokedCertificate
+{
     Bytes serialNumber;
     std::uint64_t revocationDate = 0;
 };
 
-struct RevokedSignature {
+struct RevokedSignature
+{
     std::uint32_t hashAlgorithmId = 1;
     Bytes fileHash;
     Bytes serialNumber;
@@ -46,7 +49,11 @@ struct RevokedSignature {
 
 // Sorted: volumes and rows in the order the lookups rely on. AsGiven: volumes
 // in the order their first row appears, rows in the order given.
-enum class Order { Sorted, AsGiven };
+enum class Order
+{
+    Sorted,
+    AsGiven
+};
 
 // Section bodies. Rows are grouped into one volume per serial number size
 // (certificates) or per (hash algorithm, hash size, serial number size)
@@ -54,12 +61,14 @@ enum class Order { Sorted, AsGiven };
 Bytes CertificateSection(const std::vector<RevokedCertificate>& rows, Order order = Order::Sorted);
 Bytes SignatureSection(const std::vector<RevokedSignature>& rows, Order order = Order::Sorted);
 
-struct Section {
+struct Section
+{
     std::uint32_t id;
     Bytes body;
 };
 
-struct Database {
+struct Database
+{
     Bytes hierarchyId;  // at most 64 bytes; written right-aligned in its block
     std::uint64_t issuedDate = 0;
     std::vector<Section> sections;  // written in this order

@@ -1,8 +1,8 @@
 #include "test_signer.h"
 
+#include "Held.h"
 #include "gostprim.h"
 #include "gostprim_internal.h"
-#include "Held.h"
 
 #include <gcrypt.h>
 
@@ -10,8 +10,10 @@
 #include <stdexcept>
 #include <utility>
 
-namespace nvs::testsigner {
-namespace {
+namespace nvs::testsigner
+{
+namespace
+{
 
 [[noreturn]] void fail(const std::string& what)
 {
@@ -63,7 +65,8 @@ const GostPrimCurve& curveNamed(const std::string& name)
 
 }  // namespace
 
-struct SigningKey::Key {
+struct SigningKey::Key
+{
     explicit Key() = default;
     Key(const Key&) = delete;
     Key& operator=(const Key&) = delete;
@@ -89,8 +92,7 @@ std::unique_ptr<SigningKey::Key> SigningKey::curveKey(const std::string& curveNa
     return key;
 }
 
-SigningKey::SigningKey(std::string curve, std::unique_ptr<Key> key)
-    : m_curve(std::move(curve)), m_key(std::move(key))
+SigningKey::SigningKey(std::string curve, std::unique_ptr<Key> key) : m_curve(std::move(curve)), m_key(std::move(key))
 {
     const GostPrimCurve& info = curveNamed(m_curve);
     m_curveId = info.id;
@@ -119,7 +121,8 @@ SigningKey SigningKey::generate(const std::string& curveName)
     // negligible; 0 is drawn again.
     key->d = newMpi();
     const unsigned bits = gcry_mpi_get_nbits(key->q.get()) + 64;
-    do {
+    do
+    {
         gcry_mpi_randomize(key->d.get(), bits, GCRY_STRONG_RANDOM);
         gcry_mpi_mod(key->d.get(), key->d.get(), key->q.get());
     } while (gcry_mpi_cmp_ui(key->d.get(), 0) == 0);
@@ -159,8 +162,8 @@ Bytes SigningKey::groupOrder() const
 
 // GOST R 34.10-2012, section 6.1: e = alpha mod q (1 for 0), C = kP,
 // r = x_C mod q, s = (r d + k e) mod q; r and s must not be 0.
-static bool signOnce(const Mpi& q, const Mpi& d, const Point& g, gcry_ctx_t ec, gcry_mpi_t e,
-                     gcry_mpi_t k, gcry_mpi_t r, gcry_mpi_t s)
+static bool signOnce(const Mpi& q, const Mpi& d, const Point& g, gcry_ctx_t ec, gcry_mpi_t e, gcry_mpi_t k,
+                     gcry_mpi_t r, gcry_mpi_t s)
 {
     Point c(gcry_mpi_point_new(0));
     gcry_mpi_ec_mul(c.get(), k, g.get(), ec);
@@ -212,7 +215,8 @@ Bytes SigningKey::sign(const Bytes& digest, ByteOrder order) const
     Mpi e = digestNumber(digest, order, m_key->q.get());
     Mpi r = newMpi();
     Mpi s = newMpi();
-    for (;;) {
+    for (;;)
+    {
         Mpi k = newMpi();
         gcry_mpi_randomize(k.get(), gcry_mpi_get_nbits(m_key->q.get()) + 64, GCRY_STRONG_RANDOM);
         gcry_mpi_mod(k.get(), k.get(), m_key->q.get());

@@ -22,15 +22,21 @@
 #include <string>
 #include <vector>
 
-namespace nvs::testsigner {
+namespace nvs::testsigner
+{
 
-enum class ByteOrder { Component, BigEndian };
+enum class ByteOrder
+{
+    Component,
+    BigEndian
+};
 
 using Bytes = std::vector<std::uint8_t>;
 
 // A private key on one curve. Failures (unknown curve, a libgcrypt error, a
 // private value out of range) throw std::runtime_error.
-class SigningKey {
+class SigningKey
+{
 public:
     // generate makes a fresh random key.
     static SigningKey generate(const std::string& curveName);
@@ -54,8 +60,7 @@ public:
     Bytes sign(const Bytes& digest, ByteOrder order = ByteOrder::Component) const;
     // signWithNonce uses the nonce k (big-endian, 0 < k < q) so that the
     // published examples of the standards can be reproduced exactly.
-    Bytes signWithNonce(const Bytes& digest, const Bytes& kBigEndian,
-                        ByteOrder order = ByteOrder::Component) const;
+    Bytes signWithNonce(const Bytes& digest, const Bytes& kBigEndian, ByteOrder order = ByteOrder::Component) const;
     // order gives the group order q, big-endian, L bytes.
     Bytes groupOrder() const;
 

@@ -19,14 +19,20 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace nvs::v1fixture;
 
-const char* Stem(LUMO_GOST gost) { return gost == LUMO_GOST_2001 ? "gost2001" : "gost2012"; }
+const char* Stem(LUMO_GOST gost)
+{
+    return gost == LUMO_GOST_2001 ? "gost2001" : "gost2012";
+}
 
-void Demo(const std::string& anchors, const std::string& out) {
-    for (LUMO_GOST gost : {LUMO_GOST_2001, LUMO_GOST_2012}) {
+void Demo(const std::string& anchors, const std::string& out)
+{
+    for (LUMO_GOST gost : {LUMO_GOST_2001, LUMO_GOST_2012})
+    {
         const std::string stem = Stem(gost);
         const Key master = Key::load(anchors + "/" + stem + "-master-key.private", MasterCurve(gost));
         // The NV key on a 512-bit curve and the operable key on curve 4, so
@@ -45,18 +51,21 @@ void Demo(const std::string& anchors, const std::string& out) {
     }
 }
 
-void SignFiles(LUMO_GOST gost, const std::string& anchors, const std::string& demo,
-               const std::string& out, const std::vector<std::string>& paths) {
+void SignFiles(LUMO_GOST gost, const std::string& anchors, const std::string& demo, const std::string& out,
+               const std::vector<std::string>& paths)
+{
     const std::string stem = Stem(gost);
     std::vector<File> files;
-    for (const std::string& p : paths) files.push_back(File{p, ReadFile(p)});
+    for (const std::string& p : paths)
+        files.push_back(File{p, ReadFile(p)});
     const Key operable = Key::load(demo + "/" + stem + "-operable-key.private");
     const Bytes reg = HashRegistry(gost, files, kDemoObjectType);
     (void)anchors;
     WriteFile(out, Sign(gost, reg, operable));
 }
 
-int Usage(const char* self) {
+int Usage(const char* self)
+{
     std::fprintf(stderr,
                  "usage: %s demo <anchors-dir> <out-dir>\n"
                  "       %s sign-files <2001|2012> <anchors-dir> <demo-dir> <out.reg> <file>...\n",
@@ -66,24 +75,35 @@ int Usage(const char* self) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) return Usage(argv[0]);
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage(argv[0]);
     const std::string command = argv[1];
-    try {
+    try
+    {
         gcry_check_version(nullptr);
         if (LUMO_Initialize_Library() != LUMO_ERR_OK)
             throw std::runtime_error("cannot initialise the key-registry library");
-        if (command == "demo" && argc == 4) {
+        if (command == "demo" && argc == 4)
+        {
             Demo(argv[2], argv[3]);
-        } else if (command == "sign-files" && argc >= 7) {
+        }
+        else if (command == "sign-files" && argc >= 7)
+        {
             const std::string g = argv[2];
-            if (g != "2001" && g != "2012") return Usage(argv[0]);
+            if (g != "2001" && g != "2012")
+                return Usage(argv[0]);
             SignFiles(g == "2001" ? LUMO_GOST_2001 : LUMO_GOST_2012, argv[3], argv[4], argv[5],
                       std::vector<std::string>(argv + 6, argv + argc));
-        } else {
+        }
+        else
+        {
             return Usage(argv[0]);
         }
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::fprintf(stderr, "nvs_v1fixture: %s\n", e.what());
         return 1;
     }

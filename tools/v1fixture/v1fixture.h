@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace nvs::v1fixture {
+namespace nvs::v1fixture
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -29,7 +30,8 @@ constexpr std::uint32_t kObjectTypeParamId = 1;
 // A private key together with its scalar, so that it can be kept in a file
 // of the build tree.  File form: one line with the scalar in hex
 // (big-endian); a second line, when present, names the curve.
-struct Key {
+struct Key
+{
     std::string curve;  // the signer's curve name
     Bytes d;            // private scalar, big-endian
 
@@ -43,7 +45,8 @@ struct Key {
 };
 
 // What a generation needs to make keys and signatures for the library.
-struct Generation {
+struct Generation
+{
     LUMO_GOST gost;
     nvs::testsigner::ByteOrder order;  // how its primitives take keys and signatures
 };
@@ -54,8 +57,14 @@ Generation GenerationOf(LUMO_GOST gost);
 Bytes KeyValue(LUMO_GOST gost, const Key& key);
 
 // A parameter a key carries (and a list may ask for).
-struct Param {
-    enum Kind { DWord, String, Binary } kind;
+struct Param
+{
+    enum Kind
+    {
+        DWord,
+        String,
+        Binary
+    } kind;
     std::uint32_t id;
     std::uint32_t dword = 0;
     std::string text;
@@ -64,8 +73,8 @@ struct Param {
 
 // A key registry (unsigned) of |registryType| holding |key| for objects of
 // |objectType| with |params|, added to |existing| when it is not empty.
-Bytes KeyRegistry(LUMO_GOST gost, std::uint32_t registryType, std::uint32_t objectType,
-                  const Key& key, const std::vector<Param>& params = {}, const Bytes& existing = {});
+Bytes KeyRegistry(LUMO_GOST gost, std::uint32_t registryType, std::uint32_t objectType, const Key& key,
+                  const std::vector<Param>& params = {}, const Bytes& existing = {});
 
 // The library's hash of |data| (GOST R 34.11-2012 256-bit or R 34.11-94).
 Bytes Hash(LUMO_GOST gost, const Bytes& data);
@@ -84,20 +93,21 @@ Bytes MixedName(const std::string& path);
 // A file's entry: the hash of its content chained with its mixed name.
 Bytes FileEntryHash(LUMO_GOST gost, const std::string& name, const Bytes& content);
 
-struct File {
+struct File
+{
     std::string name;
     Bytes content;
 };
 // A hash registry (unsigned) of |objectType| with one entry per file.
-Bytes HashRegistry(LUMO_GOST gost, const std::vector<File>& files, std::uint32_t objectType,
-                   bool special = false);
+Bytes HashRegistry(LUMO_GOST gost, const std::vector<File>& files, std::uint32_t objectType, bool special = false);
 
 // A hash registry (unsigned) holding exactly |entries|, in order.
-Bytes HashRegistryOfEntries(LUMO_GOST gost, const std::vector<Bytes>& entries,
-                            std::uint32_t objectType, bool special = false);
+Bytes HashRegistryOfEntries(LUMO_GOST gost, const std::vector<Bytes>& entries, std::uint32_t objectType,
+                            bool special = false);
 
 // A complete hierarchy under a master key.
-struct Hierarchy {
+struct Hierarchy
+{
     LUMO_GOST gost;
     Key master, nv, operable;
     Bytes masterRegistry;    // the 120-byte master key registry (unsigned)
@@ -105,8 +115,9 @@ struct Hierarchy {
     Bytes operableRegistry;  // signed by the NV key
 };
 
-struct HierarchyOptions {
-    int nvCurve = 4;        // GostCurveId for 2012; ignored for 2001
+struct HierarchyOptions
+{
+    int nvCurve = 4;  // GostCurveId for 2012; ignored for 2001
     int operableCurve = 4;
     std::uint32_t objectType = kDemoObjectType;
     bool operableParams = true;  // give the operable key its type parameter

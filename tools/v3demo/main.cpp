@@ -41,7 +41,8 @@
 #include "test_signer.h"
 #include "v1fixture.h"
 
-namespace {
+namespace
+{
 
 namespace cb = nvs::certbuilder;
 using nvs::cmskit::Identity;
@@ -55,30 +56,35 @@ const char* const kRootName = "NVS demo root";
 // The purpose the check command requires of a catalog signer.
 const char* const kCatalogPurpose = "1.3.6.1.4.1.32473.1800.1.1.17";
 
-struct Member {
+struct Member
+{
     Key key;
     Bytes certificate;
 };
 
-void Save(const std::string& dir, const std::string& name, const Member& m) {
+void Save(const std::string& dir, const std::string& name, const Member& m)
+{
     WriteFile(dir + "/" + name + ".der", m.certificate);
     m.key.save(dir + "/" + name + ".private");
 }
 
-Identity Load(const std::string& dir, const std::string& name) {
+Identity Load(const std::string& dir, const std::string& name)
+{
     const Key key = Key::load(dir + "/" + name + ".private", kCurve);
     return Identity{ReadFile(dir + "/" + name + ".der"),
                     std::make_shared<const nvs::testsigner::SigningKey>(key.signer())};
 }
 
-void Hierarchy(const std::string& out) {
+void Hierarchy(const std::string& out)
+{
     Member root{Key::generate(kCurve), {}};
     const auto rootSigner = root.key.signer();
     cb::CertificateDescription rootDescription = cb::rootDescription(rootSigner, kRootName);
     rootDescription.serial = {0x10, 0x01};
     root.certificate = cb::build(rootDescription);
 
-    auto issue = [&](const std::string& name, Bytes serial, auto adjust) {
+    auto issue = [&](const std::string& name, Bytes serial, auto adjust)
+    {
         Member m{Key::generate(kCurve), {}};
         const auto signer = m.key.signer();
         cb::CertificateDescription d = cb::issuedDescription(signer, name, rootSigner, kRootName);
@@ -87,50 +93,64 @@ void Hierarchy(const std::string& out) {
         m.certificate = cb::build(d);
         return m;
     };
-    const Member catalog = issue("NVS demo catalog signer", {0x20, 0x01}, [](cb::CertificateDescription& d) {
-        d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature}, true};
-        d.extendedKeyUsage = cb::OidList{{cb::oid::kCodeSigning}, false};
-        d.customPurposes = cb::OidList{{kCatalogPurpose}, false};
-    });
-    const Member crl = issue("NVS demo CRL signer", {0x30, 0x01}, [](cb::CertificateDescription& d) {
-        d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature, cb::kCrlSign}, true};
-    });
-    const Member tsa = issue("NVS demo TSA", {0x40, 0x01}, [](cb::CertificateDescription& d) {
-        d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature}, true};
-        d.extendedKeyUsage = cb::OidList{{cb::oid::kTimeStamping}, true};
-    });
+    const Member catalog = issue("NVS demo catalog signer", {0x20, 0x01},
+                                 [](cb::CertificateDescription& d)
+                                 {
+                                     d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature}, true};
+                                     d.extendedKeyUsage = cb::OidList{{cb::oid::kCodeSigning}, false};
+                                     d.customPurposes = cb::OidList{{kCatalogPurpose}, false};
+                                 });
+    const Member crl = issue("NVS demo CRL signer", {0x30, 0x01},
+                             [](cb::CertificateDescription& d) {
+                                 d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature, cb::kCrlSign}, true};
+                             });
+    const Member tsa = issue("NVS demo TSA", {0x40, 0x01},
+                             [](cb::CertificateDescription& d)
+                             {
+                                 d.keyUsage = cb::KeyUsage{{cb::kDigitalSignature}, true};
+                                 d.extendedKeyUsage = cb::OidList{{cb::oid::kTimeStamping}, true};
+                             });
     Save(out, "root-certificate", root);
     Save(out, "catalog-signer", catalog);
     Save(out, "crl-signer", crl);
     Save(out, "tsa", tsa);
 }
 
-std::uint32_t Le(const Bytes& b, std::size_t at, int bytes) {
+std::uint32_t Le(const Bytes& b, std::size_t at, int bytes)
+{
     std::uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + i];
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | b[at + i];
     return v;
 }
 
-void Zero(Bytes& b, std::size_t at, std::size_t n) {
-    if (at <= b.size() && n <= b.size() - at) std::fill(b.begin() + at, b.begin() + at + n, 0);
+void Zero(Bytes& b, std::size_t at, std::size_t n)
+{
+    if (at <= b.size() && n <= b.size() - at)
+        std::fill(b.begin() + at, b.begin() + at + n, 0);
 }
 
 // The bytes of a PE32 or PE32+ image with its CheckSum and certificate-table
 // entry as zeros; anything else unchanged.
-Bytes PeNormalised(Bytes b) {
-    if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z') return b;
+Bytes PeNormalised(Bytes b)
+{
+    if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z')
+        return b;
     const std::size_t pe = Le(b, 60, 4);
-    if (pe > b.size() || b.size() - pe < 26 || Le(b, pe, 4) != 0x00004550) return b;
+    if (pe > b.size() || b.size() - pe < 26 || Le(b, pe, 4) != 0x00004550)
+        return b;
     const std::size_t optional = pe + 24;
     const std::uint32_t magic = Le(b, optional, 2);
     const std::size_t directories = magic == 0x10b ? optional + 96 : magic == 0x20b ? optional + 112 : 0;
-    if (directories == 0) return b;
+    if (directories == 0)
+        return b;
     Zero(b, optional + 64, 4);
     Zero(b, directories + 4 * 8, 8);
     return b;
 }
 
-void SignCatalog(const std::string& demo, const std::string& out, const std::vector<std::string>& paths) {
+void SignCatalog(const std::string& demo, const std::string& out, const std::vector<std::string>& paths)
+{
     const Identity leaf = Load(demo, "catalog-signer");
     const Identity tsa = Load(demo, "tsa");
     std::vector<Bytes> digests;
@@ -140,7 +160,8 @@ void SignCatalog(const std::string& demo, const std::string& out, const std::vec
                        nvs::cmskit::ValidCatalog(digests, leaf, {leaf.certificate}, tsa, {tsa.certificate})));
 }
 
-nvs::rdbkit::Hierarchy LoadHierarchy(const std::string& demo) {
+nvs::rdbkit::Hierarchy LoadHierarchy(const std::string& demo)
+{
     nvs::rdbkit::Hierarchy h;
     h.root = Load(demo, "root-certificate");
     h.codeLeaf = Load(demo, "catalog-signer");
@@ -151,7 +172,8 @@ nvs::rdbkit::Hierarchy LoadHierarchy(const std::string& demo) {
     return h;
 }
 
-void SignEmbedded(const std::string& demo, const std::string& in, const std::string& out) {
+void SignEmbedded(const std::string& demo, const std::string& in, const std::string& out)
+{
     const nvs::rdbkit::Hierarchy h = LoadHierarchy(demo);
     Bytes file = ReadFile(in);
     const Bytes name = nvs::v1fixture::MixedName(out);
@@ -161,7 +183,8 @@ void SignEmbedded(const std::string& demo, const std::string& in, const std::str
     WriteFile(out, file);
 }
 
-void RevocationDb(const std::string& demo, const std::string& out, bool revokeCatalogSigner) {
+void RevocationDb(const std::string& demo, const std::string& out, bool revokeCatalogSigner)
+{
     const nvs::rdbkit::Hierarchy h = LoadHierarchy(demo);
     std::vector<nvs::revdbwriter::RevokedCertificate> revoked;
     if (revokeCatalogSigner)
@@ -169,14 +192,16 @@ void RevocationDb(const std::string& demo, const std::string& out, bool revokeCa
     WriteFile(out, nvs::rdbkit::SignedContainer(h, revoked));
 }
 
-void ForeignRevocationDb(const std::string& out) {
+void ForeignRevocationDb(const std::string& out)
+{
     nvs::rdbkit::HierarchyPlan plan;
     plan.name = "NVS foreign";
     plan.rootSerial = {0x7E, 0x01};
     WriteFile(out, nvs::rdbkit::SignedContainer(nvs::rdbkit::MakeHierarchy(plan)));
 }
 
-int Usage(const char* self) {
+int Usage(const char* self)
+{
     std::fprintf(stderr,
                  "usage: %s hierarchy <out-dir>\n"
                  "       %s sign-catalog <demo-dir> <out.cat> <file>...\n"
@@ -189,26 +214,43 @@ int Usage(const char* self) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) return Usage(argv[0]);
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage(argv[0]);
     const std::string command = argv[1];
-    try {
+    try
+    {
         gcry_check_version(nullptr);
-        if (command == "hierarchy" && argc == 3) {
+        if (command == "hierarchy" && argc == 3)
+        {
             Hierarchy(argv[2]);
-        } else if (command == "sign-catalog" && argc >= 5) {
+        }
+        else if (command == "sign-catalog" && argc >= 5)
+        {
             SignCatalog(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
-        } else if (command == "sign-embedded" && argc == 5) {
+        }
+        else if (command == "sign-embedded" && argc == 5)
+        {
             SignEmbedded(argv[2], argv[3], argv[4]);
-        } else if (command == "revocation-db" && (argc == 4 || argc == 5)) {
-            if (argc == 5 && std::string(argv[4]) != "revoke-catalog-signer") return Usage(argv[0]);
+        }
+        else if (command == "revocation-db" && (argc == 4 || argc == 5))
+        {
+            if (argc == 5 && std::string(argv[4]) != "revoke-catalog-signer")
+                return Usage(argv[0]);
             RevocationDb(argv[2], argv[3], argc == 5);
-        } else if (command == "foreign-revocation-db" && argc == 3) {
+        }
+        else if (command == "foreign-revocation-db" && argc == 3)
+        {
             ForeignRevocationDb(argv[2]);
-        } else {
+        }
+        else
+        {
             return Usage(argv[0]);
         }
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::fprintf(stderr, "nvs_v3demo: %s\n", e.what());
         return 1;
     }

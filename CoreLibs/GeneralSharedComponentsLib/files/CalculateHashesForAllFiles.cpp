@@ -26,19 +26,20 @@ FileNameWithHashSeq hashFiles(const ObjectsToPerform& objectsToPerform, const Re
 {
     if (!quiet && logger)
     {
-        logger->write(logger::trace, logger::general) << signature << ": " << "started.";
+        logger->write(logger::trace, logger::general) << signature << ": "
+                                                      << "started.";
     }
 
     const DigestAlgorithm digest = function.first;
     const CalculateHashForFileFunc& hashFunction = function.second;
     const MultiThreadedObjectsHandler<FileNameWithHash>::Handler handler =
-        [&digest, &hashFunction, quiet, &logger](const MTObjectsHandler::CompletionHandlerArguments& arguments) {
-            const std::wstring fullPath = arguments.fileInfo.getFullFilePath();
-            const std::vector<unsigned char> hash =
-                hashFunction(fullPath, static_cast<size_t>(arguments.fileSize), quiet, logger);
-            return FileNameWithHash(fullPath, std::make_pair(digest, hash),
-                                    arguments.fileInfo.getRelativeFilePathOffset());
-        };
+        [&digest, &hashFunction, quiet, &logger](const MTObjectsHandler::CompletionHandlerArguments& arguments)
+    {
+        const std::wstring fullPath = arguments.fileInfo.getFullFilePath();
+        const std::vector<unsigned char> hash =
+            hashFunction(fullPath, static_cast<size_t>(arguments.fileSize), quiet, logger);
+        return FileNameWithHash(fullPath, std::make_pair(digest, hash), arguments.fileInfo.getRelativeFilePathOffset());
+    };
 
     FileNameWithHashSeq results;
     {
@@ -83,20 +84,22 @@ FileNameWithHashSeq calculateHashesForAllFilesEx(const ObjectsToPerform& objects
 {
     if (!quiet && logger)
     {
-        logger->write(logger::trace, logger::general) << __PRETTY_FUNCTION__ << ": " << "started.";
+        logger->write(logger::trace, logger::general) << __PRETTY_FUNCTION__ << ": "
+                                                      << "started.";
     }
 
     const MultiThreadedObjectsHandler<FileNameWithHash>::Handler handler =
-        [&functions, quiet, &logger](const MTObjectsHandler::CompletionHandlerArguments& arguments) {
-            FileNameWithHash record(arguments.fileInfo);
-            const std::wstring fullPath = arguments.fileInfo.getFullFilePath();
-            for (const auto& function : functions)
-            {
-                record.setHash(function.first,
-                               function.second(fullPath, static_cast<size_t>(arguments.fileSize), quiet, logger));
-            }
-            return record;
-        };
+        [&functions, quiet, &logger](const MTObjectsHandler::CompletionHandlerArguments& arguments)
+    {
+        FileNameWithHash record(arguments.fileInfo);
+        const std::wstring fullPath = arguments.fileInfo.getFullFilePath();
+        for (const auto& function : functions)
+        {
+            record.setHash(function.first,
+                           function.second(fullPath, static_cast<size_t>(arguments.fileSize), quiet, logger));
+        }
+        return record;
+    };
 
     FileNameWithHashSeq results;
     {
@@ -108,8 +111,7 @@ FileNameWithHashSeq calculateHashesForAllFilesEx(const ObjectsToPerform& objects
     if (!quiet && logger)
     {
         logger->write(logger::trace, logger::general)
-            << __PRETTY_FUNCTION__ << ": Calculation of hashes finished, size of result: <" << results.size()
-            << ">";
+            << __PRETTY_FUNCTION__ << ": Calculation of hashes finished, size of result: <" << results.size() << ">";
     }
     return results;
 }

@@ -47,12 +47,10 @@ void writeAndClose(FileWriter& writer, const std::vector<unsigned char>& bytes)
 // Copies a regular file. Boost's copy_file hands the work to the kernel,
 // which refuses some copies between file systems (EXDEV); those are copied
 // here in chunks instead, with the source's permissions.
-void copyRegularFile(const fs::path& source, const fs::path& target, bool overwrite,
-                     boost::system::error_code& error)
+void copyRegularFile(const fs::path& source, const fs::path& target, bool overwrite, boost::system::error_code& error)
 {
     error.clear();
-    fs::copy_file(source, target, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none,
-                  error);
+    fs::copy_file(source, target, overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::none, error);
     if (error != boost::system::errc::cross_device_link)
     {
         return;
@@ -132,8 +130,8 @@ uint64_t measure(const fs::path& path, const logger::IFlexibleLoggerPtr& logger,
         }
         return total;
     }
-    throw std::runtime_error("Cannot obtain size for " + path.string() + ": filesystem object type ("
-                             + std::to_string(static_cast<int>(status.type())) + ") not supported");
+    throw std::runtime_error("Cannot obtain size for " + path.string() + ": filesystem object type (" +
+                             std::to_string(static_cast<int>(status.type())) + ") not supported");
 }
 }  // namespace
 
@@ -199,8 +197,8 @@ std::vector<unsigned char> loadFileToByteSeq(const std::wstring& path, const std
         const std::wstring prefix = title.empty() ? std::wstring() : title + L": ";
         std::string text;
         convert((boost::wformat(L"%1%Cannot read the entire file <%2%>: required to read %3% bytes, but read only "
-                                L"%4% bytes")
-                 % prefix % path % wanted % result.size())
+                                L"%4% bytes") %
+                 prefix % path % wanted % result.size())
                     .str(),
                 text);
         throw std::runtime_error(text);
@@ -303,10 +301,10 @@ bool createDirectories(const fs::path& path)
     return fs::create_directories(path);
 }
 
-FilesMetric copyDirectoryFiles(
-    const fs::path& source, const fs::path& destination, bool overwrite,
-    const std::function<bool(const fs::path&, const fs::path&)>& filter,
-    const std::function<void(const fs::path&, const fs::path&)>& afterCopy, bool continueOnError)
+FilesMetric copyDirectoryFiles(const fs::path& source, const fs::path& destination, bool overwrite,
+                               const std::function<bool(const fs::path&, const fs::path&)>& filter,
+                               const std::function<void(const fs::path&, const fs::path&)>& afterCopy,
+                               bool continueOnError)
 {
     fs::recursive_directory_iterator it(source);
     const fs::recursive_directory_iterator end;

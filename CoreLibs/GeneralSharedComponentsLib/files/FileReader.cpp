@@ -19,14 +19,12 @@ std::wstring decodeContext(const std::string& utf8)
 }
 }  // namespace
 
-FileReader::FileReader(const std::wstring& path, bool shared)
-    : m_path(path)
+FileReader::FileReader(const std::wstring& path, bool shared) : m_path(path)
 {
     open(shared);
 }
 
-FileReader::FileReader(const std::string& path, bool shared)
-    : m_path(path)
+FileReader::FileReader(const std::string& path, bool shared) : m_path(path)
 {
     open(shared);
 }
@@ -77,8 +75,8 @@ void FileReader::open(bool shared)
     if (!shared)
     {
         throw std::runtime_error(
-            (boost::format("%1%: Cannot open file %2% for reading: locking for read not implemented")
-             % contextText() % m_path)
+            (boost::format("%1%: Cannot open file %2% for reading: locking for read not implemented") % contextText() %
+             m_path)
                 .str());
     }
     m_file = std::fopen(m_path.c_str(), "rb");
@@ -93,8 +91,7 @@ void FileReader::isValid() const
 {
     if (m_file == nullptr)
     {
-        throw std::logic_error(
-            (boost::format("%1%: %2% file handle has been closed") % contextText() % m_path).str());
+        throw std::logic_error((boost::format("%1%: %2% file handle has been closed") % contextText() % m_path).str());
     }
 }
 
@@ -118,16 +115,16 @@ void FileReader::setReaderPos(size_t position)
     if (m_croppingPosition && position > *m_croppingPosition)
     {
         throw std::out_of_range(
-            (boost::format("%1%: Cannot set reader position to %2% because it is beyond cropping limit %3%")
-             % contextText() % position % *m_croppingPosition)
+            (boost::format("%1%: Cannot set reader position to %2% because it is beyond cropping limit %3%") %
+             contextText() % position % *m_croppingPosition)
                 .str());
     }
     // A position that does not fit off_t turns negative and the seek refuses it.
     if (fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0)
     {
         throw std::runtime_error(
-            (boost::format("%1%: Cannot seek to the position of file %2% that makes me a sad panda.")
-             % contextText() % m_path)
+            (boost::format("%1%: Cannot seek to the position of file %2% that makes me a sad panda.") % contextText() %
+             m_path)
                 .str());
     }
 }
@@ -138,10 +135,9 @@ uint64_t FileReader::getReaderPos()
     const off_t position = ftello(m_file);
     if (position == -1)
     {
-        throw std::runtime_error(
-            (boost::format("%1%: Cannot obtain position of file %2% that makes me a sad panda.")
-             % contextText() % m_path)
-                .str());
+        throw std::runtime_error((boost::format("%1%: Cannot obtain position of file %2% that makes me a sad panda.") %
+                                  contextText() % m_path)
+                                     .str());
     }
     return static_cast<uint64_t>(position);
 }

@@ -29,14 +29,12 @@ FileWriter::FileWriter(const boost::filesystem::path& path, bool overwrite, bool
     open(overwrite, openExisting, shared);
 }
 
-FileWriter::FileWriter(const std::wstring& path, bool overwrite, bool openExisting, bool shared)
-    : m_path(path)
+FileWriter::FileWriter(const std::wstring& path, bool overwrite, bool openExisting, bool shared) : m_path(path)
 {
     open(overwrite, openExisting, shared);
 }
 
-FileWriter::FileWriter(const std::string& path, bool overwrite, bool openExisting, bool shared)
-    : m_path(path)
+FileWriter::FileWriter(const std::string& path, bool overwrite, bool openExisting, bool shared) : m_path(path)
 {
     open(overwrite, openExisting, shared);
 }
@@ -84,9 +82,8 @@ void FileWriter::open(bool overwrite, bool openExisting, bool shared)
     if (m_file == nullptr)
     {
         const int error = errno;
-        throw std::runtime_error((boost::format("FileWriter: Cannot open file %1% for writing: %2%") % m_path
-                                  % std::strerror(error))
-                                     .str());
+        throw std::runtime_error(
+            (boost::format("FileWriter: Cannot open file %1% for writing: %2%") % m_path % std::strerror(error)).str());
     }
 }
 
@@ -94,8 +91,7 @@ void FileWriter::isValid() const
 {
     if (m_file == nullptr)
     {
-        throw std::logic_error(
-            (boost::format("FileWriter: file handle for file %1% has been closed") % m_path).str());
+        throw std::logic_error((boost::format("FileWriter: file handle for file %1% has been closed") % m_path).str());
     }
 }
 

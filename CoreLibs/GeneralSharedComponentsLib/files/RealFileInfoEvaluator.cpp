@@ -18,9 +18,7 @@ namespace
 struct Input
 {
     explicit Input(const std::wstring& text)
-        : path(fs::absolute(fs::path(text))),
-          fullPath(path.wstring()),
-          fileName(path.filename().wstring()),
+        : path(fs::absolute(fs::path(text))), fullPath(path.wstring()), fileName(path.filename().wstring()),
           isMask(pathContainsMask(text))
     {
     }
@@ -34,9 +32,7 @@ struct Input
 
 RealFileInfoEvaluator::RealFileInfoEvaluator(const ObjectsToPerform& objectsToPerform, bool processDirectories,
                                              const logger::IFlexibleLoggerPtr& logger)
-    : m_objectsToPerform(objectsToPerform),
-      m_processDirectories(processDirectories),
-      m_evaluated(false),
+    : m_objectsToPerform(objectsToPerform), m_processDirectories(processDirectories), m_evaluated(false),
       m_logger(logger)
 {
     for (std::wstring& excluded : m_objectsToPerform.excludePaths)
@@ -93,8 +89,8 @@ void RealFileInfoEvaluator::evaluateSorted()
             {
                 return;
             }
-            if (!shouldExcludeFile(input.path)
-                && !appendFile(FileInfo(input.fullPath, input.fullPath.size() - input.fileName.size()), &listed))
+            if (!shouldExcludeFile(input.path) &&
+                !appendFile(FileInfo(input.fullPath, input.fullPath.size() - input.fileName.size()), &listed))
             {
                 return;
             }
@@ -314,8 +310,8 @@ bool RealFileInfoEvaluator::shouldExcludeFile(const fs::path& path)
                 }
             }
         }
-        else if (path.parent_path() == excludedPath.parent_path()
-                 && pathMatchMask(name, excludedPath.filename().wstring()))
+        else if (path.parent_path() == excludedPath.parent_path() &&
+                 pathMatchMask(name, excludedPath.filename().wstring()))
         {
             return true;
         }
@@ -355,8 +351,8 @@ void RealFileInfoEvaluator::checkType(const fs::path& path)
         {
             throw InputFilesException(path.string() + " is a file, not a directory");
         }
-        throw InputFilesException(path.string() + " is a directory, not a file. Use mask i.e. "
-                                  + (path / "*").string());
+        throw InputFilesException(path.string() + " is a directory, not a file. Use mask i.e. " +
+                                  (path / "*").string());
     }
 }
 }  // namespace nvs

@@ -15,7 +15,7 @@ void convert(const std::string& source, std::wstring& target)
     target.clear();
     target.reserve(source.size());
     std::uint32_t value = 0;
-    int missingBits = 0; // 0: no sequence open
+    int missingBits = 0;  // 0: no sequence open
     for (const char ch : source)
     {
         const unsigned char b = static_cast<unsigned char>(ch);
@@ -27,7 +27,7 @@ void convert(const std::string& source, std::wstring& target)
         else if (b < 0xC0)
         {
             if (missingBits == 0)
-                continue; // no lead byte before it
+                continue;  // no lead byte before it
             value = (value << 6) | (b & 0x3Fu);
             missingBits -= 6;
             if (missingBits == 0)
@@ -196,7 +196,7 @@ bool isScanfSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
-} // namespace
+}  // namespace
 
 std::vector<unsigned char> convertHexStringToByteSeq(const std::string& text)
 {
@@ -246,7 +246,7 @@ int base64Value(std::uint32_t c)
     if (c == '/')
         return 63;
     if (c == '=')
-        return 0; // padding inside the text reads as zero bits
+        return 0;  // padding inside the text reads as zero bits
     return -1;
 }
 
@@ -255,8 +255,7 @@ bool isBase64Space(std::uint32_t c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-template <typename CharT>
-std::vector<unsigned char> base64DecodeT(const std::basic_string<CharT>& text)
+template <typename CharT> std::vector<unsigned char> base64DecodeT(const std::basic_string<CharT>& text)
 {
     using boost::archive::iterators::dataflow_exception;
     std::size_t end = text.size();
@@ -294,7 +293,7 @@ std::vector<unsigned char> base64DecodeT(const std::basic_string<CharT>& text)
         throw dataflow_exception(dataflow_exception::invalid_base64_character);
     return bytes;
 }
-} // namespace
+}  // namespace
 
 std::vector<unsigned char> base64Decode(const std::string& text)
 {
@@ -360,4 +359,4 @@ template std::string to_string_noexcept<JvtSignatureVerificationResultFlags>(
 template std::wstring to_wstring_noexcept<JvtSignatureVerificationResultFlags>(
     const JvtSignatureVerificationResultFlags& value) noexcept;
 
-} // namespace nvs
+}  // namespace nvs

@@ -34,8 +34,7 @@ namespace nvs
 // marker of that payload width: 6 gives a continuation byte 10xxxxxx, 5, 4, 3,
 // 2 and 1 give the first bytes 110xxxxx, 1110xxxx, 11110xxx, 111110xx and
 // 1111110x. It cannot fail.
-template <int PayloadBits, int Shift>
-inline unsigned char utf8GetBits(wchar_t c)
+template <int PayloadBits, int Shift> inline unsigned char utf8GetBits(wchar_t c)
 {
     static_assert(PayloadBits >= 1 && PayloadBits <= 6, "payload of one UTF-8 byte");
     const std::int32_t value = static_cast<std::int32_t>(c);
@@ -85,15 +84,13 @@ std::wstring convert_noexcept(const std::string& source) noexcept;
 // decodes UTF-8, a vector of std::string to a vector of std::wstring decodes
 // each element, and a value to its own type is a plain copy (also of text that
 // is not valid UTF-8).
-template <typename TResult, typename TSource>
-TResult convert_force(const TSource& source)
+template <typename TResult, typename TSource> TResult convert_force(const TSource& source)
 {
     if constexpr (std::is_same<TResult, TSource>::value)
     {
         return source;
     }
-    else if constexpr (std::is_same<TSource, std::string>::value &&
-                       std::is_same<TResult, std::wstring>::value)
+    else if constexpr (std::is_same<TSource, std::string>::value && std::is_same<TResult, std::wstring>::value)
     {
         return convert(source, 0);
     }
@@ -118,8 +115,7 @@ std::vector<unsigned short> getMultiByteFromWString(const std::string& text);
 // hexadecimal digits, with no separator and no prefix; a to f are upper case
 // when |upperCase| is true. No bytes give an empty text.
 template <typename CharT>
-std::basic_string<CharT> convertByteSeqToHexStringT(const std::vector<unsigned char>& bytes,
-                                                    bool upperCase)
+std::basic_string<CharT> convertByteSeqToHexStringT(const std::vector<unsigned char>& bytes, bool upperCase)
 {
     static const char kLower[] = "0123456789abcdef";
     static const char kUpper[] = "0123456789ABCDEF";
@@ -203,21 +199,19 @@ std::wstring convertFileSizeToString(unsigned long size);
 namespace detail
 {
 // Enumerations are written as their underlying number, never as names.
-template <typename T>
-auto numberForText(const T& value)
+template <typename T> auto numberForText(const T& value)
 {
     if constexpr (std::is_enum<T>::value)
         return static_cast<std::underlying_type_t<T>>(value);
     else
         return value;
 }
-} // namespace detail
+}  // namespace detail
 
 // to_string_noexcept returns the decimal text of |value| (std::to_string); an
 // enumeration gives the number of its underlying type. It has no handler:
 // allocation failure reaches the caller.
-template <typename T>
-std::string to_string_noexcept(const T& value)
+template <typename T> std::string to_string_noexcept(const T& value)
 {
     return std::to_string(detail::numberForText(value));
 }
@@ -225,8 +219,7 @@ std::string to_string_noexcept(const T& value)
 // to_wstring_noexcept returns the decimal text of |value| (std::to_wstring). It
 // never throws: a std::exception gives its what() text, decoded from UTF-8,
 // any other exception "Unknown exception while conversion conversion".
-template <typename T>
-std::wstring to_wstring_noexcept(const T& value) noexcept
+template <typename T> std::wstring to_wstring_noexcept(const T& value) noexcept
 {
     try
     {
@@ -260,7 +253,7 @@ enum class RSASignerServerType : std::uint8_t
     Luna = 0,
     CryptoPro = 1,
     Any = 2,
-    Unspecified = 3, // what an empty text parses to; it has no name
+    Unspecified = 3,  // what an empty text parses to; it has no name
 };
 
 // The names, in value order. Each unit that includes this header has its own
@@ -285,4 +278,4 @@ std::wstring convertSignerServerTypeToString(RSASignerServerType type);
 // "Unrecognized RSA Signer Server type: " + text.
 RSASignerServerType convertStringToSignerServerType(const std::string& text);
 
-} // namespace nvs
+}  // namespace nvs

@@ -10,20 +10,27 @@
 namespace nvs
 {
 
-ExceptionBase::ExceptionBase(const std::string& message) : std::runtime_error(message) {}
+ExceptionBase::ExceptionBase(const std::string& message) : std::runtime_error(message)
+{
+}
 ExceptionBase::~ExceptionBase() = default;
 
-InputValuesException::InputValuesException(const std::string& message) : ExceptionBase(message) {}
+InputValuesException::InputValuesException(const std::string& message) : ExceptionBase(message)
+{
+}
 InputValuesException::~InputValuesException() = default;
 
-NotFoundException::NotFoundException(const std::string& message) : ExceptionBase(message) {}
-NotFoundException::NotFoundException(const std::wstring& message)
-    : ExceptionBase(convert_noexcept(message))
+NotFoundException::NotFoundException(const std::string& message) : ExceptionBase(message)
+{
+}
+NotFoundException::NotFoundException(const std::wstring& message) : ExceptionBase(convert_noexcept(message))
 {
 }
 NotFoundException::~NotFoundException() = default;
 
-InputFilesException::InputFilesException(const std::string& message) : ExceptionBase(message) {}
+InputFilesException::InputFilesException(const std::string& message) : ExceptionBase(message)
+{
+}
 InputFilesException::~InputFilesException() = default;
 
 ProcessingFilesException::ProcessingFilesException(const std::string& message, FilesMetric metric)
@@ -107,4 +114,4 @@ std::string formatTextDescription(const std::string& text, std::uint64_t code)
     return text + ". " + "Code " + fmt(code);
 }
 
-} // namespace nvs
+}  // namespace nvs

@@ -27,8 +27,7 @@ public:
 
 // Inline so that every unit shares the one definition that comes with the
 // conversion helpers it uses.
-inline ExceptionBase::ExceptionBase(const std::wstring& message)
-    : std::runtime_error(convert_noexcept(message))
+inline ExceptionBase::ExceptionBase(const std::wstring& message) : std::runtime_error(convert_noexcept(message))
 {
 }
 
@@ -79,8 +78,7 @@ public:
 class UtilityFailedException : public ExceptionBase
 {
 public:
-    UtilityFailedException(const std::string& message, std::int32_t returnCode,
-                           const std::string& response);
+    UtilityFailedException(const std::string& message, std::int32_t returnCode, const std::string& response);
     ~UtilityFailedException() override;
 
     std::string getResponse() const;
@@ -112,4 +110,4 @@ std::string fmt(std::uint64_t code);
 // formatTextDescription returns |text| + ". Code " + fmt(code).
 std::string formatTextDescription(const std::string& text, std::uint64_t code);
 
-} // namespace nvs
+}  // namespace nvs

@@ -15,15 +15,13 @@ std::wstring extractParameter(const ParametersMap& map, const std::wstring& key)
     return it->second;
 }
 
-std::wstring extractParameter(const ParametersMap& map, const std::wstring& key,
-                              const std::wstring& defaultValue)
+std::wstring extractParameter(const ParametersMap& map, const std::wstring& key, const std::wstring& defaultValue)
 {
     const auto it = map.find(key);
     return it == map.end() ? defaultValue : it->second;
 }
 
-std::wstring extractParameter(const ParametersMap& map, const std::wstring& key,
-                              const wchar_t* defaultValue)
+std::wstring extractParameter(const ParametersMap& map, const std::wstring& key, const wchar_t* defaultValue)
 {
     return extractParameter(map, key, std::wstring(defaultValue));
 }
@@ -35,8 +33,7 @@ std::vector<unsigned char> extractParameter<std::vector<unsigned char>>(const Pa
     return convertHexStringToByteSeq(extractParameter(map, key));
 }
 
-template <>
-std::wstring extractParameter<std::wstring>(const ParametersMap& map, const std::wstring& key)
+template <> std::wstring extractParameter<std::wstring>(const ParametersMap& map, const std::wstring& key)
 {
     return extractParameter(map, key);
 }
@@ -69,6 +66,6 @@ std::size_t readSequenceCount(const ParametersMap& map, const std::wstring& coun
     }
     return count;
 }
-} // namespace detail
+}  // namespace detail
 
-} // namespace nvs
+}  // namespace nvs

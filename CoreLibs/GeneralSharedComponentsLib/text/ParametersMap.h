@@ -32,16 +32,13 @@ std::wstring extractParameter(const ParametersMap& map, const std::wstring& key)
 
 // extractParameter returns the value under |key|, or |defaultValue| when the
 // key is missing (a present but empty value is returned as it is).
-std::wstring extractParameter(const ParametersMap& map, const std::wstring& key,
-                              const std::wstring& defaultValue);
-std::wstring extractParameter(const ParametersMap& map, const std::wstring& key,
-                              const wchar_t* defaultValue);
+std::wstring extractParameter(const ParametersMap& map, const std::wstring& key, const std::wstring& defaultValue);
+std::wstring extractParameter(const ParametersMap& map, const std::wstring& key, const wchar_t* defaultValue);
 
 // extractParameter<T> (required form) returns the value under |key| converted
 // with boost::lexical_cast (the whole text must convert, else
 // boost::bad_lexical_cast); a missing key throws NotFoundException.
-template <typename T>
-T extractParameter(const ParametersMap& map, const std::wstring& key)
+template <typename T> T extractParameter(const ParametersMap& map, const std::wstring& key)
 {
     return boost::lexical_cast<T>(extractParameter(map, key));
 }
@@ -52,14 +49,12 @@ template <>
 std::vector<unsigned char> extractParameter<std::vector<unsigned char>>(const ParametersMap& map,
                                                                         const std::wstring& key);
 
-template <>
-std::wstring extractParameter<std::wstring>(const ParametersMap& map, const std::wstring& key);
+template <> std::wstring extractParameter<std::wstring>(const ParametersMap& map, const std::wstring& key);
 
 // extractParameter (defaulting form) returns the value under |key| converted to
 // T, or a copy of |defaultValue| when the key is missing. A present value is
 // always converted, even an empty one.
-template <typename T>
-T extractParameter(const ParametersMap& map, const std::wstring& key, const T& defaultValue)
+template <typename T> T extractParameter(const ParametersMap& map, const std::wstring& key, const T& defaultValue)
 {
     const auto it = map.find(key);
     if (it == map.end())
@@ -70,8 +65,7 @@ T extractParameter(const ParametersMap& map, const std::wstring& key, const T& d
 // formatParameterName returns prefix + name, then "_" + index in decimal unless
 // |index| is NoParameterIndex: ("sourceName", "file", 2) gives
 // "filesourceName_2".
-std::wstring formatParameterName(const std::wstring& name, const std::wstring& prefix,
-                                 std::size_t index);
+std::wstring formatParameterName(const std::wstring& name, const std::wstring& prefix, std::size_t index);
 
 namespace detail
 {
@@ -82,7 +76,7 @@ namespace detail
 // could describe, throws std::out_of_range: a count is checked, never wrapped
 // round.
 std::size_t readSequenceCount(const ParametersMap& map, const std::wstring& countKey);
-} // namespace detail
+}  // namespace detail
 
 // initializeObjectsSeqFromParametersMap reads a sequence stored under |prefix|:
 // with the count key (prefix + countPostfix) present, elements 0 to count - 1
@@ -91,10 +85,8 @@ std::size_t readSequenceCount(const ParametersMap& map, const std::wstring& coun
 // Whatever an element's constructor throws passes through; for the count see
 // detail::readSequenceCount.
 template <typename T>
-std::vector<T> initializeObjectsSeqFromParametersMap(const ParametersMap& map,
-                                                     const std::wstring& prefix,
-                                                     const std::wstring& countPostfix,
-                                                     bool singleElement)
+std::vector<T> initializeObjectsSeqFromParametersMap(const ParametersMap& map, const std::wstring& prefix,
+                                                     const std::wstring& countPostfix, bool singleElement)
 {
     std::vector<T> result;
     const std::size_t count = detail::readSequenceCount(map, prefix + countPostfix);
@@ -131,4 +123,4 @@ ParametersMap getObjectsSeqAsParametersMap(const std::vector<T>& objects, const 
     return result;
 }
 
-} // namespace nvs
+}  // namespace nvs

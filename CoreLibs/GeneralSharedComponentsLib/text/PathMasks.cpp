@@ -126,7 +126,7 @@ bool matchPlainWildcards(const std::wstring& name, const std::wstring& mask)
         ++m;
     return m == mask.size();
 }
-} // namespace
+}  // namespace
 
 bool pathContainsMask(const std::wstring& text)
 {
@@ -203,8 +203,7 @@ std::wstring pathAddBackslashLong(const std::wstring& text)
 
 bool isFile(const boost::filesystem::file_status& status)
 {
-    return status.type() == boost::filesystem::regular_file ||
-           status.type() == boost::filesystem::reparse_file;
+    return status.type() == boost::filesystem::regular_file || status.type() == boost::filesystem::reparse_file;
 }
 
 std::wstring makePrefered(const std::wstring& text, bool toSlash)
@@ -230,4 +229,4 @@ boost::filesystem::path makePrefered(const boost::filesystem::path& path)
     return boost::filesystem::path(makePrefered(path.wstring()));
 }
 
-} // namespace nvs
+}  // namespace nvs

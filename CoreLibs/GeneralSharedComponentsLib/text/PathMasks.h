@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include <boost/filesystem/path.hpp>
 #include <boost/filesystem/file_status.hpp>
+#include <boost/filesystem/path.hpp>
 
 namespace nvs
 {
@@ -42,4 +42,4 @@ std::wstring makePrefered(const std::wstring& text, bool toSlash);
 std::wstring makePrefered(const std::wstring& text);
 boost::filesystem::path makePrefered(const boost::filesystem::path& path);
 
-} // namespace nvs
+}  // namespace nvs

@@ -35,6 +35,6 @@ static const std::map<Severity, std::wstring> s_severityToStringMap = {
     {Severity::Warning, L"Warning"},
     {Severity::Critical, L"Critical"},
 };
-} // namespace common
+}  // namespace common
 
-} // namespace nvs
+}  // namespace nvs

@@ -21,7 +21,8 @@
 /* import_key's answer for a point off the curve; never returned as such. */
 #define KEY_OFF_CURVE (-100)
 
-struct GostR3411Context {
+struct GostR3411Context
+{
     uint32_t magic;
     int finalized;
     int algo;
@@ -29,7 +30,8 @@ struct GostR3411Context {
     gcry_md_hd_t md;
 };
 
-struct GostR3410Context {
+struct GostR3410Context
+{
     uint32_t magic;
     const GostPrimCurve* curve;
     int keySet;
@@ -79,23 +81,26 @@ static void setup_library(void)
 {
     /* Another part of the process may have set libgcrypt up already; its
        settings stand, only the version is checked. */
-    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
+    if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
+    {
         if (!gcry_check_version(GOSTPRIM_MIN_GCRYPT))
             return;
         /* Only public values pass through here; the secure-memory pool
            would only add warnings and a locked-memory limit. */
         gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    } else if (!gcry_check_version(GOSTPRIM_MIN_GCRYPT)) {
+    }
+    else if (!gcry_check_version(GOSTPRIM_MIN_GCRYPT))
+    {
         return;
     }
-    for (size_t i = 0; i < CURVE_COUNT; ++i) {
+    for (size_t i = 0; i < CURVE_COUNT; ++i)
+    {
         s_order[i] = load_order(s_curves[i].gcryName);
         if (!s_order[i])
             return;
     }
-    snprintf(s_version, sizeof s_version, "gostprim %s (libgcrypt %s)", GOSTPRIM_VERSION,
-             gcry_check_version(NULL));
+    snprintf(s_version, sizeof s_version, "gostprim %s (libgcrypt %s)", GOSTPRIM_VERSION, gcry_check_version(NULL));
     s_ready = 1;
 }
 
@@ -146,7 +151,8 @@ static void* align_in(void* buffer, size_t align)
    hold |needed| bytes, else GOST_ERR_BUFFER_SIZE with *size set. */
 static int check_buffer(const void* buffer, size_t* size, size_t needed)
 {
-    if (!buffer || *size < needed) {
+    if (!buffer || *size < needed)
+    {
         *size = needed;
         return GOST_ERR_BUFFER_SIZE;
     }
@@ -163,8 +169,7 @@ static struct GostR3410Context* live_sign(GOST_R34_10_HANDLE handle)
     return handle && handle->magic == SIGN_MAGIC ? handle : NULL;
 }
 
-int Gost_R34_11_2012_init(void* buffer, size_t* size, unsigned digestBits,
-                          GOST_R34_11_HANDLE* handle)
+int Gost_R34_11_2012_init(void* buffer, size_t* size, unsigned digestBits, GOST_R34_11_HANDLE* handle)
 {
     if (handle)
         *handle = NULL;
@@ -221,8 +226,7 @@ int Gost_R34_11_final(GOST_R34_11_HANDLE handle, void* digest, size_t digestSize
     return GOST_OK;
 }
 
-int Gost_R34_11_clone(GOST_R34_11_HANDLE source, void* buffer, size_t* size,
-                      GOST_R34_11_HANDLE* handle)
+int Gost_R34_11_clone(GOST_R34_11_HANDLE source, void* buffer, size_t* size, GOST_R34_11_HANDLE* handle)
 {
     if (handle)
         *handle = NULL;
@@ -257,8 +261,7 @@ int Gost_R34_11_clear(GOST_R34_11_HANDLE handle)
     return GOST_OK;
 }
 
-int Gost_R34_10_2012_init(void* buffer, size_t* size, GostCurveId curve, unsigned flags,
-                          GOST_R34_10_HANDLE* handle)
+int Gost_R34_10_2012_init(void* buffer, size_t* size, GostCurveId curve, unsigned flags, GOST_R34_10_HANDLE* handle)
 {
     if (handle)
         *handle = NULL;
@@ -299,8 +302,7 @@ static gcry_mpi_t mpi_from_le(const unsigned char* bytes, size_t n)
 
 /* Builds libgcrypt's form of the key (uncompressed point, big-endian
    coordinates) and checks that the point lies on the curve. */
-static int import_key(const GostPrimCurve* curve, const unsigned char* key, size_t keySize,
-                      gcry_sexp_t* out)
+static int import_key(const GostPrimCurve* curve, const unsigned char* key, size_t keySize, gcry_sexp_t* out)
 {
     *out = NULL;
     const size_t len = curve->size;
@@ -308,25 +310,28 @@ static int import_key(const GostPrimCurve* curve, const unsigned char* key, size
         return GOST_ERR_INVALID_ARGUMENT;
     unsigned char point[1 + 2 * MAX_COORD];
     point[0] = 0x04;
-    for (size_t i = 0; i < len; ++i) {
+    for (size_t i = 0; i < len; ++i)
+    {
         point[1 + i] = key[len - 1 - i];
         point[1 + len + i] = key[2 * len - 1 - i];
     }
     gcry_sexp_t sexp = NULL;
-    if (gcry_sexp_build(&sexp, NULL, "(public-key(ecc(curve %s)(q %b)))", curve->gcryName,
-                        (int)(1 + 2 * len), point) != 0)
+    if (gcry_sexp_build(&sexp, NULL, "(public-key(ecc(curve %s)(q %b)))", curve->gcryName, (int)(1 + 2 * len), point) !=
+        0)
         return GOST_ERR_LIBRARY;
 
     int rc = KEY_OFF_CURVE;
     gcry_ctx_t ec = NULL;
-    if (gcry_mpi_ec_new(&ec, sexp, NULL) == 0) {
+    if (gcry_mpi_ec_new(&ec, sexp, NULL) == 0)
+    {
         gcry_mpi_point_t q = gcry_mpi_ec_get_point("q", ec, 1);
         if (q && gcry_mpi_ec_curve_point(q, ec))
             rc = GOST_OK;
         gcry_mpi_point_release(q);
         gcry_ctx_release(ec);
     }
-    if (rc != GOST_OK) {
+    if (rc != GOST_OK)
+    {
         gcry_sexp_release(sexp);
         return rc;
     }
@@ -335,8 +340,8 @@ static int import_key(const GostPrimCurve* curve, const unsigned char* key, size
 }
 
 /* The check itself on an imported key: GOST R 34.10-2012, section 6.2. */
-static int verify_with_key(const GostPrimCurve* curve, gcry_sexp_t key, const unsigned char* digest,
-                           size_t digestSize, const unsigned char* signature, size_t signatureSize)
+static int verify_with_key(const GostPrimCurve* curve, gcry_sexp_t key, const unsigned char* digest, size_t digestSize,
+                           const unsigned char* signature, size_t signatureSize)
 {
     const size_t len = curve->size;
     if (signatureSize != 2 * len || (digestSize != 32 && digestSize != 64))
@@ -353,8 +358,8 @@ static int verify_with_key(const GostPrimCurve* curve, gcry_sexp_t key, const un
         goto done;
 
     /* 0 < r < q and 0 < s < q; a value not less than q: refuse. */
-    if (gcry_mpi_cmp_ui(r, 0) == 0 || gcry_mpi_cmp(r, q) >= 0 || gcry_mpi_cmp_ui(s, 0) == 0 ||
-        gcry_mpi_cmp(s, q) >= 0) {
+    if (gcry_mpi_cmp_ui(r, 0) == 0 || gcry_mpi_cmp(r, q) >= 0 || gcry_mpi_cmp_ui(s, 0) == 0 || gcry_mpi_cmp(s, q) >= 0)
+    {
         rc = GOST_SIGNATURE_INVALID;
         goto done;
     }
@@ -397,8 +402,8 @@ int Gost_R34_10_2012_set_public_key(GOST_R34_10_HANDLE handle, const void* key, 
     return GOST_OK;
 }
 
-int Gost_R34_10_2012_verify(GOST_R34_10_HANDLE handle, const void* digest, size_t digestSize,
-                            const void* signature, size_t signatureSize)
+int Gost_R34_10_2012_verify(GOST_R34_10_HANDLE handle, const void* digest, size_t digestSize, const void* signature,
+                            size_t signatureSize)
 {
     struct GostR3410Context* ctx = live_sign(handle);
     if (!ctx || !digest || !signature)
@@ -420,9 +425,8 @@ int Gost_R34_10_2012_clear(GOST_R34_10_HANDLE handle)
     return GOST_OK;
 }
 
-int GostPrim_Verify(const GostPrimCurve* curve, const void* key, size_t keySize,
-                    const void* digest, size_t digestSize, const void* signature,
-                    size_t signatureSize)
+int GostPrim_Verify(const GostPrimCurve* curve, const void* key, size_t keySize, const void* digest, size_t digestSize,
+                    const void* signature, size_t signatureSize)
 {
     if (!curve || !key || !digest || !signature)
         return GOST_ERR_INVALID_ARGUMENT;

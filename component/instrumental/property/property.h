@@ -2,9 +2,9 @@
 #ifndef NVS_PROPERTY_PROPERTY_H
 #define NVS_PROPERTY_PROPERTY_H
 
-#include "tpx_types.h"
 #include "tpx_data.h"
 #include "tpx_prop.h"
 #include "tpx_serialize.h"
+#include "tpx_types.h"
 
 #endif /* NVS_PROPERTY_PROPERTY_H */

@@ -5,7 +5,8 @@
 #include "format_stream.h"
 #include "text_converters.h"
 
-namespace urx {
+namespace urx
+{
 
 void exception::format_what(string& out) const
 {
@@ -81,4 +82,4 @@ types::string16_t ResultCodeException::Text() const
     return text;
 }
 
-} // namespace urx
+}  // namespace urx

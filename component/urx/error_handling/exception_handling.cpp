@@ -3,7 +3,8 @@
 #include <cstring>
 #include <optional>
 
-namespace urx {
+namespace urx
+{
 
 exception_stack_iterator& exception_stack_iterator::operator++() noexcept
 {
@@ -23,7 +24,8 @@ exception_stack_iterator& exception_stack_iterator::operator++() noexcept
     return *this;
 }
 
-namespace detail {
+namespace detail
+{
 
 TraceStream2& operator<<(TraceStream2& s, const Exception& e)
 {
@@ -51,7 +53,7 @@ TraceStream2& operator<<(TraceStream2& s, const Exception& e)
     return s;
 }
 
-} // namespace detail
+}  // namespace detail
 
 result_t handle_current_exception(ITracer* tracer, const char* tracePrefix) noexcept
 {
@@ -83,4 +85,4 @@ result_t handle_current_exception(ITracer* tracer, const char* tracePrefix) noex
     return result;
 }
 
-} // namespace urx
+}  // namespace urx

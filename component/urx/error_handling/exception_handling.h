@@ -21,15 +21,16 @@
 #include "urx_interfaces.h"
 #include "urx_trace.h"
 
-namespace urx {
+namespace urx
+{
 
-namespace legacy_exception_details {
+namespace legacy_exception_details
+{
 
 // FormatExceptionDescription: the pieces written one after the other into a
 // wide stream with the global locale (texts widened, unsigned numbers in
 // decimal), then cast to UTF-16. No separators are added.
-template <class... Pieces>
-inline types::string16_t FormatExceptionDescription(const Pieces&... pieces)
+template <class... Pieces> inline types::string16_t FormatExceptionDescription(const Pieces&... pieces)
 {
     std::wostringstream out;
     out.imbue(std::locale());
@@ -38,7 +39,7 @@ inline types::string16_t FormatExceptionDescription(const Pieces&... pieces)
     return text::Cast<types::string16_t>(out.str());
 }
 
-} // namespace legacy_exception_details
+}  // namespace legacy_exception_details
 
 class CheckFailedException : public ExceptionBase<CheckFailedException, Exception>
 {
@@ -51,8 +52,7 @@ public:
 
     // operator<<: appends a piece to the description inside a throw
     // expression, where the exception is a temporary.
-    template <class T>
-    const CheckFailedException& operator<<(const T& piece) const
+    template <class T> const CheckFailedException& operator<<(const T& piece) const
     {
         const_cast<CheckFailedException*>(this)->m_description +=
             legacy_exception_details::FormatExceptionDescription(piece);
@@ -70,26 +70,23 @@ public:
     ~CheckResultFailedException() override = default;
 };
 
-namespace legacy_exception_details {
+namespace legacy_exception_details
+{
 
-template <class Result>
-class Catapult;
+template <class Result> class Catapult;
 
 // Catapult<void>: a failed check with a description made of its pieces.
-template <>
-class Catapult<void>
+template <> class Catapult<void>
 {
 public:
     explicit Catapult(const source_location& source) noexcept : m_source(source) {}
 
-    template <class... Pieces>
-    [[noreturn]] static void Loose(const source_location& source, const Pieces&... pieces)
+    template <class... Pieces> [[noreturn]] static void Loose(const source_location& source, const Pieces&... pieces)
     {
         throw CheckFailedException(source, FormatExceptionDescription(pieces...));
     }
 
-    template <class... Pieces>
-    [[noreturn]] void operator()(const Pieces&... pieces) const
+    template <class... Pieces> [[noreturn]] void operator()(const Pieces&... pieces) const
     {
         Loose(m_source, pieces...);
     }
@@ -98,8 +95,7 @@ public:
 };
 
 // Catapult<int>: a failed check of a result code, without a description.
-template <>
-class Catapult<int>
+template <> class Catapult<int>
 {
 public:
     explicit Catapult(const source_location& source) noexcept : m_source(source) {}
@@ -114,7 +110,7 @@ public:
     source_location m_source;
 };
 
-} // namespace legacy_exception_details
+}  // namespace legacy_exception_details
 
 // Iteration over an exception and the exceptions nested in it, outermost
 // first; the end is a null exception pointer.
@@ -166,14 +162,14 @@ inline exception_stack_range current_exception_stack() noexcept
     return make_exception_stack_range(std::current_exception());
 }
 
-namespace detail {
+namespace detail
+{
 
 // exception_handler: the code of each kind of exception, and its text
 // written into the trace stream when there is one. A text that cannot be
 // written (a source path the C locale cannot decode) leaves the code as it
 // is.
-template <class Stream>
-class exception_handler
+template <class Stream> class exception_handler
 {
 public:
     explicit exception_handler(Stream* stream) noexcept : m_stream(stream) {}
@@ -234,12 +230,11 @@ private:
 // A framework exception's display text as UTF-8, padded to the field width.
 TraceStream2& operator<<(TraceStream2& s, const Exception& e);
 
-} // namespace detail
+}  // namespace detail
 
 // dispatch_exception: rethrows `e` and hands it to the handler by its type;
 // the handler's code is returned. Never throws.
-template <class Handler>
-inline result_t dispatch_exception(const std::exception_ptr& e, Handler& handler) noexcept
+template <class Handler> inline result_t dispatch_exception(const std::exception_ptr& e, Handler& handler) noexcept
 {
     try
     {
@@ -294,4 +289,4 @@ inline result_t dispatch_exception(const std::exception_ptr& e, Handler& handler
 // Never throws.
 result_t handle_current_exception(ITracer* tracer, const char* tracePrefix) noexcept;
 
-} // namespace urx
+}  // namespace urx

@@ -18,7 +18,8 @@
 #include "string_t.h"
 #include "vector_t.h"
 
-namespace urx {
+namespace urx
+{
 
 // source_location: the file text is not owned; it is the compiler's
 // __FILE__ in every use.
@@ -54,8 +55,7 @@ struct property
 
 using properties_view = types::range_t<const property*>;
 
-template <class Container>
-class property_bag_base
+template <class Container> class property_bag_base
 {
 public:
     property_bag_base() = default;
@@ -71,8 +71,7 @@ public:
     }
 
     // try_get: the value when the property exists and holds a T, else null.
-    template <class T>
-    const T* try_get(string8_view name) const noexcept
+    template <class T> const T* try_get(string8_view name) const noexcept
     {
         const rtti::any_t* value = find(name);
         return value != nullptr ? value->template get_if<T>() : nullptr;
@@ -128,16 +127,14 @@ public:
 
 // property_type_traits: the value type of a kind of property, the type it is
 // stored as and its semantic code.
-template <class ValueType, class StoredType, semantic_code Code>
-struct property_type_traits
+template <class ValueType, class StoredType, semantic_code Code> struct property_type_traits
 {
     using value_type = ValueType;
     using stored_type = StoredType;
     static constexpr semantic_code code = Code;
 };
 
-template <class Traits, const char* Name>
-struct property_info : Traits
+template <class Traits, const char* Name> struct property_info : Traits
 {
     static constexpr string8_view name() noexcept { return string8_view(Name); }
 };
@@ -148,10 +145,12 @@ inline result_t from_underlying_type(disambiguation_tag<result_t>, const int32_t
     return value;
 }
 
-namespace propinfo {
-namespace names {
+namespace propinfo
+{
+namespace names
+{
 inline constexpr char result[] = "urx.result";
-} // namespace names
+}  // namespace names
 
 struct result : property_info<property_type_traits<result_t, int32_t, 0x2B193A6Fu>, names::result>
 {
@@ -160,14 +159,17 @@ struct result : property_info<property_type_traits<result_t, int32_t, 0x2B193A6F
     static get_type get(const int32_t& stored) noexcept { return std::cref(stored); }
     static rtti::any_t to_any(result_t value) { return rtti::make_any<int32_t>(value); }
 };
-} // namespace propinfo
+}  // namespace propinfo
 
-namespace posix {
-namespace propinfo {
-namespace names {
+namespace posix
+{
+namespace propinfo
+{
+namespace names
+{
 inline constexpr char system_result[] = "os.result";
 inline constexpr char module_result[] = "os.module_result";
-} // namespace names
+}  // namespace names
 
 // Nothing in this system writes these two; they are read back when present.
 struct system_result : property_info<property_type_traits<system_result_t, uint32_t, 0x7A26EED9u>, names::system_result>
@@ -188,8 +190,8 @@ struct module_result
         return posix::from_underlying_type(disambiguation_tag<module_result_t>(), stored);
     }
 };
-} // namespace propinfo
-} // namespace posix
+}  // namespace propinfo
+}  // namespace posix
 
 // Call stacks: return addresses and the modules they lie in. Nothing in this
 // system captures one; the exception texts print what is there.
@@ -207,18 +209,16 @@ using modules = types::vector_t<module_information>;
 struct call_stack_context
 {
     stack_frames callStack;
-    modules loadedModules; // sorted by load address
+    modules loadedModules;  // sorted by load address
 };
 
-template <class Iterator>
-struct search_result
+template <class Iterator> struct search_result
 {
     Iterator iterator;
     bool found;
 };
 
-template <class Iterator>
-inline search_result<Iterator> make_search_result(Iterator it, bool found) noexcept
+template <class Iterator> inline search_result<Iterator> make_search_result(Iterator it, bool found) noexcept
 {
     return search_result<Iterator>{it, found};
 }
@@ -265,11 +265,11 @@ private:
     call_stack_context m_context;
 };
 
-namespace stream {
+namespace stream
+{
 
 // A property as "name=value".
-template <class S, class O, class Tr>
-inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const property& p)
+template <class S, class O, class Tr> inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const property& p)
 {
     s << p.name.view() << "=";
     return rtti::operator<<(s, p.value);
@@ -294,5 +294,5 @@ inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const call_stack& s
     return s;
 }
 
-} // namespace stream
-} // namespace urx
+}  // namespace stream
+}  // namespace urx

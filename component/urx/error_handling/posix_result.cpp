@@ -2,8 +2,10 @@
 
 #include <cerrno>
 
-namespace urx {
-namespace posix {
+namespace urx
+{
+namespace posix
+{
 
 result_t ResultCodeFromSystemError(unsigned value) noexcept
 {
@@ -80,5 +82,5 @@ module_result_t from_underlying_type(disambiguation_tag<module_result_t>, const 
     return result;
 }
 
-} // namespace posix
-} // namespace urx
+}  // namespace posix
+}  // namespace urx

@@ -8,20 +8,21 @@
 #include "static_string.h"
 #include "string_t.h"
 
-namespace urx {
+namespace urx
+{
 
 // Tag that selects the rebuilding overload of from_underlying_type.
-template <class T>
-struct disambiguation_tag
+template <class T> struct disambiguation_tag
 {
 };
 
-namespace posix {
+namespace posix
+{
 
 enum : uint32_t
 {
-    ENOSYM = 0xFFFF,          // a symbol was not found in a loaded module
-    LastErrnoValue = 0x10000, // the first value that is no longer an errno
+    ENOSYM = 0xFFFF,           // a symbol was not found in a loaded module
+    LastErrnoValue = 0x10000,  // the first value that is no longer an errno
 };
 
 // ResultCodeFromSystemError: the errno map; values without a named
@@ -49,9 +50,10 @@ public:
 
 system_result_t from_underlying_type(disambiguation_tag<system_result_t>, unsigned value) noexcept;
 
-namespace dlerror_literals {
+namespace dlerror_literals
+{
 inline constexpr char UNDEFINED_SYMBOL[] = "undefined symbol:";
-} // namespace dlerror_literals
+}  // namespace dlerror_literals
 
 class module_result_t
 {
@@ -81,5 +83,5 @@ public:
 
 module_result_t from_underlying_type(disambiguation_tag<module_result_t>, const types::string8_t& text) noexcept;
 
-} // namespace posix
-} // namespace urx
+}  // namespace posix
+}  // namespace urx

@@ -2,9 +2,11 @@
 
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
-namespace {
+namespace
+{
 
 constexpr const char kUnknown[] = "Unknown result code";
 
@@ -195,7 +197,7 @@ const char* system_message(uint32_t code) noexcept
     }
 }
 
-} // namespace
+}  // namespace
 
 string8_view rtl_result_code_message(result_t rc) noexcept
 {
@@ -222,4 +224,4 @@ string8_view result_code_message(result_t rc) noexcept
     }
 }
 
-} // namespace urx
+}  // namespace urx

@@ -9,21 +9,24 @@
 #include "basic_string_view.h"
 #include "urx_interfaces.h"
 
-#define URX_GET_RESULT_FACILITY(code) \
+#define URX_GET_RESULT_FACILITY(code)                                                                                  \
     (static_cast<int>((static_cast<uint32_t>(static_cast<int>(code)) >> 16) & 0x7FFFu))
 
-namespace urx {
+namespace urx
+{
 
-namespace result_severity {
+namespace result_severity
+{
 enum : uint32_t
 {
     sevSuccess = 0,
     sevError = 1,
     sevMask = 1
 };
-} // namespace result_severity
+}  // namespace result_severity
 
-namespace result_facility {
+namespace result_facility
+{
 enum : uint32_t
 {
     facRtl = 0,
@@ -36,15 +39,17 @@ enum : uint32_t
     facCustom = 0x2000,
     facMask = 0x7FFF
 };
-} // namespace result_facility
+}  // namespace result_facility
 
-namespace result_code {
-namespace detail {
+namespace result_code
+{
+namespace detail
+{
 constexpr int32_t error_code(uint32_t bits) noexcept
 {
     return static_cast<int32_t>(bits);
 }
-} // namespace detail
+}  // namespace detail
 
 enum RtlSuccessCode : int32_t
 {
@@ -147,7 +152,7 @@ enum SystemErrorCode : int32_t
     eShutdownInProgress = detail::error_code(0x80010118u),
 };
 
-} // namespace result_code
+}  // namespace result_code
 
 // A function from a code to its message; never throws.
 using result_code_message_ptr = string8_view (*)(result_t) noexcept;
@@ -164,4 +169,4 @@ string8_view system_result_code_message(result_t code) noexcept;
 // without a message, gives "Unknown result code".
 string8_view result_code_message(result_t code) noexcept;
 
-} // namespace urx
+}  // namespace urx

@@ -18,8 +18,10 @@
 // sources that cannot use the inline assertion.
 extern "C" void urx_detail_raise_assertion_failure(const char* msg);
 
-namespace urx {
-namespace detail {
+namespace urx
+{
+namespace detail
+{
 
 // A site is told apart by its file and line: FNV-1a over the path as the
 // compiler names it, then the line. The same site seen from several
@@ -40,21 +42,17 @@ constexpr uint64_t assert_site_id(const char* file, unsigned line) noexcept
     return h;
 }
 
-template <uint64_t Site>
-struct urx_assert_call_once_guard
+template <uint64_t Site> struct urx_assert_call_once_guard
 {
     static inline uint32_t called_times = 0;
 
     // is_called_once counts one failure of the site and is true for the
     // first one only.
-    static bool is_called_once() noexcept
-    {
-        return atomic_uint32_increment_fetch_relaxed(&called_times) == 1;
-    }
+    static bool is_called_once() noexcept { return atomic_uint32_increment_fetch_relaxed(&called_times) == 1; }
 };
 
-} // namespace detail
-} // namespace urx
+}  // namespace detail
+}  // namespace urx
 
 #if defined(URX_DISABLE_ASSERTIONS)
 
@@ -63,25 +61,24 @@ struct urx_assert_call_once_guard
 
 #else
 
-#define URX_ASSERT(...)                                                                              \
-    do                                                                                               \
-    {                                                                                                \
-        if (!(__VA_ARGS__) &&                                                                        \
-            ::urx::detail::urx_assert_call_once_guard<::urx::detail::assert_site_id(                 \
-                __FILE__, __LINE__)>::is_called_once())                                              \
-        {                                                                                            \
-            std::printf("%s:%d: assertion failed: `%s'\n", __FILE__, __LINE__, #__VA_ARGS__);        \
-            std::raise(SIGTRAP);                                                                     \
-        }                                                                                            \
+#define URX_ASSERT(...)                                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if (!(__VA_ARGS__) && ::urx::detail::urx_assert_call_once_guard<::urx::detail::assert_site_id(                 \
+                                  __FILE__, __LINE__)>::is_called_once())                                              \
+        {                                                                                                              \
+            std::printf("%s:%d: assertion failed: `%s'\n", __FILE__, __LINE__, #__VA_ARGS__);                          \
+            std::raise(SIGTRAP);                                                                                       \
+        }                                                                                                              \
     } while (0)
 
 // The assumption form stores the condition first, so its report names
 // "expressionResult".
-#define URX_ASSUME(...)                                                                              \
-    do                                                                                               \
-    {                                                                                                \
-        const bool expressionResult = static_cast<bool>(__VA_ARGS__);                                \
-        URX_ASSERT(expressionResult);                                                                \
+#define URX_ASSUME(...)                                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        const bool expressionResult = static_cast<bool>(__VA_ARGS__);                                                  \
+        URX_ASSERT(expressionResult);                                                                                  \
     } while (0)
 
 #endif

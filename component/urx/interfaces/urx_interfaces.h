@@ -7,7 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace urx {
+namespace urx
+{
 
 using iid_t = uint32_t;
 using result_t = int32_t;
@@ -16,7 +17,8 @@ using file_pos_t = uint64_t;
 using file_size_t = uint64_t;
 using file_offset_t = int64_t;
 
-namespace io_seek_method {
+namespace io_seek_method
+{
 using Type = uint32_t;
 enum : uint32_t
 {
@@ -24,7 +26,7 @@ enum : uint32_t
     Current = 1,
     End = 2
 };
-} // namespace io_seek_method
+}  // namespace io_seek_method
 
 class IObject
 {
@@ -152,4 +154,4 @@ protected:
     ~IAllocator() = default;
 };
 
-} // namespace urx
+}  // namespace urx

@@ -7,10 +7,13 @@
 #include "string_t.h"
 #include "urx_interfaces.h"
 
-namespace urx {
-namespace trace {
+namespace urx
+{
+namespace trace
+{
 
-namespace dont_ever_use_this_namespace {
+namespace dont_ever_use_this_namespace
+{
 
 struct TraceState;
 
@@ -35,7 +38,7 @@ protected:
     ~ITraceStateProvider() = default;
 };
 
-} // namespace dont_ever_use_this_namespace
+}  // namespace dont_ever_use_this_namespace
 
 // A tracer that writes its prefix (ending in a tab) in front of every line
 // and passes the line on to its base tracer.
@@ -61,5 +64,5 @@ protected:
     ~IPrefixTracer() = default;
 };
 
-} // namespace trace
-} // namespace urx
+}  // namespace trace
+}  // namespace urx

@@ -19,9 +19,11 @@
 #include "urx_interfaces.h"
 #include "urx_typeid.h"
 
-namespace urx {
+namespace urx
+{
 
-namespace detail {
+namespace detail
+{
 // bytes_for_objects: n * size in `*bytes`; false when the product does not
 // fit in size_t. Counts are refused rather than wrapped to a short block.
 inline bool bytes_for_objects(size_t n, size_t size, size_t* bytes) noexcept
@@ -31,7 +33,7 @@ inline bool bytes_for_objects(size_t n, size_t size, size_t* bytes) noexcept
     *bytes = n * size;
     return true;
 }
-} // namespace detail
+}  // namespace detail
 
 // The C heap: the alignment is left to malloc.
 struct malloc_free_memory_resource
@@ -40,8 +42,7 @@ struct malloc_free_memory_resource
     static void deallocate_bytes(void* ptr, size_t /*size*/, size_t /*alignment*/) noexcept { std::free(ptr); }
 };
 
-template <class StatelessMemoryResource>
-struct stateless_allocator
+template <class StatelessMemoryResource> struct stateless_allocator
 {
     // try_allocate_bytes: a block of `bytes` bytes, null when no memory is left.
     static void* try_allocate_bytes(size_t bytes, size_t alignment) noexcept
@@ -71,8 +72,7 @@ struct stateless_allocator
 
     // try_allocate_object: room for n objects of T; null when no memory is
     // left or when n * sizeof(T) does not fit in size_t.
-    template <class T>
-    static T* try_allocate_object(size_t n) noexcept
+    template <class T> static T* try_allocate_object(size_t n) noexcept
     {
         URX_ASSERT(n != 0);
         size_t bytes = 0;
@@ -81,8 +81,7 @@ struct stateless_allocator
         return static_cast<T*>(try_allocate_bytes(bytes, alignof(T)));
     }
 
-    template <class T>
-    static T* allocate_object(size_t n)
+    template <class T> static T* allocate_object(size_t n)
     {
         T* ptr = try_allocate_object<T>(n);
         if (ptr == nullptr)
@@ -90,8 +89,7 @@ struct stateless_allocator
         return ptr;
     }
 
-    template <class T>
-    static void deallocate_object(T* ptr, size_t n) noexcept
+    template <class T> static void deallocate_object(T* ptr, size_t n) noexcept
     {
         deallocate_bytes(ptr, n * sizeof(T), alignof(T));
     }
@@ -167,8 +165,7 @@ public:
     // try_allocate_object: room for n objects of T; null when no memory is
     // left or when n * sizeof(T) does not fit in size_t (refused before any
     // call is made).
-    template <class T>
-    T* try_allocate_object(size_t n) const noexcept
+    template <class T> T* try_allocate_object(size_t n) const noexcept
     {
         URX_ASSERT(n != 0);
         size_t bytes = 0;
@@ -177,8 +174,7 @@ public:
         return static_cast<T*>(try_allocate_bytes(bytes, alignof(T)));
     }
 
-    template <class T>
-    T* allocate_object(size_t n) const
+    template <class T> T* allocate_object(size_t n) const
     {
         T* ptr = try_allocate_object<T>(n);
         if (ptr == nullptr)
@@ -186,8 +182,7 @@ public:
         return ptr;
     }
 
-    template <class T>
-    void deallocate_object(T* ptr, size_t n) const noexcept
+    template <class T> void deallocate_object(T* ptr, size_t n) const noexcept
     {
         URX_ASSERT(ptr != nullptr);
         URX_ASSERT(n != 0);
@@ -200,15 +195,15 @@ private:
     intrusive_ptr<IAllocator> m_resource;
 };
 
-namespace detail {
+namespace detail
+{
 // make_compatible_allocator: the allocator the object factory uses for an
 // implementation that names `Allocator`.
-template <class Allocator>
-inline Allocator make_compatible_allocator(const Allocator& allocator)
+template <class Allocator> inline Allocator make_compatible_allocator(const Allocator& allocator)
 {
     return allocator;
 }
-} // namespace detail
+}  // namespace detail
 
 // A type-erased memory resource. It has no virtual destructor: instances are
 // never destroyed through this base.
@@ -236,8 +231,7 @@ private:
     const typeid_t m_type;
 };
 
-template <class Allocator, uint32_t TypeId>
-class type_erased_memory_resource final : public polymorphic_memory_resource
+template <class Allocator, uint32_t TypeId> class type_erased_memory_resource final : public polymorphic_memory_resource
 {
 public:
     type_erased_memory_resource() noexcept : polymorphic_memory_resource(static_cast<typeid_t>(TypeId)) {}
@@ -256,10 +250,11 @@ private:
 
 using default_heap_resource = type_erased_memory_resource<abi_v2_allocator, 0x91D3C6E2u>;
 
-namespace detail {
+namespace detail
+{
 // One constant instance per translation unit, as the memory headers have
 // always provided it.
 [[maybe_unused]] static const default_heap_resource default_heap_resource_instance{};
-} // namespace detail
+}  // namespace detail
 
-} // namespace urx
+}  // namespace urx

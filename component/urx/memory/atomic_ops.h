@@ -4,7 +4,8 @@
 
 #include <cstdint>
 
-namespace urx {
+namespace urx
+{
 
 // AtomicXchgAdd: adds `addend` to `*counter`, returns the value before.
 inline uint32_t AtomicXchgAdd(volatile uint32_t* counter, uint32_t addend) noexcept
@@ -30,7 +31,8 @@ inline uint32_t AtomicDec(volatile uint32_t* counter) noexcept
     return AtomicAdd(counter, 0xFFFFFFFFu);
 }
 
-namespace detail {
+namespace detail
+{
 
 inline uint32_t atomic_uint32_add_fetch_relaxed(volatile uint32_t* counter, uint32_t addend) noexcept
 {
@@ -57,5 +59,5 @@ inline void atomic_thread_fence_acquire() noexcept
     __atomic_thread_fence(__ATOMIC_ACQUIRE);
 }
 
-} // namespace detail
-} // namespace urx
+}  // namespace detail
+}  // namespace urx

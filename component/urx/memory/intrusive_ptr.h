@@ -7,7 +7,8 @@
 #include "urx_assert.h"
 #include "urx_interfaces.h"
 
-namespace urx {
+namespace urx
+{
 
 // Tag of the constructor that adds a reference to the pointer it is given.
 struct copy_ref_t
@@ -18,20 +19,17 @@ inline constexpr copy_ref_t copy_ref{};
 // intrusive_ptr_add_ref / intrusive_ptr_release: AddRef or Release of the
 // object, returning its result. Counted types that are no interfaces bring
 // overloads of their own.
-template <class T>
-inline auto intrusive_ptr_add_ref(T* p) -> decltype(p->AddRef())
+template <class T> inline auto intrusive_ptr_add_ref(T* p) -> decltype(p->AddRef())
 {
     return p->AddRef();
 }
 
-template <class T>
-inline auto intrusive_ptr_release(T* p) -> decltype(p->Release())
+template <class T> inline auto intrusive_ptr_release(T* p) -> decltype(p->Release())
 {
     return p->Release();
 }
 
-template <class T>
-class intrusive_ptr
+template <class T> class intrusive_ptr
 {
 public:
     using element_type = T;
@@ -143,4 +141,4 @@ private:
     T* m_p;
 };
 
-} // namespace urx
+}  // namespace urx

@@ -17,21 +17,22 @@
 #include "urx_assert.h"
 #include "urx_interfaces.h"
 
-namespace urx {
+namespace urx
+{
 
-namespace mpl_v2 {
+namespace mpl_v2
+{
 // mpl_inherit: derives from T (a hook for empty bases).
-template <class T>
-struct mpl_inherit : T
+template <class T> struct mpl_inherit : T
 {
 };
-} // namespace mpl_v2
+}  // namespace mpl_v2
 
-namespace detail {
+namespace detail
+{
 
 // The number of live framework objects in the program.
-template <class T>
-struct ObjectModuleBase
+template <class T> struct ObjectModuleBase
 {
     static inline volatile uint32_t m_ref = 0;
 
@@ -44,8 +45,7 @@ struct ObjectModuleBase
 using ObjectModule = ObjectModuleBase<int>;
 
 // A class's private count of live instances.
-template <class Cls>
-struct ObjectModuleAutoLockPrivateCounter
+template <class Cls> struct ObjectModuleAutoLockPrivateCounter
 {
     volatile uint32_t m_count = 0;
 
@@ -53,12 +53,11 @@ struct ObjectModuleAutoLockPrivateCounter
     uint32_t Unlock() noexcept { return AtomicDec(&m_count); }
 };
 
-} // namespace detail
+}  // namespace detail
 
 // Counts an object in the module-wide count and in its class's count for
 // as long as it lives; the first base of every object.
-template <class Cls>
-struct ObjectModuleAutoLockTyped
+template <class Cls> struct ObjectModuleAutoLockTyped
 {
     static inline detail::ObjectModuleAutoLockPrivateCounter<Cls> m_counter;
 
@@ -79,22 +78,20 @@ struct ObjectModuleAutoLockTyped
     static uint32_t live_count() noexcept { return m_counter.m_count; }
 };
 
-namespace detail {
+namespace detail
+{
 
 // inherit_ifaces: every listed interface as a base, the first first.
-template <class... Ifaces>
-struct inherit_ifaces : Ifaces...
+template <class... Ifaces> struct inherit_ifaces : Ifaces...
 {
 };
 
-template <class First, class... Rest>
-struct object_root_impl : inherit_ifaces<First, Rest...>
+template <class First, class... Rest> struct object_root_impl : inherit_ifaces<First, Rest...>
 {
     using first_interface = First;
 };
 
-template <uint32_t InitialRef>
-class RefCounterT
+template <uint32_t InitialRef> class RefCounterT
 {
 public:
     uint32_t Increment() noexcept { return atomic_uint32_increment_fetch_relaxed(&m_ref); }
@@ -137,8 +134,7 @@ inline void* TryQueryInterfaceCast(const void* object, iid_t iid, const uint32_t
 // unambiguous_static_cast: a pointer to one of the unambiguous bases; an
 // interface reachable on several paths (IObject of a multi-interface
 // object) is reached through the first interface.
-template <class To, class From>
-inline To* unambiguous_static_cast(From* p) noexcept
+template <class To, class From> inline To* unambiguous_static_cast(From* p) noexcept
 {
     if constexpr (std::is_convertible_v<From*, To*>)
         return static_cast<To*>(p);
@@ -148,29 +144,25 @@ inline To* unambiguous_static_cast(From* p) noexcept
 
 // GetOffsetOf: the byte offset of the Base part inside an object, the
 // entry of the object's interface table for that base.
-template <class Base, class Derived>
-inline int64_t GetOffsetOf(const Derived* object) noexcept
+template <class Base, class Derived> inline int64_t GetOffsetOf(const Derived* object) noexcept
 {
     const Base* base = unambiguous_static_cast<const Base>(object);
     return reinterpret_cast<const char*>(base) - reinterpret_cast<const char*>(object);
 }
 
-template <class Base, class Derived>
-inline int64_t offset_of_base_of(const Derived* object) noexcept
+template <class Base, class Derived> inline int64_t offset_of_base_of(const Derived* object) noexcept
 {
     return GetOffsetOf<Base>(object);
 }
 
 // QueryInterfaceCast: the interface of `object` that answers `iid`, looked up
 // in the object's own table, or null. No reference is added.
-template <class Object>
-inline void* QueryInterfaceCast(const Object* object, iid_t iid) noexcept
+template <class Object> inline void* QueryInterfaceCast(const Object* object, iid_t iid) noexcept
 {
     return Object::QueryInterfaceCastImpl(object, iid);
 }
 
-template <class... Ifaces>
-struct interface_list
+template <class... Ifaces> struct interface_list
 {
 };
 
@@ -180,10 +172,7 @@ class ObjectLifetimeBase : public mpl_v2::mpl_inherit<ObjectModuleAutoLockTyped<
                            private RefCounter
 {
 public:
-    template <class... Args>
-    explicit ObjectLifetimeBase(Args&&... args) : BaseType(std::forward<Args>(args)...)
-    {
-    }
+    template <class... Args> explicit ObjectLifetimeBase(Args&&... args) : BaseType(std::forward<Args>(args)...) {}
 
     uint32_t AddRef() noexcept final
     {
@@ -215,8 +204,7 @@ protected:
     ~ObjectLifetimeBase() = default;
 
 private:
-    template <class Object>
-    friend void* QueryInterfaceCast(const Object* object, iid_t iid) noexcept;
+    template <class Object> friend void* QueryInterfaceCast(const Object* object, iid_t iid) noexcept;
 
     static void* QueryInterfaceCastImpl(const CRTP* self, iid_t iid) noexcept
     {
@@ -234,8 +222,7 @@ private:
         size_t count;
     };
 
-    template <class... Ifaces>
-    static table make_table(const CRTP* self, interface_list<Ifaces...>)
+    template <class... Ifaces> static table make_table(const CRTP* self, interface_list<Ifaces...>)
     {
         static_assert(sizeof...(Ifaces) + 1 <= table::max, "too many interfaces");
         using first = typename BaseType::first_interface;
@@ -285,8 +272,7 @@ private:
     ~ObjectImpl() = default;
 };
 
-template <class Allocator>
-struct ObjectFactoryImpl
+template <class Allocator> struct ObjectFactoryImpl
 {
     // Construct: allocates and builds one object; std::bad_alloc when no
     // memory is left (nothing counted then).
@@ -309,15 +295,15 @@ struct ObjectFactoryImpl
     }
 };
 
-} // namespace detail
+}  // namespace detail
 
-namespace object {
+namespace object
+{
 
 // Ifaces: the base of an implementation class, listing its interfaces in
 // order; AddRef, Release and QueryInterface come from the generic
 // implementation.
-template <class... Interfaces>
-class Ifaces : public detail::object_root_impl<Interfaces...>
+template <class... Interfaces> class Ifaces : public detail::object_root_impl<Interfaces...>
 {
 public:
     using interfaces = detail::interface_list<Interfaces...>;
@@ -329,23 +315,23 @@ protected:
 
 // Create: a new object of the implementation class with one reference,
 // owned by the returned pointer.
-template <class Impl, class... Args>
-inline intrusive_ptr<detail::ObjectImpl<Impl>> Create(Args&&... args)
+template <class Impl, class... Args> inline intrusive_ptr<detail::ObjectImpl<Impl>> Create(Args&&... args)
 {
     intrusive_ptr<detail::ObjectImpl<Impl>> result;
     result.attach(detail::ObjectFactoryImpl<abi_v2_allocator>::template Construct<Impl>(abi_v2_allocator(),
-                                                                                       std::forward<Args>(args)...));
+                                                                                        std::forward<Args>(args)...));
     return result;
 }
 
-} // namespace object
+}  // namespace object
 
-namespace detail {
+namespace detail
+{
 // live objects of the whole program
 inline uint32_t module_object_count() noexcept
 {
     return ObjectModule::m_ref;
 }
-} // namespace detail
+}  // namespace detail
 
-} // namespace urx
+}  // namespace urx

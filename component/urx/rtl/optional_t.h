@@ -8,7 +8,8 @@
 
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
 struct nullopt_t
 {
@@ -16,7 +17,8 @@ struct nullopt_t
 };
 inline constexpr nullopt_t nullopt{0};
 
-namespace optional_detail {
+namespace optional_detail
+{
 
 template <class ValueType, bool TriviallyDestructible = std::is_trivially_destructible_v<ValueType>>
 struct StorageDestructor
@@ -43,8 +45,7 @@ struct StorageDestructor
     }
 };
 
-template <class ValueType>
-struct StorageDestructor<ValueType, true>
+template <class ValueType> struct StorageDestructor<ValueType, true>
 {
     union
     {
@@ -61,11 +62,9 @@ struct StorageDestructor<ValueType, true>
     void destroy() noexcept { m_initialized = false; }
 };
 
-template <class ValueType>
-struct Storage : StorageDestructor<ValueType>
+template <class ValueType> struct Storage : StorageDestructor<ValueType>
 {
-    template <class... Args>
-    void construct_emplace(Args&&... args)
+    template <class... Args> void construct_emplace(Args&&... args)
     {
         ::new (static_cast<void*>(std::addressof(this->m_value))) ValueType(std::forward<Args>(args)...);
         this->m_initialized = true;
@@ -82,10 +81,9 @@ struct Storage : StorageDestructor<ValueType>
     }
 };
 
-} // namespace optional_detail
+}  // namespace optional_detail
 
-template <class ValueType>
-class optional_t : private optional_detail::Storage<ValueType>
+template <class ValueType> class optional_t : private optional_detail::Storage<ValueType>
 {
     using base = optional_detail::Storage<ValueType>;
 
@@ -208,10 +206,9 @@ public:
     friend bool operator>=(const optional_t& a, const optional_t& b) { return !(a < b); }
 };
 
-template <class T>
-inline optional_t<std::decay_t<T>> make_optional(T&& value)
+template <class T> inline optional_t<std::decay_t<T>> make_optional(T&& value)
 {
     return optional_t<std::decay_t<T>>(std::forward<T>(value));
 }
 
-} // namespace urx
+}  // namespace urx

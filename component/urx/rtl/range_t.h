@@ -13,73 +13,68 @@
 #include "basic_string_view.h"
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
-namespace range_traits {
-namespace detail {
+namespace range_traits
+{
+namespace detail
+{
 
-template <class R>
-inline auto range_begin(R& r) -> decltype(r.begin())
+template <class R> inline auto range_begin(R& r) -> decltype(r.begin())
 {
     return r.begin();
 }
-template <class R>
-inline auto range_end(R& r) -> decltype(r.end())
+template <class R> inline auto range_end(R& r) -> decltype(r.end())
 {
     return r.end();
 }
-template <class C, class Tr>
-inline const C* range_begin(const basic_string_view<C, Tr>& r)
+template <class C, class Tr> inline const C* range_begin(const basic_string_view<C, Tr>& r)
 {
     return r.data();
 }
-template <class C, class Tr>
-inline const C* range_end(const basic_string_view<C, Tr>& r)
+template <class C, class Tr> inline const C* range_end(const basic_string_view<C, Tr>& r)
 {
     return r.data() + r.size();
 }
-template <class T, size_t N>
-inline T* range_begin(T (&a)[N])
+template <class T, size_t N> inline T* range_begin(T (&a)[N])
 {
     return a;
 }
-template <class T, size_t N>
-inline T* range_end(T (&a)[N])
+template <class T, size_t N> inline T* range_end(T (&a)[N])
 {
     return a + N;
 }
 
-} // namespace detail
+}  // namespace detail
 
-template <class R>
-inline auto begin(R& r) -> decltype(detail::range_begin(r))
+template <class R> inline auto begin(R& r) -> decltype(detail::range_begin(r))
 {
     return detail::range_begin(r);
 }
-template <class R>
-inline auto end(R& r) -> decltype(detail::range_end(r))
+template <class R> inline auto end(R& r) -> decltype(detail::range_end(r))
 {
     return detail::range_end(r);
 }
 
-} // namespace range_traits
+}  // namespace range_traits
 
-namespace range_detail {
+namespace range_detail
+{
 // iterator_cast: the found iterator as the range's iterator type.
-template <class To, class From>
-inline To iterator_cast(From it)
+template <class To, class From> inline To iterator_cast(From it)
 {
     if constexpr (std::is_pointer_v<To> && !std::is_pointer_v<From>)
         return &*it;
     else
         return static_cast<To>(it);
 }
-} // namespace range_detail
+}  // namespace range_detail
 
-namespace types {
+namespace types
+{
 
-template <class Iterator>
-class range_t
+template <class Iterator> class range_t
 {
 public:
     using this_type = range_t<Iterator>;
@@ -99,9 +94,7 @@ public:
                                        (std::is_array_v<std::remove_reference_t<R>> ||
                                         !std::is_convertible_v<R&&, Iterator>)>,
               class = decltype(range_traits::begin(std::declval<R&>()))>
-    range_t(R&& r)
-        : m_begin(adl_begin(r))
-        , m_end(adl_end(r))
+    range_t(R&& r) : m_begin(adl_begin(r)), m_end(adl_end(r))
     {
     }
 
@@ -130,7 +123,10 @@ public:
         URX_ASSERT(i < size());
         return m_begin[static_cast<difference_type>(i)];
     }
-    auto data() const { return range_detail::iterator_cast<std::add_pointer_t<std::remove_reference_t<reference>>>(m_begin); }
+    auto data() const
+    {
+        return range_detail::iterator_cast<std::add_pointer_t<std::remove_reference_t<reference>>>(m_begin);
+    }
 
     range_t& advance_begin(difference_type d)
     {
@@ -144,13 +140,11 @@ public:
     }
     bool is_same(const range_t& other) const { return m_begin == other.m_begin && m_end == other.m_end; }
 
-    template <class R>
-    static Iterator adl_begin(R& r)
+    template <class R> static Iterator adl_begin(R& r)
     {
         return range_detail::iterator_cast<Iterator>(range_traits::begin(r));
     }
-    template <class R>
-    static Iterator adl_end(R& r)
+    template <class R> static Iterator adl_end(R& r)
     {
         return range_detail::iterator_cast<Iterator>(range_traits::end(r));
     }
@@ -196,10 +190,9 @@ private:
 using const_blob_range_t = range_t<const uint8_t*>;
 using blob_range_t = range_t<uint8_t*>;
 
-} // namespace types
+}  // namespace types
 
-template <class It>
-inline types::range_t<It> make_range(It first, It last)
+template <class It> inline types::range_t<It> make_range(It first, It last)
 {
     return types::range_t<It>(first, last);
 }
@@ -210,8 +203,7 @@ inline types::range_t<It> make_range(It first, N count)
     return types::range_t<It>(first, first + count);
 }
 
-template <class R>
-inline auto make_range(R& r) -> types::range_t<decltype(range_traits::begin(r))>
+template <class R> inline auto make_range(R& r) -> types::range_t<decltype(range_traits::begin(r))>
 {
     return types::range_t<decltype(range_traits::begin(r))>(range_traits::begin(r), range_traits::end(r));
 }
@@ -233,4 +225,4 @@ inline types::range_t<const C*> make_literal_range(const C* text)
     return types::range_t<const C*>(text, text + std::char_traits<C>::length(text));
 }
 
-} // namespace urx
+}  // namespace urx

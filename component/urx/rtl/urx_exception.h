@@ -20,11 +20,11 @@
 #include "result_code.h"
 #include "string_t.h"
 
-namespace urx {
+namespace urx
+{
 
 // counted_base: the reference count of a shared object, starting at Initial.
-template <class Derived, uint32_t Initial>
-class counted_base
+template <class Derived, uint32_t Initial> class counted_base
 {
 public:
     counted_base() noexcept = default;
@@ -38,29 +38,25 @@ private:
     volatile uint32_t m_ref = Initial;
 };
 
-template <class T>
-class shared_object : public T, public counted_base<shared_object<T>, 1>
+template <class T> class shared_object : public T, public counted_base<shared_object<T>, 1>
 {
 };
 
 // make_shared: a new shared object with its one reference held by the
 // returned pointer; std::bad_alloc when no memory is left.
-template <class T>
-inline intrusive_ptr<shared_object<T>> make_shared()
+template <class T> inline intrusive_ptr<shared_object<T>> make_shared()
 {
     intrusive_ptr<shared_object<T>> result;
     result.attach(new shared_object<T>());
     return result;
 }
 
-template <class T>
-inline uint32_t intrusive_ptr_add_ref(shared_object<T>* p) noexcept
+template <class T> inline uint32_t intrusive_ptr_add_ref(shared_object<T>* p) noexcept
 {
     return p->add_ref();
 }
 
-template <class T>
-inline uint32_t intrusive_ptr_release(shared_object<T>* p) noexcept
+template <class T> inline uint32_t intrusive_ptr_release(shared_object<T>* p) noexcept
 {
     const uint32_t ref = p->release();
     if (ref == 0)
@@ -136,8 +132,7 @@ public:
 
     // get_error_info: the property of that kind, or empty; never creates the
     // context.
-    template <class Info>
-    optional_t<typename Info::get_type> get_error_info() const noexcept
+    template <class Info> optional_t<typename Info::get_type> get_error_info() const noexcept
     {
         const property_bag_view bag = properties();
         if (const auto* stored = bag.template try_get<typename Info::stored_type>(Info::name()))
@@ -198,8 +193,7 @@ protected:
 };
 
 // ExceptionBase: a step of the class tree that adds only its own type.
-template <class Derived, class Base>
-class ExceptionBase : public Base
+template <class Derived, class Base> class ExceptionBase : public Base
 {
 public:
     using Base::Base;
@@ -253,7 +247,8 @@ public:
     ~SystemException() override = default;
 };
 
-namespace datetime {
+namespace datetime
+{
 class TimeSystemError : public SystemException
 {
 public:
@@ -264,7 +259,7 @@ public:
     TimeSystemError(const TimeSystemError&) = default;
     ~TimeSystemError() override = default;
 };
-} // namespace datetime
+}  // namespace datetime
 
 // get_result_code: "urx.result", else "os.result", else "os.module_result"
 // mapped to a result code, else eExceptionHasNoResultCode. The value is
@@ -280,17 +275,16 @@ inline result_t get_result_code(const exception& e) noexcept
     return result_code::eExceptionHasNoResultCode;
 }
 
-namespace legacy_exception_details {
+namespace legacy_exception_details
+{
 struct error_info_source_location_t
 {
 };
-} // namespace legacy_exception_details
+}  // namespace legacy_exception_details
 
-template <class Tag>
-struct error_info;
+template <class Tag> struct error_info;
 
-template <>
-struct error_info<legacy_exception_details::error_info_source_location_t>
+template <> struct error_info<legacy_exception_details::error_info_source_location_t>
 {
     source_location m_value;
 };
@@ -305,4 +299,4 @@ inline E&& operator<<(E&& e, const error_info_source_location& info) noexcept
     return std::forward<E>(e);
 }
 
-} // namespace urx
+}  // namespace urx

@@ -3,10 +3,11 @@
 
 #include <cstdint>
 
-namespace urx {
+namespace urx
+{
 
 enum typeid_t : uint32_t
 {
 };
 
-} // namespace urx
+}  // namespace urx

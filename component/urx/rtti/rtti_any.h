@@ -14,8 +14,10 @@
 #include "urx_assert.h"
 #include "urx_rtti.h"
 
-namespace urx {
-namespace rtti {
+namespace urx
+{
+namespace rtti
+{
 
 class any_storage_t
 {
@@ -164,27 +166,23 @@ public:
     const void* value_address() const noexcept { return m_storage.value_address(); }
 
     // get: the value as T; T must be the held type.
-    template <class T>
-    T& get() noexcept
+    template <class T> T& get() noexcept
     {
         URX_ASSERT(typeid_of<T>() == type_id());
         return *static_cast<T*>(value_address());
     }
-    template <class T>
-    const T& get() const noexcept
+    template <class T> const T& get() const noexcept
     {
         URX_ASSERT(typeid_of<T>() == type_id());
         return *static_cast<const T*>(value_address());
     }
 
     // get_if: the value as T when T is the held type, else null.
-    template <class T>
-    T* get_if() noexcept
+    template <class T> T* get_if() noexcept
     {
         return typeid_of<T>() == type_id() ? static_cast<T*>(value_address()) : nullptr;
     }
-    template <class T>
-    const T* get_if() const noexcept
+    template <class T> const T* get_if() const noexcept
     {
         return typeid_of<T>() == type_id() ? static_cast<const T*>(value_address()) : nullptr;
     }
@@ -194,8 +192,7 @@ private:
     typeid_t m_typeId;
 };
 
-template <class T>
-inline any_t make_any(T value)
+template <class T> inline any_t make_any(T value)
 {
     static_assert(std::is_same_v<T, int32_t>, "the signed 32-bit integer is the one described type");
     return any_t(type_of<int32_t>(), in_place_type<int32_t>, value);
@@ -224,5 +221,5 @@ inline stream::stream_t<S, O, Tr>& operator<<(stream::stream_t<S, O, Tr>& s, con
     }
 }
 
-} // namespace rtti
-} // namespace urx
+}  // namespace rtti
+}  // namespace urx

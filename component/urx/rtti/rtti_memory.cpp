@@ -8,9 +8,12 @@
 #include "string_t.h"
 #include "vector_t.h"
 
-namespace urx {
-namespace rtti {
-namespace detail {
+namespace urx
+{
+namespace rtti
+{
+namespace detail
+{
 
 // The debug build of the framework (the one with assertions) marks the
 // storage of destroyed trivially destructible values.
@@ -35,8 +38,7 @@ inline void destroy_impl(const Any&, ptr_t) noexcept
     URX_ASSERT(false && "unknown type");
 }
 
-template <class T>
-inline void destroy_impl(const String<T>&, ptr_t address) noexcept
+template <class T> inline void destroy_impl(const String<T>&, ptr_t address) noexcept
 {
     static_cast<T*>(address)->~T();
 }
@@ -85,7 +87,7 @@ inline void destroy_impl(const Vector& view, ptr_t address) noexcept
 {
     auto* vector = static_cast<byte_vector*>(address);
     rtti::destroy_backward(view.m_valueType, vector->data(), vector->data() + vector->size());
-    vector->~byte_vector(); // bytes need no destruction: frees the buffer, releases the allocator
+    vector->~byte_vector();  // bytes need no destruction: frees the buffer, releases the allocator
 }
 
 inline void destroy_impl(const LegacyStruct& view, ptr_t address) noexcept
@@ -107,8 +109,7 @@ inline void destroy_backward_impl(const View& view, const type_t& type, ptr_t be
 
 struct destroy_lambda
 {
-    template <class View>
-    void operator()(const View& view, ptr_t address) const noexcept
+    template <class View> void operator()(const View& view, ptr_t address) const noexcept
     {
         destroy_impl(view, address);
     }
@@ -116,8 +117,7 @@ struct destroy_lambda
 
 struct destroy_backward_lambda
 {
-    template <class View>
-    void operator()(const View& view, const type_t& type, ptr_t begin, ptr_t end) const noexcept
+    template <class View> void operator()(const View& view, const type_t& type, ptr_t begin, ptr_t end) const noexcept
     {
         destroy_backward_impl(view, type, begin, end);
     }
@@ -125,8 +125,7 @@ struct destroy_backward_lambda
 
 // Destroys [begin, end) backwards when the scope of a run copy is left by
 // an exception; `end` follows the copies as they are made.
-template <class View>
-class destroy_backward_guard
+template <class View> class destroy_backward_guard
 {
 public:
     destroy_backward_guard(const View& view, const type_t& type, ptr_t& begin, ptr_t& end) noexcept
@@ -155,8 +154,7 @@ inline void copy_construct_impl(const Any&, ptr_t, cptr_t)
     URX_ASSERT(false && "unknown type");
 }
 
-template <class T>
-inline void copy_construct_impl(const NonTrivial<T>&, ptr_t address, cptr_t other)
+template <class T> inline void copy_construct_impl(const NonTrivial<T>&, ptr_t address, cptr_t other)
 {
     ::new (address) T(*static_cast<const T*>(other));
 }
@@ -171,8 +169,8 @@ inline void copy_construct_impl(const Interface&, ptr_t address, cptr_t other)
 
 inline void copy_construct_impl(const Array& view, ptr_t address, cptr_t other)
 {
-    rtti::copy_construct_forward(view.m_valueType, other,
-                                 advance_bytes(other, static_cast<size_t>(view.m_sizeBytes)), address);
+    rtti::copy_construct_forward(view.m_valueType, other, advance_bytes(other, static_cast<size_t>(view.m_sizeBytes)),
+                                 address);
 }
 
 inline void copy_fields(field_range fields, ptr_t address, cptr_t other)
@@ -244,8 +242,7 @@ inline void copy_construct_forward_impl(const View& view, const type_t& type, cp
 
 struct copy_construct_lambda
 {
-    template <class View>
-    void operator()(const View& view, ptr_t address, cptr_t other) const
+    template <class View> void operator()(const View& view, ptr_t address, cptr_t other) const
     {
         copy_construct_impl(view, address, other);
     }
@@ -260,7 +257,7 @@ struct copy_construct_forward_lambda
     }
 };
 
-} // namespace detail
+}  // namespace detail
 
 void destroy(const type_t& type, ptr_t address) noexcept
 {
@@ -299,11 +296,12 @@ void copy_construct_forward(const type_t& type, cptr_t begin, cptr_t end, ptr_t 
     if (type.is_trivially_copyable())
     {
         if (begin != end)
-            std::memcpy(out, begin, static_cast<size_t>(static_cast<const char*>(end) - static_cast<const char*>(begin)));
+            std::memcpy(out, begin,
+                        static_cast<size_t>(static_cast<const char*>(end) - static_cast<const char*>(begin)));
         return;
     }
     DecodeType(type, detail::copy_construct_forward_lambda(), type, begin, end, out);
 }
 
-} // namespace rtti
-} // namespace urx
+}  // namespace rtti
+}  // namespace urx

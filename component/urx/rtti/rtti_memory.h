@@ -6,8 +6,10 @@
 
 #include "urx_rtti.h"
 
-namespace urx {
-namespace rtti {
+namespace urx
+{
+namespace rtti
+{
 
 // destroy: ends the value at `address`. Throws nothing.
 void destroy(const type_t& type, ptr_t address) noexcept;
@@ -25,17 +27,15 @@ void copy_construct(const type_t& type, ptr_t address, cptr_t other);
 // end); on an exception the copies already built are destroyed first.
 void copy_construct_forward(const type_t& type, cptr_t begin, cptr_t end, ptr_t out);
 
-template <class Ptr>
-inline void basic_any_view<Ptr>::copy_construct(cptr_t source) const
+template <class Ptr> inline void basic_any_view<Ptr>::copy_construct(cptr_t source) const
 {
     rtti::copy_construct(m_type, m_address, source);
 }
 
-template <class Ptr>
-inline void basic_any_view<Ptr>::destroy() const noexcept
+template <class Ptr> inline void basic_any_view<Ptr>::destroy() const noexcept
 {
     rtti::destroy(m_type, m_address);
 }
 
-} // namespace rtti
-} // namespace urx
+}  // namespace rtti
+}  // namespace urx

@@ -28,13 +28,15 @@
 #include "urx_typeid.h"
 #include "vector_t.h"
 
-namespace urx {
+namespace urx
+{
 
-namespace types {
+namespace types
+{
 struct empty_t
 {
 };
-} // namespace types
+}  // namespace types
 
 struct guid_t
 {
@@ -43,32 +45,30 @@ struct guid_t
 
 using datetime_t = uint64_t;
 
-template <class T>
-struct in_place_type_t
+template <class T> struct in_place_type_t
 {
     explicit in_place_type_t() = default;
 };
-template <class T>
-inline constexpr in_place_type_t<T> in_place_type{};
+template <class T> inline constexpr in_place_type_t<T> in_place_type{};
 
 // underlying_type_cast: an enumeration as its integer.
-template <class E>
-constexpr std::underlying_type_t<E> underlying_type_cast(E e) noexcept
+template <class E> constexpr std::underlying_type_t<E> underlying_type_cast(E e) noexcept
 {
     return static_cast<std::underlying_type_t<E>>(e);
 }
 
-namespace mpl_v2 {
+namespace mpl_v2
+{
 // A compile-time constant object convertible to its value.
-template <class T, T Value>
-struct mpl_const
+template <class T, T Value> struct mpl_const
 {
     static constexpr T value = Value;
     constexpr operator T() const noexcept { return Value; }
 };
-} // namespace mpl_v2
+}  // namespace mpl_v2
 
-namespace rtti {
+namespace rtti
+{
 
 class any_t;
 
@@ -97,7 +97,8 @@ constexpr bool has_any_flag(type_flags_t a, type_flags_t b) noexcept
     return (static_cast<unsigned>(a) & static_cast<unsigned>(b)) != 0;
 }
 
-namespace detail {
+namespace detail
+{
 
 // 16 bytes: the code itself (up to 15 bytes) or a view of code elsewhere.
 union code_storage_t
@@ -111,7 +112,7 @@ union code_storage_t
 };
 static_assert(sizeof(code_storage_t) == 16, "16 bytes of code storage");
 
-} // namespace detail
+}  // namespace detail
 
 struct type_t
 {
@@ -141,7 +142,8 @@ struct type_t
 using ptr_t = void*;
 using cptr_t = const void*;
 
-namespace detail {
+namespace detail
+{
 
 enum class TypeCategory : uint8_t
 {
@@ -221,8 +223,7 @@ public:
         return value;
     }
 
-    template <class T>
-    T decode() noexcept
+    template <class T> T decode() noexcept
     {
         const glyth_t glyth = decode_glyth();
         if constexpr (std::is_same_v<T, TypeCategory>)
@@ -237,8 +238,7 @@ public:
         }
     }
 
-    template <class T>
-    T decode_fixed_size() noexcept
+    template <class T> T decode_fixed_size() noexcept
     {
         if constexpr (sizeof(T) == 1)
         {
@@ -295,11 +295,12 @@ protected:
     const uint8_t* m_limit;
 };
 
-} // namespace detail
+}  // namespace detail
 
 struct FieldInfo;
 
-namespace detail {
+namespace detail
+{
 
 class block_decoder : public decoder
 {
@@ -358,11 +359,10 @@ struct TypeDescriptor
     }
 };
 
-} // namespace detail
+}  // namespace detail
 
 // Value views: a description and an address.
-template <class Ptr>
-class basic_any_view
+template <class Ptr> class basic_any_view
 {
 public:
     basic_any_view(const type_t& type, Ptr address) noexcept : m_type(type), m_address(address) {}
@@ -390,8 +390,7 @@ inline const bool& get_optional_initialized_ref(const type_t& valueType, cptr_t 
 // An optional value seen through the description of its value type: the
 // value's bytes at the address, then the initialized flag. Through the
 // mutable form the flag can be set once a value has been built in place.
-template <class Ptr>
-class basic_optional_view
+template <class Ptr> class basic_optional_view
 {
 public:
     basic_optional_view(const type_t& valueType, Ptr address) noexcept : m_valueType(valueType), m_address(address) {}
@@ -410,8 +409,7 @@ private:
 // address of the value that holds the elements (a pointer, the array's first
 // element, a vector_t or a range_t). Nothing in the framework reads through
 // them yet; they only pair the two, as the other views do.
-template <class Ptr>
-class basic_pointer_view
+template <class Ptr> class basic_pointer_view
 {
 public:
     basic_pointer_view(const type_t& valueType, Ptr address) noexcept : m_valueType(valueType), m_address(address) {}
@@ -423,8 +421,7 @@ private:
     Ptr m_address;
 };
 
-template <class Ptr>
-class basic_array_view
+template <class Ptr> class basic_array_view
 {
 public:
     basic_array_view(const type_t& valueType, Ptr address, uint64_t sizeBytes) noexcept
@@ -441,8 +438,7 @@ private:
     uint64_t m_sizeBytes;
 };
 
-template <class Ptr>
-class basic_vector_view
+template <class Ptr> class basic_vector_view
 {
 public:
     basic_vector_view(const type_t& valueType, Ptr address) noexcept : m_valueType(valueType), m_address(address) {}
@@ -454,8 +450,7 @@ private:
     Ptr m_address;
 };
 
-template <class Ptr>
-class basic_range_view
+template <class Ptr> class basic_range_view
 {
 public:
     basic_range_view(const type_t& valueType, Ptr address) noexcept : m_valueType(valueType), m_address(address) {}
@@ -544,7 +539,7 @@ protected:
     ~SerObjDescriptorHelper() = default;
 };
 
-} // namespace rtti
+}  // namespace rtti
 
 struct SerObjDescriptor
 {
@@ -561,7 +556,8 @@ struct SerObjDescriptor
     void m_destructor(void* address) const { m_objectHelper->Destroy(address); }
 };
 
-namespace rtti {
+namespace rtti
+{
 
 // Concepts: the views the decoder builds.
 struct Any
@@ -575,56 +571,44 @@ struct UnknownPrimitive : Unknown
     typeid_t m_id;
 };
 
-template <class T>
-struct Primitive : Any
+template <class T> struct Primitive : Any
 {
     using value_type = T;
     T& operator[](ptr_t address) const noexcept { return *static_cast<T*>(address); }
     const T& operator[](cptr_t address) const noexcept { return *static_cast<const T*>(address); }
 };
-template <class T>
-struct Fundamental : Primitive<T>
+template <class T> struct Fundamental : Primitive<T>
 {
 };
-template <class T>
-struct Arithmetic : Fundamental<T>
+template <class T> struct Arithmetic : Fundamental<T>
 {
 };
-template <class T>
-struct Integral : Arithmetic<T>
+template <class T> struct Integral : Arithmetic<T>
 {
 };
-template <class T>
-struct Char : Integral<T>
+template <class T> struct Char : Integral<T>
 {
 };
-template <class T>
-struct Signed : Integral<T>
+template <class T> struct Signed : Integral<T>
 {
 };
-template <class T>
-struct Unsigned : Integral<T>
+template <class T> struct Unsigned : Integral<T>
 {
 };
-template <class T>
-struct NonTrivial : Primitive<T>
+template <class T> struct NonTrivial : Primitive<T>
 {
 };
-template <class T>
-struct String : NonTrivial<T>
+template <class T> struct String : NonTrivial<T>
 {
 };
-template <class T>
-struct StringView : Primitive<T>
+template <class T> struct StringView : Primitive<T>
 {
 };
 
-template <class T>
-struct ConceptOf;
+template <class T> struct ConceptOf;
 
 #define URX_RTTI_CONCEPT(T, Base, Id)                                                                                  \
-    template <>                                                                                                        \
-    struct ConceptOf<T> : Base<T>                                                                                      \
+    template <> struct ConceptOf<T> : Base<T>                                                                          \
     {                                                                                                                  \
         static constexpr uint32_t id = Id;                                                                             \
     };
@@ -660,8 +644,7 @@ struct DateTimeConcept : Integral<datetime_t>
 };
 
 // typeid_of: the id of a type of the table.
-template <class T>
-constexpr typeid_t typeid_of() noexcept
+template <class T> constexpr typeid_t typeid_of() noexcept
 {
     return static_cast<typeid_t>(ConceptOf<T>::id);
 }
@@ -713,17 +696,14 @@ struct Interface : NonTrivial<intrusive_ptr<IObject>>
     const void* stub_factory() const noexcept { return m_refs != nullptr ? m_refs[m_stubFactoryIndex] : nullptr; }
 };
 
-template <template <class...> class C>
-struct Container;
+template <template <class...> class C> struct Container;
 
-template <>
-struct Container<types::vector_t> : Any
+template <> struct Container<types::vector_t> : Any
 {
     type_t m_valueType;
 };
 
-template <>
-struct Container<optional_t> : Any
+template <> struct Container<optional_t> : Any
 {
     type_t m_valueType;
     basic_optional_view<ptr_t> operator[](ptr_t address) const noexcept
@@ -736,8 +716,7 @@ struct Container<optional_t> : Any
     }
 };
 
-template <>
-struct Container<types::range_t> : Any
+template <> struct Container<types::range_t> : Any
 {
     type_t m_valueType;
     type_t m_vectorType;
@@ -752,35 +731,58 @@ struct LegacyStruct : Any
     const SerObjDescriptor* m_legacyDescriptor;
 };
 
-namespace detail {
+namespace detail
+{
 
 template <class Operation, class... Args>
 inline decltype(auto) DecodePrimitiveType(typeid_t id, Operation&& operation, Args&&... args)
 {
     switch (static_cast<uint32_t>(id))
     {
-    case 0: return operation(ConceptOf<types::empty_t>(), std::forward<Args>(args)...);
-    case 1: return operation(ConceptOf<char>(), std::forward<Args>(args)...);
-    case 2: return operation(ConceptOf<char16_t>(), std::forward<Args>(args)...);
-    case 3: return operation(ConceptOf<char32_t>(), std::forward<Args>(args)...);
-    case 4: return operation(ConceptOf<basic_string_view<char>>(), std::forward<Args>(args)...);
-    case 5: return operation(ConceptOf<basic_string_view<char16_t>>(), std::forward<Args>(args)...);
-    case 6: return operation(ConceptOf<basic_string_view<char32_t>>(), std::forward<Args>(args)...);
-    case 7: return operation(ConceptOf<types::basic_string_t<char>>(), std::forward<Args>(args)...);
-    case 8: return operation(ConceptOf<types::basic_string_t<char16_t>>(), std::forward<Args>(args)...);
-    case 9: return operation(ConceptOf<types::basic_string_t<char32_t>>(), std::forward<Args>(args)...);
-    case 16: return operation(ConceptOf<int8_t>(), std::forward<Args>(args)...);
-    case 17: return operation(ConceptOf<uint8_t>(), std::forward<Args>(args)...);
-    case 18: return operation(ConceptOf<int16_t>(), std::forward<Args>(args)...);
-    case 19: return operation(ConceptOf<uint16_t>(), std::forward<Args>(args)...);
-    case 20: return operation(ConceptOf<int32_t>(), std::forward<Args>(args)...);
-    case 21: return operation(ConceptOf<uint32_t>(), std::forward<Args>(args)...);
-    case 22: return operation(ConceptOf<int64_t>(), std::forward<Args>(args)...);
-    case 23: return operation(ConceptOf<uint64_t>(), std::forward<Args>(args)...);
-    case 32: return operation(ConceptOf<any_t>(), std::forward<Args>(args)...);
-    case 33: return operation(ConceptOf<bool>(), std::forward<Args>(args)...);
-    case 34: return operation(DateTimeConcept(), std::forward<Args>(args)...);
-    case 35: return operation(ConceptOf<guid_t>(), std::forward<Args>(args)...);
+    case 0:
+        return operation(ConceptOf<types::empty_t>(), std::forward<Args>(args)...);
+    case 1:
+        return operation(ConceptOf<char>(), std::forward<Args>(args)...);
+    case 2:
+        return operation(ConceptOf<char16_t>(), std::forward<Args>(args)...);
+    case 3:
+        return operation(ConceptOf<char32_t>(), std::forward<Args>(args)...);
+    case 4:
+        return operation(ConceptOf<basic_string_view<char>>(), std::forward<Args>(args)...);
+    case 5:
+        return operation(ConceptOf<basic_string_view<char16_t>>(), std::forward<Args>(args)...);
+    case 6:
+        return operation(ConceptOf<basic_string_view<char32_t>>(), std::forward<Args>(args)...);
+    case 7:
+        return operation(ConceptOf<types::basic_string_t<char>>(), std::forward<Args>(args)...);
+    case 8:
+        return operation(ConceptOf<types::basic_string_t<char16_t>>(), std::forward<Args>(args)...);
+    case 9:
+        return operation(ConceptOf<types::basic_string_t<char32_t>>(), std::forward<Args>(args)...);
+    case 16:
+        return operation(ConceptOf<int8_t>(), std::forward<Args>(args)...);
+    case 17:
+        return operation(ConceptOf<uint8_t>(), std::forward<Args>(args)...);
+    case 18:
+        return operation(ConceptOf<int16_t>(), std::forward<Args>(args)...);
+    case 19:
+        return operation(ConceptOf<uint16_t>(), std::forward<Args>(args)...);
+    case 20:
+        return operation(ConceptOf<int32_t>(), std::forward<Args>(args)...);
+    case 21:
+        return operation(ConceptOf<uint32_t>(), std::forward<Args>(args)...);
+    case 22:
+        return operation(ConceptOf<int64_t>(), std::forward<Args>(args)...);
+    case 23:
+        return operation(ConceptOf<uint64_t>(), std::forward<Args>(args)...);
+    case 32:
+        return operation(ConceptOf<any_t>(), std::forward<Args>(args)...);
+    case 33:
+        return operation(ConceptOf<bool>(), std::forward<Args>(args)...);
+    case 34:
+        return operation(DateTimeConcept(), std::forward<Args>(args)...);
+    case 35:
+        return operation(ConceptOf<guid_t>(), std::forward<Args>(args)...);
     default:
     {
         UnknownPrimitive unknown;
@@ -802,7 +804,7 @@ inline Interface decode_interface(block_decoder& d, const void* const* refs) noe
     return view;
 }
 
-} // namespace detail
+}  // namespace detail
 
 // DecodeType: reads the category of the description's code, builds the view
 // and returns operation(view, args...). Local type references are followed
@@ -908,7 +910,8 @@ inline decltype(auto) DecodeType(const type_t& type, Operation&& operation, Args
     }
 }
 
-namespace detail {
+namespace detail
+{
 inline type_t make_inline_type(uint64_t size, type_traits_t traits, string8_view code) noexcept
 {
     type_t type;
@@ -919,39 +922,35 @@ inline type_t make_inline_type(uint64_t size, type_traits_t traits, string8_view
     type.code_storage = code_storage_t(static_string<char, 15>(code));
     return type;
 }
-} // namespace detail
+}  // namespace detail
 
-template <class T>
-struct type_of_impl;
+template <class T> struct type_of_impl;
 
-template <>
-struct type_of_impl<types::empty_t>
+template <> struct type_of_impl<types::empty_t>
 {
     static const type_t& get() noexcept
     {
-        static const type_t type = detail::make_inline_type(
-            0, static_cast<type_traits_t>(31), string8_view("\x01\x00", 2));
+        static const type_t type =
+            detail::make_inline_type(0, static_cast<type_traits_t>(31), string8_view("\x01\x00", 2));
         return type;
     }
 };
 
-template <>
-struct type_of_impl<int32_t>
+template <> struct type_of_impl<int32_t>
 {
     static const type_t& get() noexcept
     {
-        static const type_t type = detail::make_inline_type(
-            4, static_cast<type_traits_t>(30), string8_view("\x01\x14", 2));
+        static const type_t type =
+            detail::make_inline_type(4, static_cast<type_traits_t>(30), string8_view("\x01\x14", 2));
         return type;
     }
 };
 
 // type_of: the description of the empty type or of the signed 32-bit integer.
-template <class T>
-inline const type_t& type_of() noexcept
+template <class T> inline const type_t& type_of() noexcept
 {
     return type_of_impl<T>::get();
 }
 
-} // namespace rtti
-} // namespace urx
+}  // namespace rtti
+}  // namespace urx

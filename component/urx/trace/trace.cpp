@@ -1,7 +1,9 @@
 #include "urx_trace.h"
 
-namespace urx {
-namespace detail {
+namespace urx
+{
+namespace detail
+{
 
 TraceStream2& operator<<(TraceStream2& s, const result_formatter& f) noexcept
 {
@@ -25,10 +27,12 @@ TraceStream2& operator<<(TraceStream2& s, const result_formatter& f) noexcept
     return s;
 }
 
-} // namespace detail
+}  // namespace detail
 
-namespace trace {
-namespace dont_ever_use_this_namespace {
+namespace trace
+{
+namespace dont_ever_use_this_namespace
+{
 
 const TraceState& GetTraceStateDefault() noexcept
 {
@@ -49,7 +53,7 @@ const TraceState& GetTraceState(ITracer* base) noexcept
     return state;
 }
 
-} // namespace dont_ever_use_this_namespace
+}  // namespace dont_ever_use_this_namespace
 
 result_t PrefixTracer::PrepareMsg(uint32_t level, char** message, size_t size)
 {
@@ -103,5 +107,5 @@ types::string8_t MakeTraceDotTabPrefix(string8_view basePrefix, string8_view nam
     return result;
 }
 
-} // namespace trace
-} // namespace urx
+}  // namespace trace
+}  // namespace urx

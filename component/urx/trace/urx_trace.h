@@ -25,9 +25,11 @@
 #include "urx_object.h"
 #include "urx_trace_interfaces.h"
 
-namespace urx {
+namespace urx
+{
 
-namespace detail {
+namespace detail
+{
 
 // NullTracer: refuses every message; a static object whose AddRef and
 // Release count nothing.
@@ -49,8 +51,7 @@ public:
     result_t TraceMsg(char*, size_t) override { return result_code::eNotSupported; }
 };
 
-template <bool>
-struct NullTracerInstance
+template <bool> struct NullTracerInstance
 {
     static inline NullTracer g_instance;
 };
@@ -115,10 +116,7 @@ public:
         initial = 0x1000
     };
 
-    explicit TraceStream2(TraceBufferHolder& holder) noexcept
-        : m_BufferHolder(&holder), m_Buffer(holder.m_buffer)
-    {
-    }
+    explicit TraceStream2(TraceBufferHolder& holder) noexcept : m_BufferHolder(&holder), m_Buffer(holder.m_buffer) {}
     TraceStream2(const TraceStream2&) = delete;
     TraceStream2& operator=(const TraceStream2&) = delete;
 
@@ -277,8 +275,7 @@ inline TraceStream2& operator<<(TraceStream2& s, const char* text) noexcept
 
 // stream_insert_uint: radix from the flags, lower-case digits, "0x" or "0"
 // with the show-prefix bit.
-template <class U>
-inline TraceStream2& stream_insert_uint(TraceStream2& s, U value) noexcept
+template <class U> inline TraceStream2& stream_insert_uint(TraceStream2& s, U value) noexcept
 {
     static_assert(std::is_unsigned_v<U>, "an unsigned value");
     const uint32_t radix = s.base();
@@ -315,9 +312,7 @@ inline TraceStream2& operator<<(TraceStream2& s, uint64_t value) noexcept
 // A result code with its message.
 struct result_formatter
 {
-    result_formatter(result_t rc, result_code_message_ptr rc2message) noexcept : m_rc(rc), m_rc2message(rc2message)
-    {
-    }
+    result_formatter(result_t rc, result_code_message_ptr rc2message) noexcept : m_rc(rc), m_rc2message(rc2message) {}
 
     const result_t m_rc;
     const result_code_message_ptr m_rc2message;
@@ -332,18 +327,22 @@ inline TraceStream2& operator<<(TraceStream2& s, const stream::OutputFormatter<s
     return s;
 }
 
-} // namespace detail
+}  // namespace detail
 
-namespace stream {
-namespace detail {
+namespace stream
+{
+namespace detail
+{
 // The trace stream as a target of the formatting functions.
 using streambuf_stream = urx::detail::TraceStream2;
-} // namespace detail
-} // namespace stream
+}  // namespace detail
+}  // namespace stream
 
-namespace trace {
+namespace trace
+{
 
-namespace dont_ever_use_this_namespace {
+namespace dont_ever_use_this_namespace
+{
 
 // The highest level a prefix tracer lets through.
 struct TraceState
@@ -357,7 +356,7 @@ const TraceState& GetTraceStateDefault() noexcept;
 // GetTraceState: the state the base tracer provides, else the default one.
 const TraceState& GetTraceState(ITracer* base) noexcept;
 
-} // namespace dont_ever_use_this_namespace
+}  // namespace dont_ever_use_this_namespace
 
 // PrefixTracer: puts its prefix in front of every line and passes the line
 // to its base tracer, which lends the buffers.
@@ -416,5 +415,5 @@ private:
     intrusive_ptr<ITracer> m_tracer;
 };
 
-} // namespace trace
-} // namespace urx
+}  // namespace trace
+}  // namespace urx

@@ -20,14 +20,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 4)
     {
-    case 0: {
+    case 0:
+    {
         // UTF-8: decoded units are at most 0x1FFFFF, whose encoding decodes back.
         const std::wstring wide = nvs::convert(text, 0);
         if (nvs::convert(nvs::convert(wide, 0), 0) != wide)
             std::abort();
         break;
     }
-    case 1: {
+    case 1:
+    {
         try
         {
             const auto bytes = nvs::convertHexStringToByteSeq(text);
@@ -39,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     }
-    case 2: {
+    case 2:
+    {
         try
         {
             const auto bytes = nvs::base64Decode(text);
@@ -54,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         break;
     }
-    default: {
+    default:
+    {
         // name and mask, split at the first zero byte
         const auto split = text.find('\0');
         if (split == std::string::npos)
@@ -86,8 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {
             std::wstring expression;
             for (const wchar_t c : mask)
-                expression += c == L'.' ? std::wstring(L"\\.") : c == L'?' ? std::wstring(L".")
-                                : c == L'*' ? std::wstring(L".*") : std::wstring(1, c);
+                expression += c == L'.'   ? std::wstring(L"\\.")
+                              : c == L'?' ? std::wstring(L".")
+                              : c == L'*' ? std::wstring(L".*")
+                                          : std::wstring(1, c);
             const std::wregex reference(expression,
                                         std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
             if (std::regex_match(name, reference) != matched)

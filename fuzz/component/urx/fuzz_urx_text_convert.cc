@@ -11,7 +11,8 @@
 
 #include "text_converters.h"
 
-namespace {
+namespace
+{
 
 using Utf8 = urx::text::Utf8CharConverter;
 using Utf16 = urx::text::detail::Utf16CharConverterBase<char16_t>;
@@ -26,7 +27,7 @@ void check(bool condition)
         std::abort();
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t room = size == 0 ? 0 : data[0] % sizeof(buffer);
     const size_t offered = room;
     urx::detail::ConvertToBuffer<Utf16, urx::text::DefaultCharacterAdapter<Utf8, 63>>::Do(raw.data(), raw.size(),
-                                                                                        buffer, &room);
+                                                                                          buffer, &room);
     check(room <= offered);
 
     // Narrow text through the C locale, as exception texts are read.

@@ -10,11 +10,12 @@
 
 #include "urx_rtti.h"
 
-namespace {
+namespace
+{
 
 using urx::rtti::type_t;
 
-const std::string g_intCode("\x04\x1E\x04\x01\x14", 5); // sized block: traits 30, size 4, 01 14
+const std::string g_intCode("\x04\x1E\x04\x01\x14", 5);  // sized block: traits 30, size 4, 01 14
 const urx::rtti::detail::TypeDescriptor g_int{reinterpret_cast<const uint8_t*>(g_intCode.data()), nullptr};
 
 struct Table
@@ -62,7 +63,7 @@ struct Walk
     size_t operator()(const urx::rtti::Any&) const { return 1; }
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -74,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     type.size = 16;
     type.traits = urx::rtti::None;
     type.flags = urx::rtti::NoFlags;
-    type.code_storage =
-        urx::rtti::detail::code_storage_t(urx::string8_view(reinterpret_cast<const char*>(data), size));
+    type.code_storage = urx::rtti::detail::code_storage_t(urx::string8_view(reinterpret_cast<const char*>(data), size));
     volatile size_t nodes = urx::rtti::DecodeType(type, Walk{0});
     (void)nodes;
     return 0;

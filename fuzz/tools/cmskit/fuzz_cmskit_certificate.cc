@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 bool Within(const nvs::cmskit::Bytes& part, const nvs::cmskit::Bytes& whole)
 {
@@ -20,12 +21,15 @@ bool Within(const nvs::cmskit::Bytes& part, const nvs::cmskit::Bytes& whole)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const nvs::cmskit::Bytes input(data, data + size);
-    try {
+    try
+    {
         const nvs::cmskit::CertificateFields fields = nvs::cmskit::ReadCertificate(input);
-        if (!Within(fields.subjectKeyIdentifier, input) || !Within(fields.issuer, input) ||
-            fields.issuer.empty() || !Within(fields.serialNumber, input))
+        if (!Within(fields.subjectKeyIdentifier, input) || !Within(fields.issuer, input) || fields.issuer.empty() ||
+            !Within(fields.serialNumber, input))
             std::abort();
-    } catch (const std::runtime_error&) {
+    }
+    catch (const std::runtime_error&)
+    {
     }
     return 0;
 }

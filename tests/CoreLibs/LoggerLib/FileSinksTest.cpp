@@ -33,8 +33,7 @@ struct Attribute
     boost::log::attribute value;
 };
 
-template <typename T>
-boost::log::attribute constant(const T& value)
+template <typename T> boost::log::attribute constant(const T& value)
 {
     return boost::log::attributes::constant<T>(value);
 }
@@ -96,21 +95,44 @@ struct LineCase
 TEST_F(FileSinkTest, BracketedLine)
 {
     const LineCase kCases[] = {
-        {"without a session", true, {}, info, L"Operation completed", "[" + kTime + "] [T:42] [info] Operation completed\n"},
-        {"with a session, no blank before the severity", true, {{"Session", wide(L"S1")}}, info, L"text",
+        {"without a session",
+         true,
+         {},
+         info,
+         L"Operation completed",
+         "[" + kTime + "] [T:42] [info] Operation completed\n"},
+        {"with a session, no blank before the severity",
+         true,
+         {{"Session", wide(L"S1")}},
+         info,
+         L"text",
          "[" + kTime + "] [T:42] [S1][info] text\n"},
         // A session of another type than wide text is not shown.
-        {"session that is a number", true, {{"Session", constant(7)}}, error, L"text",
+        {"session that is a number",
+         true,
+         {{"Session", constant(7)}},
+         error,
+         L"text",
          "[" + kTime + "] [T:42] [error] text\n"},
         {"without time and thread", false, {}, warning, L"text", "[] [T:0] [warning] text\n"},
-        {"wide text becomes UTF-8", true, {{"Session", wide(L"\u0441\u0435\u0430\u043d\u0441")}}, critical,
+        {"wide text becomes UTF-8",
+         true,
+         {{"Session", wide(L"\u0441\u0435\u0430\u043d\u0441")}},
+         critical,
          L"\u043f\u0440\u043e\u0432\u0435\u0440\u043a\u0430",
-         "[" + kTime + "] [T:42] [\xd1\x81\xd0\xb5\xd0\xb0\xd0\xbd\xd1\x81][critical] "
-         "\xd0\xbf\xd1\x80\xd0\xbe\xd0\xb2\xd0\xb5\xd1\x80\xd0\xba\xd0\xb0\n"},
+         "[" + kTime +
+             "] [T:42] [\xd1\x81\xd0\xb5\xd0\xb0\xd0\xbd\xd1\x81][critical] "
+             "\xd0\xbf\xd1\x80\xd0\xbe\xd0\xb2\xd0\xb5\xd1\x80\xd0\xba\xd0\xb0\n"},
         // The UTF-8 conversion refuses units beyond U+10FFFF; they would cost
         // the whole record.
-        {"unit beyond Unicode", true, {}, info, std::wstring(L"a") + wchar_t(0x110000) + L"b",
-         "[" + kTime + "] [T:42] [info] a\xef\xbf\xbd" "b\n"},
+        {"unit beyond Unicode",
+         true,
+         {},
+         info,
+         std::wstring(L"a") + wchar_t(0x110000) + L"b",
+         "[" + kTime +
+             "] [T:42] [info] a\xef\xbf\xbd"
+             "b\n"},
     };
     int row = 0;
     for (const auto& c : kCases)
@@ -143,7 +165,11 @@ TEST_F(FileSinkTest, TabSeparatedLine)
          kTime + "\t S1\t0x000000000000002a\tinfo\t10.0.0.1:5000\thost\tuser\tGOST\tcheck\ta.bin\ttext\n"},
         // Without time there is no first column at all; session and
         // connection keep their width, the others shrink to a tab.
-        {"severity and message only", false, {}, error, L"text",
+        {"severity and message only",
+         false,
+         {},
+         error,
+         L"text",
          k36Blanks + "\t\terror\t" + k22Blanks + "\t\t\t\t\t\ttext\n"},
         // Present with another type: the column is a bare tab.
         {"values of other types",
@@ -190,9 +216,8 @@ TEST_F(FileSinkTest, OnlyUsefulModeChangesSinksCreatedAfterIt)
 // "Log file created in: <time>", an empty line, the link line, an empty line.
 std::string headerPattern(const fs::path& link, const fs::path& file)
 {
-    const auto escape = [](const std::string& text) {
-        return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
-    };
+    const auto escape = [](const std::string& text)
+    { return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); };
     return "Log file created in: \\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}(\\.\\d{6})?\n\n"
            "Creating hardlink " +
            escape(link.string()) + " -> \"" + escape(file.string()) + "\"\n\n";
@@ -240,8 +265,8 @@ TEST_F(FileSinkTest, RotationKeepsTheStableNameOnTheNewFile)
     const std::string first = logger_test::readFile(m_dir / "app_6.log");
     const std::string second = logger_test::readFile(m_dir / "app_7.log");
     EXPECT_TRUE(std::regex_match(first, std::regex(headerPattern(link, m_dir / "app_6.log") +
-                                                   std::regex_replace(line, std::regex(R"([.])"), R"(\.)") +
-                                                   "error" + tail + "first\n")))
+                                                   std::regex_replace(line, std::regex(R"([.])"), R"(\.)") + "error" +
+                                                   tail + "first\n")))
         << first;
     EXPECT_TRUE(std::regex_match(second, std::regex(headerPattern(link, m_dir / "app_7.log") +
                                                     std::regex_replace(line, std::regex(R"([.])"), R"(\.)") +
@@ -253,7 +278,7 @@ TEST_F(FileSinkTest, RotationKeepsTheStableNameOnTheNewFile)
     ASSERT_EQ(sideFiles.size(), 2u);
     EXPECT_EQ(logger_test::readFile(sideFiles[0]), line + "warning" + tail + "low\n");
     EXPECT_EQ(logger_test::readFile(sideFiles[1]), line + "trace" + tail + "lowest\n");
-    EXPECT_EQ(logger_test::filesIn(m_dir).size(), 5u); // app.log, .bak, app_5, app_6, app_7
+    EXPECT_EQ(logger_test::filesIn(m_dir).size(), 5u);  // app.log, .bak, app_5, app_6, app_7
 }
 
 TEST_F(FileSinkTest, LinkThatCannotBeReplacedIsReportedInTheFile)
@@ -263,13 +288,13 @@ TEST_F(FileSinkTest, LinkThatCannotBeReplacedIsReportedInTheFile)
     fs::create_directories(link);
     fs::create_directories(m_dir / "app.log.bak" / "full");
     auto timePoint = noTimePoint();
-    m_logger->setFileLogWithRotation(link.wstring(), (m_dir / "app_%N.log").wstring(), 1024, timePoint,
-                                     boost::none, 0);
+    m_logger->setFileLogWithRotation(link.wstring(), (m_dir / "app_%N.log").wstring(), 1024, timePoint, boost::none, 0);
     m_logger->write(info, general) << L"still logged";
     closeAllSinks();
 
     const std::string text = logger_test::readFile(m_dir / "app_0.log");
-    EXPECT_TRUE(std::regex_match(text, std::regex("Log file created in: [^\n]+\n\nException: [^\n]+\n[^\n]*still logged\n")))
+    EXPECT_TRUE(
+        std::regex_match(text, std::regex("Log file created in: [^\n]+\n\nException: [^\n]+\n[^\n]*still logged\n")))
         << text;
     EXPECT_TRUE(fs::is_directory(link));
 }
@@ -277,8 +302,8 @@ TEST_F(FileSinkTest, LinkThatCannotBeReplacedIsReportedInTheFile)
 TEST_F(FileSinkTest, SplitSeverityBeyondCriticalIsRefused)
 {
     auto timePoint = noTimePoint();
-    EXPECT_THROW(m_logger->setFileLogWithRotation((m_dir / "app.log").wstring(), (m_dir / "app_%N.log").wstring(),
-                                                  1024, timePoint, static_cast<severity_level>(6), 0),
+    EXPECT_THROW(m_logger->setFileLogWithRotation((m_dir / "app.log").wstring(), (m_dir / "app_%N.log").wstring(), 1024,
+                                                  timePoint, static_cast<severity_level>(6), 0),
                  std::invalid_argument);
     EXPECT_TRUE(logger_test::filesIn(m_dir).empty());
 }
@@ -296,4 +321,4 @@ TEST_F(FileSinkTest, LogStashIsNotAvailable)
     }
 }
 
-} // namespace
+}  // namespace

@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Conversion.h"
 #include "CheckSignatureResult"
 #include "ConsoleCapture.h"
+#include "Conversion.h"
 
 namespace
 {
@@ -57,21 +57,47 @@ TEST_F(LogCheckSignatureResultTest, Lines)
         Records out;
         Records err;
     } const kCases[] = {
-        {"valid", resultOf(R::ResultValid, 0), L"GOST", L"Registry file",
-         {{L"info", L"File [ /tmp/a.bin ] - GOST " + kValid}}, {}},
-        {"valid with flags: no second line", resultOf(R::ResultValid, R::AdditionalResultRevoked), L"GOST",
-         L"Registry file", {{L"info", L"File [ /tmp/a.bin ] - GOST " + kValid}}, {}},
-        {"not valid, revoked, prefix", resultOf(R::ResultNotValid, R::AdditionalResultRevoked), L"GOST",
-         L"Registry file", {},
+        {"valid",
+         resultOf(R::ResultValid, 0),
+         L"GOST",
+         L"Registry file",
+         {{L"info", L"File [ /tmp/a.bin ] - GOST " + kValid}},
+         {}},
+        {"valid with flags: no second line",
+         resultOf(R::ResultValid, R::AdditionalResultRevoked),
+         L"GOST",
+         L"Registry file",
+         {{L"info", L"File [ /tmp/a.bin ] - GOST " + kValid}},
+         {}},
+        {"not valid, revoked, prefix",
+         resultOf(R::ResultNotValid, R::AdditionalResultRevoked),
+         L"GOST",
+         L"Registry file",
+         {},
          {{L"error", L"File [ /tmp/a.bin ] - GOST " + kNotValid}, {L"error", L"Registry file - " + kRevoked}}},
-        {"not valid, revoked, no prefix", resultOf(R::ResultNotValid, R::AdditionalResultRevoked), L"GOST", L"",
+        {"not valid, revoked, no prefix",
+         resultOf(R::ResultNotValid, R::AdditionalResultRevoked),
+         L"GOST",
+         L"",
          {},
          {{L"error", L"File [ /tmp/a.bin ] - GOST " + kNotValid}, {L"error", L"File [ /tmp/a.bin ] - " + kRevoked}}},
-        {"empty method: no extra blank", resultOf(R::ResultNotValid, 0), L"", L"Registry file", {},
+        {"empty method: no extra blank",
+         resultOf(R::ResultNotValid, 0),
+         L"",
+         L"Registry file",
+         {},
          {{L"error", L"File [ /tmp/a.bin ] - " + kNotValid}}},
-        {"not found without flags: one error line", resultOf(R::ResultNotFound, 0), L"GOST", L"Registry file", {},
+        {"not found without flags: one error line",
+         resultOf(R::ResultNotFound, 0),
+         L"GOST",
+         L"Registry file",
+         {},
          {{L"error", L"File [ /tmp/a.bin ] - GOST " + R::formatResultAsString(R::ResultNotFound)}}},
-        {"a flag without text", resultOf(R::ResultNotValid, 4), L"GOST", L"Registry file", {},
+        {"a flag without text",
+         resultOf(R::ResultNotValid, 4),
+         L"GOST",
+         L"Registry file",
+         {},
          {{L"error", L"File [ /tmp/a.bin ] - GOST " + kNotValid}, {L"error", L"Registry file - "}}},
     };
     for (const auto& c : kCases)
@@ -85,4 +111,4 @@ TEST_F(LogCheckSignatureResultTest, Lines)
     }
 }
 
-} // namespace
+}  // namespace

@@ -101,4 +101,4 @@ protected:
     std::shared_ptr<nvs::logger::FlexibleLogger> m_logger;
 };
 
-} // namespace logger_test
+}  // namespace logger_test

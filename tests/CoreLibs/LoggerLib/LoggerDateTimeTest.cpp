@@ -56,7 +56,7 @@ TEST(LoggerDateTime, FormatsAndParses)
     {
         const char* what;
         std::function<std::wstring()> call;
-        const wchar_t* expected; // a regular expression
+        const wchar_t* expected;  // a regular expression
     } kCases[] = {
         // Formatting a given time.
         {"full format with microseconds", [&] { return getDateTime(sample, L"%Y-%m-%d %H:%M:%S.%f"); },
@@ -70,13 +70,12 @@ TEST(LoggerDateTime, FormatsAndParses)
         {"whole seconds give zero microseconds", [] { return getCurrentDateTime(L"%S.%f", false); },
          L"\\d{2}\\.000000"},
         // std::get_time parsing, read as local standard time (UTC here).
-        {"parse to a time point", [] { return textOf(string2TimePoint(L"2026-12-15 06:29:24", kIso)); },
-         L"1797316164"},
+        {"parse to a time point", [] { return textOf(string2TimePoint(L"2026-12-15 06:29:24", kIso)); }, L"1797316164"},
         {"time point round trip",
-         [] {
+         []
+         {
              const auto point = string2TimePoint(L"2026-12-15 06:29:24", kIso);
-             return getDateTime(boost::posix_time::from_time_t(std::chrono::system_clock::to_time_t(point)),
-                                kIso);
+             return getDateTime(boost::posix_time::from_time_t(std::chrono::system_clock::to_time_t(point)), kIso);
          },
          L"2026-12-15 06:29:24"},
         {"text that does not match", [] { return textOf(string2TimePoint(L"15/12/2026", kIso)); },
@@ -106,4 +105,4 @@ TEST(LoggerDateTime, FormatsAndParses)
     }
 }
 
-} // namespace
+}  // namespace

@@ -21,9 +21,9 @@
 #include <boost/log/utility/setup/console.hpp>
 #include <gtest/gtest.h>
 
+#include "ConsoleCapture.h"
 #include "Conversion.h"
 #include "LoggerDateTime.h"
-#include "ConsoleCapture.h"
 
 namespace
 {
@@ -76,7 +76,12 @@ TEST_F(ConsoleLoggerTest, LineFormat)
 
 TEST_F(ConsoleLoggerTest, RoutingBySeverityAndChannel)
 {
-    enum Where { None, Out, Err };
+    enum Where
+    {
+        None,
+        Out,
+        Err
+    };
     struct
     {
         severity_level level;
@@ -136,10 +141,15 @@ TEST_F(ConsoleLoggerTest, UnitsBeyondUnicodeAreShownAsReplacementCharacter)
     // The console's UTF-8 facet cannot write units above U+10FFFF; the
     // decoder makes them from four-byte forms up to U+1FFFFF. Surrogates and
     // U+10FFFF itself are written as they are.
-    const std::wstring beyond = {L'a', static_cast<wchar_t>(0x110000), static_cast<wchar_t>(0x1FFFFF), L'b',
-                                 static_cast<wchar_t>(-1), static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x10FFFF)};
-    const std::wstring shown = {L'a', L'\uFFFD', L'\uFFFD', L'b', L'\uFFFD', static_cast<wchar_t>(0xD800),
-                                static_cast<wchar_t>(0x10FFFF)};
+    const std::wstring beyond = {L'a',
+                                 static_cast<wchar_t>(0x110000),
+                                 static_cast<wchar_t>(0x1FFFFF),
+                                 L'b',
+                                 static_cast<wchar_t>(-1),
+                                 static_cast<wchar_t>(0xD800),
+                                 static_cast<wchar_t>(0x10FFFF)};
+    const std::wstring shown = {
+        L'a', L'\uFFFD', L'\uFFFD', L'b', L'\uFFFD', static_cast<wchar_t>(0xD800), static_cast<wchar_t>(0x10FFFF)};
     m_logger->write(error, general) << beyond;
     m_logger->write(info, useful) << beyond;
     EXPECT_EQ(messagesOf(m_err.str()), std::vector<std::wstring>{shown});
@@ -149,7 +159,8 @@ TEST_F(ConsoleLoggerTest, UnitsBeyondUnicodeAreShownAsReplacementCharacter)
 TEST_F(ConsoleLoggerTest, RejectedRecordDiscardsInsertionsButEvaluatesThem)
 {
     int evaluated = 0;
-    auto operand = [&evaluated] {
+    auto operand = [&evaluated]
+    {
         ++evaluated;
         return L"x";
     };
@@ -194,7 +205,7 @@ TEST_F(ConsoleLoggerTest, OnlyUsefulWithoutLevel)
 {
     m_logger->setSeverityLowerBound(warning);
     m_logger->setOnlyUsefullFilter(L"");
-    EXPECT_EQ(m_logger->getCurrentSeverityLevel(), warning); // kept
+    EXPECT_EQ(m_logger->getCurrentSeverityLevel(), warning);  // kept
     // existing sinks keep their format
     m_logger->write(trace, useful) << L"useful";
     m_logger->write(critical, general) << L"general";
@@ -249,11 +260,13 @@ TEST_F(ConsoleLoggerTest, RecordsFromManyThreadsStayWhole)
     std::vector<std::uint64_t> ids(kThreads);
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([this, t, &ids] {
-            ids[t] = static_cast<std::uint64_t>(pthread_self());
-            for (int i = 0; i < kRecords; ++i)
-                m_logger->write(t % 2 ? error : info, general) << L"thread " << t << L" record " << i;
-        });
+        threads.emplace_back(
+            [this, t, &ids]
+            {
+                ids[t] = static_cast<std::uint64_t>(pthread_self());
+                for (int i = 0; i < kRecords; ++i)
+                    m_logger->write(t % 2 ? error : info, general) << L"thread " << t << L" record " << i;
+            });
     }
     for (auto& thread : threads)
         thread.join();
@@ -283,9 +296,8 @@ TEST_F(ConsoleLoggerTest, FailingSinkIsReportedOnStandardError)
     std::streambuf* oldCerr = std::cerr.rdbuf(cerrText.rdbuf());
     std::wostringstream sinkStream;
     auto sink = boost::log::add_console_log(sinkStream);
-    sink->set_formatter([](const boost::log::record_view&, boost::log::wformatting_ostream&) {
-        throw std::runtime_error("boom");
-    });
+    sink->set_formatter([](const boost::log::record_view&, boost::log::wformatting_ostream&)
+                        { throw std::runtime_error("boom"); });
     EXPECT_NO_THROW(m_logger->write(info, general) << L"still shown");
     boost::log::core::get()->remove_sink(sink);
     std::cerr.rdbuf(oldCerr);
@@ -311,10 +323,16 @@ TEST(SeverityTest, NamesAndValues)
         const char* name;
         severity_level level;
     } const kCases[] = {
-        {"trace", trace},     {"debug", debug}, {"info", info},         {"warning", warning},
-        {"error", error},     {"critical", critical},
+        {"trace", trace},
+        {"debug", debug},
+        {"info", info},
+        {"warning", warning},
+        {"error", error},
+        {"critical", critical},
         // not a name: trace
-        {"Info", trace},      {"", trace},      {"fatal", trace},
+        {"Info", trace},
+        {"", trace},
+        {"fatal", trace},
     };
     for (const auto& c : kCases)
     {
@@ -349,4 +367,4 @@ TEST(GlobalLoggerTest, OneSourceForTheProcess)
     EXPECT_EQ(tag_logger::registration_line, 14u);
 }
 
-} // namespace
+}  // namespace

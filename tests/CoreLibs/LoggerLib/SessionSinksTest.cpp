@@ -32,7 +32,7 @@ namespace fs = boost::filesystem;
 using namespace nvs::logger;
 using nvs::common::SessionParameters;
 
-using Record = std::pair<std::string, std::string>; // session column, message
+using Record = std::pair<std::string, std::string>;  // session column, message
 
 // The records of every file directly in |directory|, in file order.
 std::vector<Record> recordsIn(const fs::path& directory)
@@ -113,14 +113,12 @@ TEST_F(SessionSinkTest, TwoSessionsWriteOnlyTheirOwnRecords)
     fs::path directoryA;
     fs::path directoryB;
     // Time placeholders in the directory part take the current local time.
-    const FileSinkPtr a =
-        m_logger->setClientSessionLog(m_dir.wstring(), L"A/%Y/s_%N.log", SessionParameters(L"A", false), boost::none,
-                                      directoryA);
+    const FileSinkPtr a = m_logger->setClientSessionLog(m_dir.wstring(), L"A/%Y/s_%N.log",
+                                                        SessionParameters(L"A", false), boost::none, directoryA);
     const FileSinkPtr b = openSession(L"B", directoryB);
     ASSERT_TRUE(a && b);
     EXPECT_NE(a, b);
-    EXPECT_TRUE(std::regex_match(directoryA.string(), std::regex(m_dir.string() + "/A/\\d{4}")))
-        << directoryA.string();
+    EXPECT_TRUE(std::regex_match(directoryA.string(), std::regex(m_dir.string() + "/A/\\d{4}"))) << directoryA.string();
     EXPECT_EQ(directoryB, m_dir / "B");
 
     writeAs(L"A", boost::none, info, L"a1");
@@ -247,10 +245,12 @@ TEST_F(SessionSinkTest, ReaperRemovesFinishedSessions)
     // The later start replaces the earlier reaper.
     m_logger->startReaperThread(std::chrono::seconds(3600));
     m_logger->startReaperThread(std::chrono::seconds(0));
-    EXPECT_TRUE(eventually([&] {
-        return !m_logger->findClientSessionLog(SessionParameters(L"A", false)) &&
-               !m_logger->findClientSessionLog(SessionParameters(L"C", false));
-    }));
+    EXPECT_TRUE(eventually(
+        [&]
+        {
+            return !m_logger->findClientSessionLog(SessionParameters(L"A", false)) &&
+                   !m_logger->findClientSessionLog(SessionParameters(L"C", false));
+        }));
     // A handle still held keeps its sink, however old.
     EXPECT_EQ(m_logger->findClientSessionLog(SessionParameters(L"B", false)), held);
 
@@ -279,7 +279,7 @@ TEST_F(SessionSinkTest, LoggerDestroyedWhileTheReaperRunsAndThreadsLog)
     auto timePoint = noTimePoint();
     // Rotation at every record: files keep opening while the logger goes.
     m_logger->setAdministrativeLog(m_dir.wstring(), L"admin/adm_%N.log", 1, timePoint, boost::none);
-    std::vector<FileSinkPtr> held; // the others are the reaper's
+    std::vector<FileSinkPtr> held;  // the others are the reaper's
     for (int i = 0; i < 6; ++i)
     {
         fs::path directory;
@@ -297,14 +297,16 @@ TEST_F(SessionSinkTest, LoggerDestroyedWhileTheReaperRunsAndThreadsLog)
     const auto writer = std::make_shared<FlexibleLogger>();
     std::atomic<bool> stop{false};
     std::atomic<int> written{0};
-    std::thread thread([&] {
-        for (int i = 0; !stop.load(); ++i)
+    std::thread thread(
+        [&]
         {
-            writeAs(*writer, L"S" + std::to_wstring(i % 6), boost::none, info, L"session record");
-            writeAs(*writer, L"", true, info, L"administrative record");
-            ++written;
-        }
-    });
+            for (int i = 0; !stop.load(); ++i)
+            {
+                writeAs(*writer, L"S" + std::to_wstring(i % 6), boost::none, info, L"session record");
+                writeAs(*writer, L"", true, info, L"administrative record");
+                ++written;
+            }
+        });
     const bool wroteBefore = eventually([&] { return written.load() > 20; });
     m_logger.reset();
     const int atDestruction = written.load();
@@ -316,4 +318,4 @@ TEST_F(SessionSinkTest, LoggerDestroyedWhileTheReaperRunsAndThreadsLog)
     EXPECT_FALSE(recordsIn(m_dir / "S0").empty());
 }
 
-} // namespace
+}  // namespace

@@ -9,7 +9,8 @@
 #include "alignment.h"
 #include "allocators.h"
 
-namespace {
+namespace
+{
 
 using urx_test::FakeAllocator;
 
@@ -86,7 +87,7 @@ TEST(UrxAllocator, NoMemoryIsNullOrBadAlloc)
 // is asked of the heap; the wrapped product would be a short block.
 TEST(UrxAllocator, CountWhoseByteSizeOverflowsIsRefused)
 {
-    const size_t wraps = std::numeric_limits<size_t>::max() / sizeof(uint64_t) + 2; // * 8 wraps to 8
+    const size_t wraps = std::numeric_limits<size_t>::max() / sizeof(uint64_t) + 2;  // * 8 wraps to 8
     FakeAllocator fake;
     const urx::abi_v1_allocator a(&fake);
     EXPECT_EQ(a.try_allocate_object<uint64_t>(wraps), nullptr);
@@ -96,8 +97,7 @@ TEST(UrxAllocator, CountWhoseByteSizeOverflowsIsRefused)
     using heap = urx::stateless_allocator<urx::malloc_free_memory_resource>;
     EXPECT_EQ(heap::try_allocate_object<uint64_t>(wraps), nullptr);
     EXPECT_THROW(heap::allocate_object<uint64_t>(wraps), std::bad_alloc);
-    EXPECT_EQ(urx::abi_v1_allocator().try_allocate_object<char32_t>(std::numeric_limits<size_t>::max() / 2),
-              nullptr);
+    EXPECT_EQ(urx::abi_v1_allocator().try_allocate_object<char32_t>(std::numeric_limits<size_t>::max() / 2), nullptr);
 }
 
 TEST(UrxAllocator, StatelessHeapRoundTrip)
@@ -137,13 +137,8 @@ TEST(UrxAlignment, Table)
         bool aligned;
         uint64_t down;
     } const kCases[] = {
-        {24, 8, true, 24},
-        {20, 8, false, 16},
-        {23, 8, false, 16},
-        {9, 3, true, 9},
-        {10, 3, false, 9},
-        {0, 16, true, 0},
-        {7, 1, true, 7},
+        {24, 8, true, 24}, {20, 8, false, 16}, {23, 8, false, 16}, {9, 3, true, 9},
+        {10, 3, false, 9}, {0, 16, true, 0},   {7, 1, true, 7},
     };
     for (const auto& c : kCases)
     {
@@ -184,4 +179,4 @@ TEST(UrxAllocator, CompatibleAllocatorIsACopy)
     EXPECT_EQ(fake.refs, 0u);
 }
 
-} // namespace
+}  // namespace

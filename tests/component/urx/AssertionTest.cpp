@@ -7,7 +7,8 @@
 #include "result_code.h"
 #include "urx_assert.h"
 
-namespace {
+namespace
+{
 
 constexpr int kSiteALine = __LINE__ + 3;
 int failAtSiteA(bool ok)
@@ -54,13 +55,15 @@ TEST(UrxAssert, EachSiteReportsOnceAndExecutionGoesOn)
 {
     static int reached = 0;
     urx_test::TrapScope traps;
-    const std::string out = capture([] {
-        for (int i = 0; i < 3; ++i)
-            reached += failAtSiteA(false);
-        reached += failAtSiteA(true);
-        reached += failAtSiteB(1);
-        reached += failAtSiteB(2);
-    });
+    const std::string out = capture(
+        []
+        {
+            for (int i = 0; i < 3; ++i)
+                reached += failAtSiteA(false);
+            reached += failAtSiteA(true);
+            reached += failAtSiteB(1);
+            reached += failAtSiteB(2);
+        });
     EXPECT_EQ(reached, 6);
     EXPECT_EQ(traps.count(), 2u);
     EXPECT_EQ(occurrences(out, reportOf(kSiteALine, "ok")), 1u) << out;
@@ -71,10 +74,12 @@ TEST(UrxAssert, EachSiteReportsOnceAndExecutionGoesOn)
 TEST(UrxAssert, PassingConditionsReportNothing)
 {
     urx_test::TrapScope traps;
-    const std::string out = capture([] {
-        failAtSiteB(11);
-        failAssumption(1);
-    });
+    const std::string out = capture(
+        []
+        {
+            failAtSiteB(11);
+            failAssumption(1);
+        });
     EXPECT_EQ(traps.count(), 0u);
     EXPECT_EQ(out, "");
 }
@@ -82,10 +87,12 @@ TEST(UrxAssert, PassingConditionsReportNothing)
 TEST(UrxAssert, AssumptionNamesTheStoredResult)
 {
     urx_test::TrapScope traps;
-    const std::string out = capture([] {
-        failAssumption(0);
-        failAssumption(0);
-    });
+    const std::string out = capture(
+        []
+        {
+            failAssumption(0);
+            failAssumption(0);
+        });
     EXPECT_EQ(traps.count(), 1u);
     EXPECT_EQ(out, reportOf(kAssumeLine, "expressionResult"));
 }
@@ -94,7 +101,8 @@ TEST(UrxAssert, MessageOfACodeOfAnotherFacilityIsReportedAndLookedUpAllTheSame)
 {
     urx_test::TrapScope traps;
     static urx::string8_view message;
-    const std::string out = capture([] { message = urx::rtl_result_code_message(static_cast<urx::result_t>(0x80010102u)); });
+    const std::string out =
+        capture([] { message = urx::rtl_result_code_message(static_cast<urx::result_t>(0x80010102u)); });
     EXPECT_EQ(traps.count(), 1u);
     EXPECT_NE(out.find(": assertion failed: `URX_GET_RESULT_FACILITY(rc) == result_facility::facRtl'\n"),
               std::string::npos)
@@ -105,12 +113,14 @@ TEST(UrxAssert, MessageOfACodeOfAnotherFacilityIsReportedAndLookedUpAllTheSame)
 TEST(UrxAssert, RaiseFunctionTrapsWithoutReport)
 {
     urx_test::TrapScope traps;
-    const std::string out = capture([] {
-        urx_detail_raise_assertion_failure("ignored");
-        urx_detail_raise_assertion_failure(nullptr);
-    });
+    const std::string out = capture(
+        []
+        {
+            urx_detail_raise_assertion_failure("ignored");
+            urx_detail_raise_assertion_failure(nullptr);
+        });
     EXPECT_EQ(traps.count(), 2u);
     EXPECT_EQ(out, "");
 }
 
-} // namespace
+}  // namespace

@@ -5,7 +5,8 @@
 #include "TrapCounter.h"
 #include "urx_assert.h"
 
-namespace {
+namespace
+{
 
 TEST(UrxAssert, SwitchedOffNeitherEvaluatesNorReports)
 {
@@ -17,4 +18,4 @@ TEST(UrxAssert, SwitchedOffNeitherEvaluatesNorReports)
     EXPECT_EQ(traps.count(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -11,9 +11,10 @@
 #include "datetime"
 #include "result_code.h"
 
-namespace {
+namespace
+{
 bool g_clockFails = false;
-} // namespace
+}  // namespace
 
 // The clock as the test program sees it: the C library's, unless a test
 // makes it fail.
@@ -29,7 +30,8 @@ extern "C" int clock_gettime(clockid_t clock, timespec* ts) noexcept
     return real(clock, ts);
 }
 
-namespace {
+namespace
+{
 
 // Clock readings through the timespec constructor to 100-nanosecond counts
 // since 1601-01-01 UTC.
@@ -97,9 +99,10 @@ TEST(DateTimeTest, CurrentReadsTheClock)
     EXPECT_LE(now, high);
 }
 
-} // namespace
+}  // namespace
 
-namespace {
+namespace
+{
 
 TEST(DateTimeTest, UnreadableClockThrows)
 {
@@ -123,4 +126,4 @@ TEST(DateTimeTest, UnreadableClockThrows)
     }
 }
 
-} // namespace
+}  // namespace

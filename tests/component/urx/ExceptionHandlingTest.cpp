@@ -16,7 +16,8 @@
 #include "urx_exception.h"
 #include "urx_trace.h"
 
-namespace {
+namespace
+{
 
 using namespace urx::result_code;
 
@@ -88,7 +89,7 @@ TEST(ExceptionHandlingTest, ThrownThingsToCodes)
         const char* name;
         std::function<void()> raise;
         urx::result_t code;
-        std::string trace; // after the prefix "jvt "
+        std::string trace;  // after the prefix "jvt "
     };
     const std::string rcDisplay = "0x80000046 (Invalid argument). At src/unit.cpp(42) ";
     const Case kCases[] = {
@@ -122,7 +123,8 @@ TEST(ExceptionHandlingTest, ThrownThingsToCodes)
         // Nested: the outer exception's code; the inner text follows
         // directly when tracing.
         {"nested",
-         [] {
+         []
+         {
              try
              {
                  throw std::bad_cast();
@@ -134,7 +136,8 @@ TEST(ExceptionHandlingTest, ThrownThingsToCodes)
          },
          eInvalidArgument, rcDisplay + std::bad_cast().what()},
         {"nested twice",
-         [] {
+         []
+         {
              try
              {
                  try
@@ -261,4 +264,4 @@ TEST(ExceptionHandlingTest, NestedExceptionStack)
     }
 }
 
-} // namespace
+}  // namespace

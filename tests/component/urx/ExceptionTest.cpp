@@ -12,7 +12,8 @@
 #include "result_code.h"
 #include "urx_exception.h"
 
-namespace {
+namespace
+{
 
 using namespace urx::result_code;
 
@@ -64,7 +65,8 @@ TEST(ExceptionTest, TextsOfEveryClass)
          typeid(urx::ResultCodeException), "src/unit.cpp(42): . Properties:\nurx.result=0x8000004c\nCall stack:\n",
          "Lookup: 0x8000004c (Not found)", "Lookup: 0x8000004c (Not found). At src/unit.cpp(42) "},
         {"code, message and description",
-         [] {
+         []
+         {
              urx::ResultCodeException e(kWhere, urx::string_view("Open failed"), urx::propinfo::result(),
                                         eAccessDenied);
              throw e;
@@ -77,7 +79,8 @@ TEST(ExceptionTest, TextsOfEveryClass)
          "Open: 0x80010102 (File not found)", "Open: 0x80010102 (File not found). At src/unit.cpp(42) "},
         // The location set inside the throw expression replaces the first.
         {"time, location set on throw",
-         [] {
+         []
+         {
              throw urx::datetime::TimeSystemError(urx::source_location("x.h", 1), eAccessDenied,
                                                   utf16("Cannot get system time"))
                  << urx::error_info_source_location{kWhere};
@@ -95,7 +98,8 @@ TEST(ExceptionTest, TextsOfEveryClass)
         {"check, no pieces", [] { urx::legacy_exception_details::Catapult<void>::Loose(kWhere); },
          typeid(urx::CheckFailedException), "Unknown exception", "", ". At src/unit.cpp(42) "},
         {"check, appended pieces",
-         [] {
+         []
+         {
              throw urx::CheckFailedException(kWhere, utf16("Size ")) << 7u << " of "
                                                                      << "blob";
          },
@@ -106,9 +110,8 @@ TEST(ExceptionTest, TextsOfEveryClass)
          "src/unit.cpp(42): . Properties:\nurx.result=0x8000004b\nCall stack:\n", "0x8000004b (Unspecified error)",
          "0x8000004b (Unspecified error). At src/unit.cpp(42) "},
         {"result check with message",
-         [] {
-             throw urx::CheckResultFailedException(kWhere, urx::string_view("Hash"), urx::propinfo::result(), eFail);
-         },
+         []
+         { throw urx::CheckResultFailedException(kWhere, urx::string_view("Hash"), urx::propinfo::result(), eFail); },
          typeid(urx::CheckResultFailedException),
          "src/unit.cpp(42): Hash. Properties:\nurx.result=0x8000004b\nCall stack:\n", "0x8000004b (Unspecified error)",
          "0x8000004b (Unspecified error). At src/unit.cpp(42) "},
@@ -324,4 +327,4 @@ TEST(ExceptionTest, FormatExceptionDescription)
               "a1b2c3d4e4294967295");
 }
 
-} // namespace
+}  // namespace

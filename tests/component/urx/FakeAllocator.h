@@ -9,7 +9,8 @@
 
 #include "urx_interfaces.h"
 
-namespace urx_test {
+namespace urx_test
+{
 
 class FakeAllocator final : public urx::IAllocator
 {
@@ -52,4 +53,4 @@ public:
     std::set<void*> live;
 };
 
-} // namespace urx_test
+}  // namespace urx_test

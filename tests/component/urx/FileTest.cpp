@@ -20,7 +20,8 @@
 #include "urx_interfaces.h"
 #include "urx_object.h"
 
-namespace {
+namespace
+{
 
 using namespace urx::result_code;
 using urx::AccessMode;
@@ -110,8 +111,8 @@ TEST_F(FileTest, Dispositions)
         uint32_t disposition;
         bool exists;
         urx::result_t result;
-        bool present;        // the file is there afterwards
-        const char* content; // its content then
+        bool present;         // the file is there afterwards
+        const char* content;  // its content then
     };
     const Case kCases[] = {
         // CreateAlways: created or emptied
@@ -275,7 +276,7 @@ TEST_F(FileTest, ClosedFileOperationsFail)
 TEST(HandleTest, FailedCloseIsReportedNotTrapped)
 {
     using Handle = urx::detail::Handle<urx::posix::detail::HandleTraits>;
-    constexpr int kNotOpen = 987654; // above any descriptor limit in use
+    constexpr int kNotOpen = 987654;  // above any descriptor limit in use
     urx_test::TrapScope traps;
     {
         Handle handle(kNotOpen);
@@ -522,4 +523,4 @@ TEST_F(FileTest, FileIOObjectFromAnOpenFile)
     EXPECT_EQ(size, 3u);
 }
 
-} // namespace
+}  // namespace

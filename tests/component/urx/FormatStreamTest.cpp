@@ -7,7 +7,8 @@
 
 #include "format_stream.h"
 
-namespace {
+namespace
+{
 
 using urx::stream::format_options_t;
 
@@ -17,8 +18,7 @@ std::string textOf(const urx::string& s)
 }
 
 // Writes one value with the given options into a fresh narrow string.
-template <class T>
-std::string formatted(const format_options_t& options, T value, size_t* count = nullptr)
+template <class T> std::string formatted(const format_options_t& options, T value, size_t* count = nullptr)
 {
     urx::string out;
     urx::stream::detail::streambuf_container<urx::string> target(out);
@@ -49,8 +49,8 @@ TEST(UrxFormat, PaddingRadixWidthFillAndPrecision)
     {
         const char* name;
         format_options_t options;
-        int64_t value;      // used when text is null
-        const char* text;   // a text value instead
+        int64_t value;     // used when text is null
+        const char* text;  // a text value instead
         bool textIsValue;
         const char* expected;
     } const kCases[] = {
@@ -81,7 +81,8 @@ TEST(UrxFormat, PaddingRadixWidthFillAndPrecision)
     {
         SCOPED_TRACE(c.name);
         size_t count = 0;
-        const std::string out = c.textIsValue ? formatted(c.options, c.text, &count) : formatted(c.options, c.value, &count);
+        const std::string out =
+            c.textIsValue ? formatted(c.options, c.text, &count) : formatted(c.options, c.value, &count);
         EXPECT_EQ(out, c.expected);
         EXPECT_EQ(count, out.size());
     }
@@ -112,8 +113,8 @@ TEST(UrxFormat, StreamObjectAndFormatters)
       << urx::format_hex_0x(int32_t{-2});
     EXPECT_EQ(textOf(out), "0x80000046 0x0000000000000001 0xfffffffe");
     out = urx::string();
-    s << urx::stream::format_dec(5, urx::stream::width(3)) << "|" << urx::stream::format_hex(uint64_t{0xABC})
-      << "|" << urx::stream::format_hex(10u, urx::stream::width(4) | urx::stream::fill(U'0'));
+    s << urx::stream::format_dec(5, urx::stream::width(3)) << "|" << urx::stream::format_hex(uint64_t{0xABC}) << "|"
+      << urx::stream::format_hex(10u, urx::stream::width(4) | urx::stream::fill(U'0'));
     EXPECT_EQ(textOf(out), "  5|abc|000a");
     // The stream's options stay after each value.
     s.GetOptions().SetWidth(4);
@@ -174,8 +175,8 @@ TEST(UrxFormat, Ranges)
     out = urx::string();
     s << urx::detail::FormatRange<std::vector<const char*>::const_iterator>{two.begin(), two.end(), ", ", false, "-"}
       << urx::detail::FormatRange<std::vector<const char*>::const_iterator>{none.begin(), none.end(), ", ", false,
-                                                                              "(none)"};
+                                                                            "(none)"};
     EXPECT_EQ(textOf(out), "a=1, b=2(none)");
 }
 
-} // namespace
+}  // namespace

@@ -11,7 +11,8 @@
 #include "urx_interfaces.h"
 #include "urx_trace_interfaces.h"
 
-namespace {
+namespace
+{
 
 // A reference-counted object that deletes itself on its last Release and
 // keeps a count of live instances.
@@ -98,7 +99,7 @@ TEST(UrxIntrusivePtr, CopiesMovesAndResetsBalance)
     const int liveBefore = Counted::live;
     {
         urx::intrusive_ptr<Counted> owner;
-        owner.attach(new Counted); // adopts the creation reference
+        owner.attach(new Counted);  // adopts the creation reference
         EXPECT_EQ(Counted::live, liveBefore + 1);
         EXPECT_EQ(owner->refs(), 1u);
         {
@@ -173,4 +174,4 @@ TEST(UrxIntrusivePtr, MemberAccessThroughNullIsReported)
     EXPECT_NE(out.find(": assertion failed: `m_p'\n"), std::string::npos) << out;
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,8 @@
 #include "urx_object.h"
 #include "urx_trace_interfaces.h"
 
-namespace {
+namespace
+{
 
 // An implementation with two interfaces; the second is reached through the
 // adjusting thunks of the generic implementation.
@@ -188,4 +189,4 @@ TEST(UrxObject, LookupWithoutEntriesFindsNothing)
     EXPECT_EQ(urx::detail::TryQueryInterfaceCast(&object, 0, iids, offsets, 1), &object);
 }
 
-} // namespace
+}  // namespace

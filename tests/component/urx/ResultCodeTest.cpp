@@ -8,7 +8,8 @@
 #include "posix_result.h"
 #include "result_code.h"
 
-namespace {
+namespace
+{
 
 std::string messageOf(uint32_t code)
 {
@@ -114,7 +115,8 @@ TEST(UrxResultCode, EveryNamedCodeAndMessage)
         {urx::result_code::eMemoryMappingFailed, 0x80010115u, "Memory mapping failed"},
         {urx::result_code::eNetworkError, 0x80010116u, "Network error"},
         {urx::result_code::eImageBadFormat, 0x80010117u, "System image bad format"},
-        {urx::result_code::eShutdownInProgress, 0x80010118u, "System shutdown in progress"},    };
+        {urx::result_code::eShutdownInProgress, 0x80010118u, "System shutdown in progress"},
+    };
     urx_test::TrapScope traps;
     for (const auto& c : kCases)
     {
@@ -129,13 +131,13 @@ TEST(UrxResultCode, EveryNamedCodeAndMessage)
 TEST(UrxResultCode, CodesWithoutMessage)
 {
     const uint32_t kCodes[] = {
-        2,          // facility 0, not listed
-        0x80000002, // facility 0, not listed
-        0x80000048, // between listed codes
-        0x80060004, // facility 6: POSIX errno
-        0x00010100, // facility 1, positive
-        0x80020001, // reserved facility
-        0xA0000001, // custom facility
+        2,           // facility 0, not listed
+        0x80000002,  // facility 0, not listed
+        0x80000048,  // between listed codes
+        0x80060004,  // facility 6: POSIX errno
+        0x00010100,  // facility 1, positive
+        0x80020001,  // reserved facility
+        0xA0000001,  // custom facility
         0xFFFFFFFF,
     };
     for (const uint32_t code : kCodes)
@@ -190,7 +192,7 @@ TEST(UrxPosixResult, ErrnoMap)
         {ENAMETOOLONG, 0x8000005C},
         {ELOOP, 0x8000006A},
         {EOVERFLOW, 0x80000044},
-        {0xFFFF, 0x80010107}, // ENOSYM
+        {0xFFFF, 0x80010107},  // ENOSYM
         // No named equivalent: the POSIX facility.
         {EINTR, 0x80060004},
         {EAGAIN, 0x8006000B},
@@ -232,8 +234,8 @@ TEST(UrxPosixResult, ModuleResults)
         {"", true, 0, 0},
         {"undefined symbol: Jvt_Init", false, 0xFFFF, 0x80010107},
         {"undefined symbol:", false, 0xFFFF, 0x80010107},
-        {"Undefined symbol: x", false, -2, 0x80010100}, // case-sensitive
-        {"lib.so: undefined symbol: x", false, -2, 0x80010100}, // only at the start
+        {"Undefined symbol: x", false, -2, 0x80010100},          // case-sensitive
+        {"lib.so: undefined symbol: x", false, -2, 0x80010100},  // only at the start
         {"libmissing.so: cannot open shared object file", false, -2, 0x80010100},
     };
     for (const auto& c : kCases)
@@ -253,8 +255,9 @@ TEST(UrxPosixResult, ModuleResults)
     EXPECT_EQ(static_cast<uint32_t>(cut.result()), 0x80010107u);
 
     const urx::types::string8_t stored("undefined symbol: y");
-    const auto rebuilt = urx::posix::from_underlying_type(urx::disambiguation_tag<urx::posix::module_result_t>(), stored);
+    const auto rebuilt =
+        urx::posix::from_underlying_type(urx::disambiguation_tag<urx::posix::module_result_t>(), stored);
     EXPECT_EQ(static_cast<uint32_t>(rebuilt.result()), 0x80010107u);
 }
 
-} // namespace
+}  // namespace

@@ -18,7 +18,8 @@
 #include "urx_rtti.h"
 #include "vector_t.h"
 
-namespace {
+namespace
+{
 
 using urx::rtti::type_t;
 using Bytes = std::string;
@@ -56,10 +57,11 @@ Bytes field(const std::string& name, uint32_t offset, const Bytes& typedItem)
 
 Bytes u32(uint32_t v)
 {
-    return Bytes{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+    return Bytes{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                 static_cast<char>(v >> 24)};
 }
 
-constexpr uint8_t kTrivial = 30; // all but Const
+constexpr uint8_t kTrivial = 30;  // all but Const
 const Bytes kInt32Code("\x01\x14", 2);
 const Bytes kString8Code("\x01\x07", 2);
 
@@ -81,8 +83,7 @@ type_t described(const Bytes& source, uint64_t size, uint8_t traits, const void*
 // Names the view the dispatch built.
 struct Describe
 {
-    template <class T>
-    std::string operator()(const urx::rtti::ConceptOf<T>&) const
+    template <class T> std::string operator()(const urx::rtti::ConceptOf<T>&) const
     {
         return "Primitive " + std::to_string(urx::rtti::ConceptOf<T>::id);
     }
@@ -97,7 +98,10 @@ struct Describe
     {
         return "Array " + std::to_string(v.size_bytes()) + " of " + of(v.value_type());
     }
-    std::string operator()(const urx::rtti::Tuple& v) const { return "Tuple " + std::to_string(v.size()) + fields(v.elements()); }
+    std::string operator()(const urx::rtti::Tuple& v) const
+    {
+        return "Tuple " + std::to_string(v.size()) + fields(v.elements());
+    }
     std::string operator()(const urx::rtti::Struct& v) const
     {
         return "Struct" + fields(v.bases()) + " |" + fields(v.members());
@@ -165,7 +169,8 @@ const urx::rtti::detail::TypeDescriptor g_legacyDescriptor{reinterpret_cast<cons
 const Bytes g_intCode = sized(item(kTrivial, 4, kInt32Code));
 const urx::rtti::detail::TypeDescriptor g_intDescriptor{reinterpret_cast<const uint8_t*>(g_intCode.data()), nullptr};
 const Bytes g_ifaceCode = sized(item(0, 8, "\x06" + u32(0xA) + varint(0) + varint(0) + sized("")));
-const urx::rtti::detail::TypeDescriptor g_ifaceDescriptor{reinterpret_cast<const uint8_t*>(g_ifaceCode.data()), nullptr};
+const urx::rtti::detail::TypeDescriptor g_ifaceDescriptor{reinterpret_cast<const uint8_t*>(g_ifaceCode.data()),
+                                                          nullptr};
 const Bytes g_refCode = sized(item(kTrivial, 4, Bytes("\x00\x01", 2)));
 const void* const g_table[] = {&g_legacyDescriptor, &g_intDescriptor, &g_ifaceDescriptor};
 const urx::rtti::detail::TypeDescriptor g_refDescriptor{reinterpret_cast<const uint8_t*>(g_refCode.data()), g_table};
@@ -410,7 +415,8 @@ TEST(UrxRttiDestroy, TrivialValuesAndOptionals)
     const Bytes optionalCode = "\x08" + item(0, sizeof(urx::types::string8_t), kString8Code);
     const type_t optionalType = described(optionalCode, sizeof(urx::optional_t<urx::types::string8_t>), 0);
     alignas(urx::optional_t<urx::types::string8_t>) unsigned char raw[sizeof(urx::optional_t<urx::types::string8_t>)];
-    auto* set = ::new (raw) urx::optional_t<urx::types::string8_t>(urx::types::string8_t("a text long enough for the heap"));
+    auto* set =
+        ::new (raw) urx::optional_t<urx::types::string8_t>(urx::types::string8_t("a text long enough for the heap"));
     urx::rtti::destroy(optionalType, set);
     EXPECT_TRUE(set->has_value());
     auto* empty = ::new (raw) urx::optional_t<urx::types::string8_t>();
@@ -481,8 +487,8 @@ TEST(UrxRttiCopy, RunCopyRollsBackWhatItBuilt)
     int64_t out[5] = {};
     resetRecorder(4);
     EXPECT_THROW(urx::rtti::copy_construct_forward(tag, source, source + 5, out), std::runtime_error);
-    EXPECT_EQ(Recorder::log, (std::vector<std::string>{"copy 1", "copy 2", "copy 3", "destroy 3", "destroy 2",
-                                                        "destroy 1"}));
+    EXPECT_EQ(Recorder::log,
+              (std::vector<std::string>{"copy 1", "copy 2", "copy 3", "destroy 3", "destroy 2", "destroy 1"}));
 
     // A fixed array is a guarded run too.
     const type_t array = described("\x03" + item(0, 8, Bytes("\x00\x00", 2)), 40, 0, g_table);
@@ -624,11 +630,12 @@ TEST(UrxAny, StreamOutput)
     const type_t boolType = described("\x01\x21", 1, kTrivial);
     s << urx::rtti::any_t(static_cast<urx::typeid_t>(33),
                           urx::rtti::any_storage_t(boolType, urx::in_place_type<bool>, true));
-    s << " " << urx::rtti::any_t(static_cast<urx::typeid_t>(21),
-                                 urx::rtti::any_storage_t(described("\x01\x15", 4, kTrivial),
-                                                          urx::in_place_type<uint32_t>, 0xABCDu));
+    s << " "
+      << urx::rtti::any_t(
+             static_cast<urx::typeid_t>(21),
+             urx::rtti::any_storage_t(described("\x01\x15", 4, kTrivial), urx::in_place_type<uint32_t>, 0xABCDu));
     s << " " << urx::rtti::any_t();
     EXPECT_EQ(std::string(out.data(), out.size()), "0x000000ff 0xffffffff <typeid=33> 0x0000abcd <typeid=0>");
 }
 
-} // namespace
+}  // namespace

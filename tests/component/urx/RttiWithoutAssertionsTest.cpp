@@ -19,7 +19,8 @@
 #error "this test program is built without the framework's assertions"
 #endif
 
-namespace {
+namespace
+{
 
 using urx::rtti::type_t;
 

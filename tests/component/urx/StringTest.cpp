@@ -15,19 +15,18 @@
 #include "static_string.h"
 #include "string_t.h"
 
-namespace {
+namespace
+{
 
 using urx::types::basic_string_t;
 using urx_test::FakeAllocator;
 
-template <class C>
-std::basic_string<C> text(const basic_string_t<C>& s)
+template <class C> std::basic_string<C> text(const basic_string_t<C>& s)
 {
     return std::basic_string<C>(s.c_str(), s.size());
 }
 
-template <class C>
-bool inObject(const void* object, size_t size, const C* p)
+template <class C> bool inObject(const void* object, size_t size, const C* p)
 {
     const auto* base = static_cast<const unsigned char*>(object);
     const auto* at = reinterpret_cast<const unsigned char*>(p);
@@ -36,8 +35,7 @@ bool inObject(const void* object, size_t size, const C* p)
 
 // Version-1 strings per character type: in-place capacity, the move to the
 // heap at doubled capacity, and the limit.
-template <class C>
-void checkVersion1Capacities(size_t inplace, size_t maxSize)
+template <class C> void checkVersion1Capacities(size_t inplace, size_t maxSize)
 {
     FakeAllocator fake;
     {
@@ -90,14 +88,11 @@ TEST(UrxStringV1, GrowthTable)
         size_t add;
         size_t capacity;
     } const kCases[] = {
-        {0, 15, 15},  // fits in place
-        {0, 16, 30},  // double the in-place capacity
-        {0, 31, 31},  // more than double: exactly what is needed
-        {15, 1, 30},  // double the in-place capacity
-        {0, 40, 40},
-        {40, 1, 80},
-        {30, 1, 60},
-        {16, 14, 30}, // fits the first block
+        {0, 15, 15},                                           // fits in place
+        {0, 16, 30},                                           // double the in-place capacity
+        {0, 31, 31},                                           // more than double: exactly what is needed
+        {15, 1, 30},                                           // double the in-place capacity
+        {0, 40, 40},  {40, 1, 80}, {30, 1, 60}, {16, 14, 30},  // fits the first block
         {16, 15, 60},
     };
     for (const auto& c : kCases)
@@ -147,7 +142,7 @@ TEST(UrxStringV1, Moves)
         EXPECT_EQ(text(copied), u"short");
         EXPECT_TRUE(inObject(&copied, sizeof(copied), copied.c_str()));
         EXPECT_EQ(inplace.size(), 0u);
-        EXPECT_EQ(fake.refs, 5u); // the allocator, two live strings and two moved-from ones
+        EXPECT_EQ(fake.refs, 5u);  // the allocator, two live strings and two moved-from ones
     }
     EXPECT_TRUE(fake.live.empty());
     EXPECT_EQ(fake.refs, 0u);
@@ -296,13 +291,13 @@ TEST(UrxStringV2, GrowthTable)
         size_t add;
         size_t capacity;
     } const kCases[] = {
-        {0, 23, 23},  // in place
-        {23, 1, 47},  // 2 * 23 = 46 -> block 48
-        {0, 24, 47},  // n >= c: 23 + 24 = 47 -> block 48
-        {0, 30, 53},  // 23 + 30 = 53 -> block 54
-        {10, 20, 47}, // n below c: 2 * 23
-        {24, 24, 95}, // 2 * 47 = 94 -> block 96
-        {24, 60, 107}, // 47 + 60 = 107 -> block 108
+        {0, 23, 23},    // in place
+        {23, 1, 47},    // 2 * 23 = 46 -> block 48
+        {0, 24, 47},    // n >= c: 23 + 24 = 47 -> block 48
+        {0, 30, 53},    // 23 + 30 = 53 -> block 54
+        {10, 20, 47},   // n below c: 2 * 23
+        {24, 24, 95},   // 2 * 47 = 94 -> block 96
+        {24, 60, 107},  // 47 + 60 = 107 -> block 108
     };
     for (const auto& c : kCases)
     {
@@ -412,14 +407,8 @@ TEST(UrxStringCompare, Table)
         const char* b;
         int result;
     } const kCases[] = {
-        {"abc", "abd", -1},
-        {"abc", "ab", 1},
-        {"ab", "abc", -1},
-        {"abc", "abc", 0},
-        {"", "", 0},
-        {"", "a", -1},
-        {"\x80", "\x7F", 1},
-        {"\x7F", "\xFF", -1},
+        {"abc", "abd", -1}, {"abc", "ab", 1}, {"ab", "abc", -1},   {"abc", "abc", 0},
+        {"", "", 0},        {"", "a", -1},    {"\x80", "\x7F", 1}, {"\x7F", "\xFF", -1},
     };
     for (const auto& c : kCases)
     {
@@ -428,9 +417,9 @@ TEST(UrxStringCompare, Table)
         EXPECT_EQ(a.compare(b), c.result);
         EXPECT_EQ(urx::property_name(a).compare(b), c.result);
         EXPECT_EQ(urx::property_name(a) == b, c.result == 0);
-        EXPECT_EQ(urx::lexicographical_compare_3way(a.begin(), a.end(), b.begin(), b.end(),
-                                                    urx::compare_chars_3way<char>()),
-                  c.result);
+        EXPECT_EQ(
+            urx::lexicographical_compare_3way(a.begin(), a.end(), b.begin(), b.end(), urx::compare_chars_3way<char>()),
+            c.result);
         const size_t common = std::min(a.size(), b.size());
         const int prefix = urx::char_traits<char>::compare(c.a, c.b, common);
         EXPECT_EQ(prefix, a.size() == b.size() || prefix != 0 ? c.result : 0);
@@ -459,4 +448,4 @@ TEST(UrxCharTraits, Operations)
     EXPECT_NE(out.find("`p != nullptr'"), std::string::npos) << out;
 }
 
-} // namespace
+}  // namespace

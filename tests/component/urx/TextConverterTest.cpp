@@ -9,15 +9,15 @@
 #include "HexBytes.h"
 #include "text_converters.h"
 
-namespace {
+namespace
+{
 
 using urx::types::string16_t;
 using urx::types::string8_t;
 using Utf16 = urx::text::detail::Utf16CharConverterBase<char16_t>;
 using Utf8 = urx::text::Utf8CharConverter;
 using Wide = urx::text::FixedCharConverter<wchar_t>;
-using PathConverter =
-    urx::filesystem::detail::PathConverter<Utf8, urx::filesystem::detail::PathTypeAlias<char>>;
+using PathConverter = urx::filesystem::detail::PathConverter<Utf8, urx::filesystem::detail::PathTypeAlias<char>>;
 
 std::vector<uint8_t> bytesOf(const string8_t& s)
 {
@@ -33,7 +33,10 @@ std::u16string unitsOf(const string16_t& s)
 class CLocale
 {
 public:
-    explicit CLocale(const char* name) : m_old(std::setlocale(LC_ALL, nullptr)) { m_ok = std::setlocale(LC_ALL, name) != nullptr; }
+    explicit CLocale(const char* name) : m_old(std::setlocale(LC_ALL, nullptr))
+    {
+        m_ok = std::setlocale(LC_ALL, name) != nullptr;
+    }
     ~CLocale() { std::setlocale(LC_ALL, m_old.c_str()); }
     bool ok() const { return m_ok; }
 
@@ -145,8 +148,8 @@ TEST(UrxTextConvert, NarrowTextThroughTheCLocale)
     EXPECT_EQ(unitsOf(urx::text::Cast<string16_t>("A\xC3\xA9\xF0\x9F\x98\x80")),
               (std::u16string{0x41, 0xE9, 0xD83D, 0xDE00}));
     EXPECT_EQ(unitsOf(urx::text::Cast<string16_t>(static_cast<const char*>(nullptr))), u"");
-    EXPECT_THROW(urx::text::Cast<string16_t>("A\xC3"), std::bad_cast);   // incomplete
-    EXPECT_THROW(urx::text::Cast<string16_t>("\xFF"), std::bad_cast);     // invalid
+    EXPECT_THROW(urx::text::Cast<string16_t>("A\xC3"), std::bad_cast);  // incomplete
+    EXPECT_THROW(urx::text::Cast<string16_t>("\xFF"), std::bad_cast);   // invalid
     string16_t kept(u"kept");
     EXPECT_EQ(urx::text::Convert("\x80", kept), urx::result_code::eInvalidArgument);
     EXPECT_EQ(unitsOf(kept), u"kept");
@@ -174,7 +177,8 @@ TEST(UrxTextConvert, BoundedBufferAndReplacementCharacter)
     EXPECT_EQ(room, 1u) << "the four-unit character does not fit in the three left";
     room = sizeof(buffer);
     EXPECT_EQ(ToBuffer::Do(source.data(), source.size(), buffer, &room), 0);
-    EXPECT_EQ(std::string(buffer, room), "A\xF0\x9F\x98\x80" "B");
+    EXPECT_EQ(std::string(buffer, room), "A\xF0\x9F\x98\x80"
+                                         "B");
 
     using Replace = urx::text::DefaultCharacterAdapter<Utf8, 63>;
     char out[8] = {};
@@ -183,8 +187,8 @@ TEST(UrxTextConvert, BoundedBufferAndReplacementCharacter)
     EXPECT_EQ(Replace::EncodeCharSize(0x110000), 1u);
     const std::u32string beyond{0x41, 0x110000};
     room = sizeof(out);
-    EXPECT_EQ((urx::detail::ConvertToBuffer<urx::text::FixedCharConverter<char32_t>, Replace>::Do(beyond.data(), 2,
-                                                                                                   out, &room)),
+    EXPECT_EQ((urx::detail::ConvertToBuffer<urx::text::FixedCharConverter<char32_t>, Replace>::Do(beyond.data(), 2, out,
+                                                                                                  &room)),
               0);
     EXPECT_EQ(std::string(out, room), "A?");
 }
@@ -197,9 +201,8 @@ TEST(UrxTextConvert, Utf8Decoding)
         size_t consumed;
         char32_t character;
     } const kCases[] = {
-        {"41", 1, 0x41},         {"C3A9", 2, 0xE9},     {"F09F9880", 4, 0x1F600}, {"EDA080", 3, 0xD800},
-        {"C3", 0, 0},            {"80", 0, 0},          {"C0AF", 0, 0},           {"F4908080", 0, 0},
-        {"E0808F", 0, 0},        {"C328", 0, 0},
+        {"41", 1, 0x41}, {"C3A9", 2, 0xE9}, {"F09F9880", 4, 0x1F600}, {"EDA080", 3, 0xD800}, {"C3", 0, 0},
+        {"80", 0, 0},    {"C0AF", 0, 0},    {"F4908080", 0, 0},       {"E0808F", 0, 0},      {"C328", 0, 0},
     };
     for (const auto& c : kCases)
     {
@@ -215,4 +218,4 @@ TEST(UrxTextConvert, Utf8Decoding)
     }
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,8 @@
 #include "urx_object.h"
 #include "urx_trace.h"
 
-namespace {
+namespace
+{
 
 using urx::detail::TraceLevelTester;
 using urx::detail::TraceStream2;
@@ -54,7 +55,7 @@ public:
         if (!growth && openResult != 0)
             return openResult;
         if (growth && ++growths == refuseGrowth)
-            return urx::result_code::eOutOfMemory; // the buffer stays in place
+            return urx::result_code::eOutOfMemory;  // the buffer stays in place
         auto fresh = std::make_unique<std::vector<char>>(size, '\xEE');
         if (growth)
             std::memcpy(fresh->data(), *message, std::min(size, buffers.back()->size()));
@@ -72,7 +73,7 @@ public:
     uint32_t refs = 0;
     uint32_t maxLevel = 1000;
     urx::result_t openResult = 0;
-    int refuseGrowth = 0; // the Nth growth is refused
+    int refuseGrowth = 0;  // the Nth growth is refused
     int growths = 0;
     int queries = 0;
     std::vector<Call> calls;
@@ -92,7 +93,7 @@ TEST(UrxTrace, OpeningAMessage)
     EXPECT_EQ(tester.ShouldTrace(nullTracer(), 300), nullptr);
 
     RecordingTracer refusing;
-    refusing.openResult = 1; // only 0 opens a message
+    refusing.openResult = 1;  // only 0 opens a message
     EXPECT_EQ(tester.ShouldTrace(&refusing, 300), nullptr);
 
     RecordingTracer sink;
@@ -103,7 +104,7 @@ TEST(UrxTrace, OpeningAMessage)
     TraceStream2 s(tester.m_holder);
     s << "abc" << static_cast<const char*>(nullptr);
     s.SubmitMessage();
-    s.SubmitMessage(); // once only
+    s.SubmitMessage();  // once only
     EXPECT_EQ(sink.lines, std::vector<std::string>{"abc(null)"});
 }
 
@@ -166,7 +167,8 @@ TEST(UrxTrace, NumbersAndResultCodes)
     s << uint32_t{42} << "|";
     s.width(6);
     s.setf(TraceStream2::left, TraceStream2::adjustfield);
-    s << "ab" << "|";
+    s << "ab"
+      << "|";
     s << urx::detail::result_formatter(static_cast<urx::result_t>(0x80000046u), urx::result_code_message) << "|"
       << urx::detail::result_formatter(5, nullptr) << "|"
       << urx::detail::result_formatter(5, [](urx::result_t) noexcept { return urx::string8_view(); }) << "|";
@@ -200,7 +202,8 @@ TEST(UrxTrace, PrefixTracer)
     RecordingTracer base;
     const uint32_t moduleBefore = urx::detail::module_object_count();
     {
-        urx::intrusive_ptr<urx::ITracer> prefixed = urx::trace::CreatePrefixTracer(&base, urx::types::string8_t("jvt\t"));
+        urx::intrusive_ptr<urx::ITracer> prefixed =
+            urx::trace::CreatePrefixTracer(&base, urx::types::string8_t("jvt\t"));
         EXPECT_EQ(base.refs, 1u);
         EXPECT_EQ(urx::detail::module_object_count(), moduleBefore + 1);
 
@@ -226,7 +229,8 @@ TEST(UrxTrace, PrefixTracer)
         EXPECT_EQ(base.queries, 1);
 
         urx::intrusive_ptr<urx::trace::IPrefixTracer> view;
-        ASSERT_EQ(prefixed->QueryInterface(urx::trace::IPrefixTracer::IfaceId, reinterpret_cast<void**>(view.Ref())), 0);
+        ASSERT_EQ(prefixed->QueryInterface(urx::trace::IPrefixTracer::IfaceId, reinterpret_cast<void**>(view.Ref())),
+                  0);
         EXPECT_EQ(std::string(view->GetPrefix().c_str()), "jvt\t");
         EXPECT_EQ(view->GetBaseTracer(), &base);
         urx::intrusive_ptr<urx::IObject> root;
@@ -257,7 +261,8 @@ TEST(UrxTrace, PrefixTracersChain)
 }
 
 // A base that provides its trace state sets the level threshold.
-class StatefulTracer : public urx::object::Ifaces<urx::ITracer, urx::trace::dont_ever_use_this_namespace::ITraceStateProvider>
+class StatefulTracer
+    : public urx::object::Ifaces<urx::ITracer, urx::trace::dont_ever_use_this_namespace::ITraceStateProvider>
 {
 public:
     urx::result_t PrepareMsg(uint32_t level, char** message, size_t size) override
@@ -296,10 +301,8 @@ TEST(UrxTrace, DotTabPrefixes)
         const char* name;
         const char* expected;
     } const kCases[] = {
-        {"", "jvt", "jvt\t"},
-        {"crypt.common\t", "jvt", "crypt.common.jvt\t"},
-        {"\t", "x", "x\t"},
-        {"a", "", "a.\t"},
+        {"", "jvt", "jvt\t"},      {"crypt.common\t", "jvt", "crypt.common.jvt\t"},
+        {"\t", "x", "x\t"},        {"a", "", "a.\t"},
         {"a\t\t", "b", "a\t.b\t"},
     };
     for (const auto& c : kCases)
@@ -345,4 +348,4 @@ TEST(UrxTrace, TracerProviderHoldsItsTracerForItsLife)
     silent.Report("nothing");
 }
 
-} // namespace
+}  // namespace

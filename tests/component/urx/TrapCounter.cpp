@@ -3,8 +3,10 @@
 #include <atomic>
 #include <csignal>
 
-namespace urx_test {
-namespace {
+namespace urx_test
+{
+namespace
+{
 
 std::atomic<uint32_t> g_traps{0};
 
@@ -14,14 +16,15 @@ void onTrap(int)
 }
 
 // Installed before any test runs.
-const bool g_installed = [] {
+const bool g_installed = []
+{
     struct sigaction action = {};
     action.sa_handler = onTrap;
     sigemptyset(&action.sa_mask);
     return sigaction(SIGTRAP, &action, nullptr) == 0;
 }();
 
-} // namespace
+}  // namespace
 
 uint32_t trapCount()
 {
@@ -29,4 +32,4 @@ uint32_t trapCount()
     return g_traps.load(std::memory_order_relaxed);
 }
 
-} // namespace urx_test
+}  // namespace urx_test

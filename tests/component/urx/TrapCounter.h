@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-namespace urx_test {
+namespace urx_test
+{
 
 // trapCount: traps seen since the program started.
 uint32_t trapCount();
@@ -22,4 +23,4 @@ private:
     uint32_t m_start;
 };
 
-} // namespace urx_test
+}  // namespace urx_test

@@ -14,15 +14,15 @@
 #include "range_t.h"
 #include "vector_t.h"
 
-namespace {
+namespace
+{
 
 using urx::types::blob_t;
 using urx::types::const_blob_range_t;
 using urx::types::vector_t;
 using urx_test::FakeAllocator;
 
-template <class T>
-std::vector<T> contents(const vector_t<T>& v)
+template <class T> std::vector<T> contents(const vector_t<T>& v)
 {
     return std::vector<T>(v.begin(), v.end());
 }
@@ -41,9 +41,21 @@ TEST(UrxVector, GrowthTable)
     } const kCases[] = {
         {"empty + 1", [](auto& a) { return blob_t(a); }, 0, 1, 4},
         {"empty + 5", [](auto& a) { return blob_t(a); }, 0, 5, 5},
-        {"list of 3 + 10", [](auto& a) { return blob_t({1, 2, 3}, a); }, 3, 10, 13},
-        {"list of 3 + 1", [](auto& a) { return blob_t({1, 2, 3}, a); }, 3, 1, 6},
-        {"full 8 + 1", [](auto& a) { return blob_t({1, 2, 3, 4, 5, 6, 7, 8}, a); }, 8, 1, 16},
+        {"list of 3 + 10",
+         [](auto& a) {
+             return blob_t({1, 2, 3}, a);
+         },
+         3, 10, 13},
+        {"list of 3 + 1",
+         [](auto& a) {
+             return blob_t({1, 2, 3}, a);
+         },
+         3, 1, 6},
+        {"full 8 + 1",
+         [](auto& a) {
+             return blob_t({1, 2, 3, 4, 5, 6, 7, 8}, a);
+         },
+         8, 1, 16},
         {"sized 5 + 1", [](auto& a) { return blob_t(5, a); }, 5, 1, 10},
         {"sized 1 + 1", [](auto& a) { return blob_t(1, a); }, 1, 1, 4},
     };
@@ -305,13 +317,8 @@ TEST(UrxRange, ByteRangeOrder)
         const char* b;
         int order;
     } const kCases[] = {
-        {"0102", "0102", 0},
-        {"0102", "010203", -1},
-        {"01FF", "010203", 1},
-        {"", "", 0},
-        {"", "00", -1},
-        {"80", "7F", 1},
-        {"0001", "0100", -1},
+        {"0102", "0102", 0}, {"0102", "010203", -1}, {"01FF", "010203", 1}, {"", "", 0},
+        {"", "00", -1},      {"80", "7F", 1},        {"0001", "0100", -1},
     };
     for (const auto& c : kCases)
     {
@@ -323,7 +330,7 @@ TEST(UrxRange, ByteRangeOrder)
         EXPECT_EQ(ra == rb, c.order == 0);
         EXPECT_EQ(ra != rb, c.order != 0);
         EXPECT_EQ(ra < rb, c.order < 0);
-        EXPECT_EQ(rb < ra, c.order > 0);
+        EXPECT_EQ(rb<ra, c.order> 0);
         EXPECT_EQ(ra > rb, c.order > 0);
     }
 }
@@ -417,7 +424,10 @@ TEST(UrxMemory, Helpers)
     EXPECT_EQ(urx::urx_min(a, b), 7);
     const uint32_t words[4] = {};
     EXPECT_EQ(urx::distance_bytes(words, words + 4), 16u);
-    enum class E : uint16_t { v = 300 };
+    enum class E : uint16_t
+    {
+        v = 300
+    };
     EXPECT_EQ(urx::to_underlying_type(E::v), 300);
 
     // A fill that fails part-way leaves nothing built.
@@ -431,4 +441,4 @@ TEST(UrxMemory, Helpers)
     EXPECT_EQ(Fragile::live, 1);
 }
 
-} // namespace
+}  // namespace

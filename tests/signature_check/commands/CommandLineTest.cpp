@@ -9,9 +9,9 @@
 #include <boost/program_options/errors.hpp>
 #include <gtest/gtest.h>
 
-#include "Conversion.h"
 #include "CheckGostCommand"
 #include "CommandLine"
+#include "Conversion.h"
 
 namespace
 {
@@ -63,16 +63,15 @@ TEST_F(CommandLine, Registry)
 TEST_F(CommandLine, Texts)
 {
     const std::string version = nvs::convert(getVersion(), 0);
-    EXPECT_TRUE(std::regex_match(version,
-                                 std::regex("\nNorvantis Lab Signature Checker, version 3\\.0\\.7\\.5733, Linux, "
-                                            "Release, x64, compiled [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} "
-                                            "[0-9]{2}:[0-9]{2}:[0-9]{2}\n\n")))
+    EXPECT_TRUE(
+        std::regex_match(version, std::regex("\nNorvantis Lab Signature Checker, version 3\\.0\\.7\\.5733, Linux, "
+                                             "Release, x64, compiled [A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} "
+                                             "[0-9]{2}:[0-9]{2}:[0-9]{2}\n\n")))
         << version;
-    EXPECT_EQ(formatGeneralUsage(L""),
-              L"Usage: NVSignatureCheck.exe <command> <command parameters>\n\n"
-              L"Where <command> must be one of:\n"
-              L"  check_gost - Check GOST 2001 and GOST 2012 signature\n"
-              L"  help - Print full help\n\n");
+    EXPECT_EQ(formatGeneralUsage(L""), L"Usage: NVSignatureCheck.exe <command> <command parameters>\n\n"
+                                       L"Where <command> must be one of:\n"
+                                       L"  check_gost - Check GOST 2001 and GOST 2012 signature\n"
+                                       L"  help - Print full help\n\n");
     EXPECT_EQ(formatGeneralUsage(L"CHECK_GOST"), L"Usage: NVSignatureCheck.exe CHECK_GOST <command parameters>\n\n");
 }
 
@@ -100,14 +99,26 @@ TEST_F(CommandLine, AcceptedForms)
         {"one dash", {"-file", "a", "-registry", "b", "-salg", "GOST2001"}, L"a", L"b", L"GOST2001"},
         {"slash", {"/file", "a", "/registry", "b"}, L"a", L"b", L"GOST2012"},
         {"equals", {"--file=a=b", "-registry=r", "/salg=x"}, L"a=b", L"r", L"x"},
-        {"stray words and unknown short forms", {"w", "--file", "a", "-bogus", "/bogus", "--registry", "b", "z"},
-         L"a", L"b", L"GOST2012"},
-        {"after the end marker", {"--file", "a", "--registry", "b", "--", "--bogus", "--file"}, L"a", L"b",
+        {"stray words and unknown short forms",
+         {"w", "--file", "a", "-bogus", "/bogus", "--registry", "b", "z"},
+         L"a",
+         L"b",
          L"GOST2012"},
-        {"a value that looks like an option", {"--file", "--registry", "--registry", "b"}, L"--registry", L"b",
+        {"after the end marker",
+         {"--file", "a", "--registry", "b", "--", "--bogus", "--file"},
+         L"a",
+         L"b",
          L"GOST2012"},
-        {"UTF-8 values", {"--file", "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB", "--registry", "\xE2\x82\xAC"},
-         L"\u0444\u0430\u0439\u043b", L"\u20ac", L"GOST2012"},
+        {"a value that looks like an option",
+         {"--file", "--registry", "--registry", "b"},
+         L"--registry",
+         L"b",
+         L"GOST2012"},
+        {"UTF-8 values",
+         {"--file", "\xD1\x84\xD0\xB0\xD0\xB9\xD0\xBB", "--registry", "\xE2\x82\xAC"},
+         L"\u0444\u0430\u0439\u043b",
+         L"\u20ac",
+         L"GOST2012"},
     };
     for (const auto& c : cases)
     {
@@ -146,7 +157,8 @@ TEST_F(CommandLine, Errors)
         const char* message;
     } cases[] = {
         {"missing registry", {"--file", "a"}, "the option '--registry' is required but missing"},
-        {"unregistered", {"--file", "a", "--registry", "b", "--bogus", "--x=1"},
+        {"unregistered",
+         {"--file", "a", "--registry", "b", "--bogus", "--x=1"},
          "Arguments not recognized: --bogus --x=1"},
         {"missing before unregistered", {"--file", "a", "--bogus"}, "the option '--registry' is required but missing"},
         {"twice", {"--file", "a", "--file", "b", "--registry", "r"}, nullptr},

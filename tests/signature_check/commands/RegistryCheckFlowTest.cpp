@@ -102,10 +102,9 @@ TEST_F(RegistryCheckFlow, AttemptsShareOneExpansion)
     nvs::RealFileInfoEvaluator files(nvs::ObjectsToPerform(m_dir.path().wstring() + L"/*"), false, nullptr);
     const auto attempt = [&](const char* signature, nvs::gost::SignatureFormat::Format format)
     {
-        return nvs::gost::checkFilesByRegistry(files, true, 1,
-                                               load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/" + signature), m_keys,
-                                               {}, purpose(), nvs::gost::GOST2012SignatureAlgorithm,
-                                               nvs::gost::SignatureFormat(format), m_logger, false)
+        return nvs::gost::checkFilesByRegistry(
+                   files, true, 1, load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/" + signature), m_keys, {}, purpose(),
+                   nvs::gost::GOST2012SignatureAlgorithm, nvs::gost::SignatureFormat(format), m_logger, false)
             .getResult();
     };
     EXPECT_EQ(attempt("samples.cat", nvs::gost::SignatureFormat::V3), CheckSignatureResult::ResultValid);
@@ -131,11 +130,10 @@ TEST_F(RegistryCheckFlow, V3ResultLinesComeInPathOrder)
         objects.objects.push_back(path("readme.txt"));
         objects.sorted = sorted;
         LogCapture capture;
-        EXPECT_EQ(nvs::gost::checkFilesByRegistry(objects, true, 1,
-                                                  load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/samples.cat"), m_keys,
-                                                  {}, purpose(), nvs::gost::GOST2012SignatureAlgorithm,
-                                                  nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V3),
-                                                  m_logger, false)
+        EXPECT_EQ(nvs::gost::checkFilesByRegistry(
+                      objects, true, 1, load(std::string(NVS_SIGNED_SAMPLES_DIR) + "/samples.cat"), m_keys, {},
+                      purpose(), nvs::gost::GOST2012SignatureAlgorithm,
+                      nvs::gost::SignatureFormat(nvs::gost::SignatureFormat::V3), m_logger, false)
                       .getResult(),
                   CheckSignatureResult::ResultNotValid);
         const std::vector<std::wstring> lines = capture.messagesContaining(L"File [ ");

@@ -6,12 +6,12 @@
 #include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
-#include "Exceptions.h"
 #include "DigestAlgorithm"
+#include "Exceptions.h"
 #include "GostSignatureAlgorithm"
+#include "MessageOf.h"
 #include "SignatureAlgorithm"
 #include "SignatureFormat"
-#include "MessageOf.h"
 
 namespace
 {
@@ -92,7 +92,10 @@ TEST(SignatureAlgorithm, TypesAndValidity)
 
     EXPECT_EQ(SignatureAlgorithm::convertSignatureAlgorithmToString(SignatureAlgorithm::GOST2001), L"GOST2001");
     EXPECT_EQ(messageOf<std::invalid_argument>(
-                  [] { SignatureAlgorithm::convertSignatureAlgorithmToString(SignatureAlgorithm::SignatureAlgorithmUndefined); }),
+                  [] {
+                      SignatureAlgorithm::convertSignatureAlgorithmToString(
+                          SignatureAlgorithm::SignatureAlgorithmUndefined);
+                  }),
               "Unknown signature algorithm: 0");
     EXPECT_EQ(nvs::gost::GOST2012SignatureAlgorithm.getSignatureAlgorithmAsString(), L"GOST2012");
     EXPECT_EQ(typeOf(nvs::gost::GOST2001SignatureAlgorithm), 1);
@@ -117,8 +120,7 @@ TEST(SignatureAlgorithm, Gost2012Flag)
 TEST(SignatureAlgorithm, RelevantDigest)
 {
     EXPECT_EQ(SignatureAlgorithm(SignatureAlgorithm::GOST2001).getRelevantDigestAlgorithm(), DigestAlgorithm::GOST94);
-    EXPECT_EQ(SignatureAlgorithm(SignatureAlgorithm::GOST2012).getRelevantDigestAlgorithm(),
-              DigestAlgorithm::GOST2012);
+    EXPECT_EQ(SignatureAlgorithm(SignatureAlgorithm::GOST2012).getRelevantDigestAlgorithm(), DigestAlgorithm::GOST2012);
     EXPECT_EQ(SignatureAlgorithm(SignatureAlgorithm::RSA).getRelevantDigestAlgorithm(), DigestAlgorithm::SHA256);
     EXPECT_EQ(SignatureAlgorithm().getRelevantDigestAlgorithm(), DigestAlgorithm::DigestUndefined);
 }
@@ -158,7 +160,10 @@ TEST(SignatureAlgorithm, ReadingFromMaps)
 
     // Assignment keeps the type it read when the check then fails.
     GostSignatureAlgorithm assigned(SignatureAlgorithm::GOST2012);
-    EXPECT_EQ(messageOf<std::invalid_argument>([&] { assigned = ParametersMap{{L"salg", L"3"}}; }),
+    EXPECT_EQ(messageOf<std::invalid_argument>(
+                  [&] {
+                      assigned = ParametersMap{{L"salg", L"3"}};
+                  }),
               "Undefined signature algorithm: 3");
     EXPECT_EQ(typeOf(assigned), 3);
 }
@@ -188,7 +193,9 @@ TEST(SignatureAlgorithm, Sequences)
 
     EXPECT_TRUE(GostSignatureAlgorithm::initializeObjectsSeqFromParametersMap({}).empty());
     EXPECT_EQ(messageOf<std::invalid_argument>(
-                  [] { GostSignatureAlgorithm::initializeObjectsSeqFromParametersMap({{L"salg_0", L"3"}}); }),
+                  [] {
+                      GostSignatureAlgorithm::initializeObjectsSeqFromParametersMap({{L"salg_0", L"3"}});
+                  }),
               "Undefined signature algorithm: 3");
     EXPECT_THROW(GostSignatureAlgorithm::initializeObjectsSeqFromParametersMap({{L"salg_x", L"1"}}),
                  boost::bad_lexical_cast);
@@ -210,10 +217,12 @@ TEST(SignatureAlgorithm, SequenceIndexThatWrapsRoundIsRefused)
 {
     // The largest index: growing the vector to index + 1 elements would wrap
     // round to none and the element would be written outside it.
-    EXPECT_EQ(messageOf<std::invalid_argument>([] {
-                  GostSignatureAlgorithm::initializeObjectsSeqFromParametersMap(
-                      {{L"salg_0", L"2"}, {L"salg_18446744073709551615", L"1"}});
-              }),
+    EXPECT_EQ(messageOf<std::invalid_argument>(
+                  []
+                  {
+                      GostSignatureAlgorithm::initializeObjectsSeqFromParametersMap(
+                          {{L"salg_0", L"2"}, {L"salg_18446744073709551615", L"1"}});
+                  }),
               "Sequence index out of range in parameter salg_18446744073709551615");
 }
 
@@ -255,7 +264,7 @@ TEST(SignatureFormat, Equality)
         int a, b;
         bool equal;
     } cases[] = {
-        {1, 2, true}, {2, 1, true}, {1, 1, true}, {3, 3, true}, {0, 0, true},
+        {1, 2, true},  {2, 1, true},  {1, 1, true},  {3, 3, true},  {0, 0, true},
         {3, 1, false}, {1, 3, false}, {0, 1, false}, {1, 0, false},
     };
     for (const auto& c : cases)
@@ -293,10 +302,16 @@ TEST(DigestAlgorithm, Names)
         const wchar_t* name;
         int id;
     } cases[] = {
-        {L"SHA1", 1}, {L"sha256", 2}, {L"GOST94", 3}, {L"GOST2012", 4}, {L"gost2012_512", 5}, {L"SHA384", 6},
+        {L"SHA1", 1},
+        {L"sha256", 2},
+        {L"GOST94", 3},
+        {L"GOST2012", 4},
+        {L"gost2012_512", 5},
+        {L"SHA384", 6},
         {L"SHA512", 8},
         // Short forms accepted on input only.
-        {L"sha2", 2}, {L"gost", 3},
+        {L"sha2", 2},
+        {L"gost", 3},
         {L"", 0},
     };
     for (const auto& c : cases)

@@ -85,8 +85,7 @@ TEST(CheckSignatureResult, FlagTexts)
         const Result result = makeResult(3, c.flags);
         EXPECT_EQ(result.getAdditionalResultAsString(), c.text);
         EXPECT_EQ(result.additionalResultExists(), c.exists);
-        EXPECT_EQ(Result::formatAdditionalResultAsString(static_cast<Result::AdditionalCheckResult>(c.flags)),
-                  c.text);
+        EXPECT_EQ(Result::formatAdditionalResultAsString(static_cast<Result::AdditionalCheckResult>(c.flags)), c.text);
     }
 }
 
@@ -96,12 +95,12 @@ TEST(CheckSignatureResult, MergeKeepsTheLargerCodeAndOrsTheFlags)
     {
         int code, flags, otherCode, otherFlags, mergedCode, mergedFlags;
     } cases[] = {
-        {2, 0, 1, 0, 2, 0},  // valid into not found: not found stays
-        {1, 1, 3, 2, 3, 3},  // not valid with flags into valid
-        {0, 0, 1, 0, 1, 0},  // anything beats not defined
-        {3, 0, 2, 1, 3, 1},  // a smaller code changes only the flags
-        {3, 2, 3, 2, 3, 2},  // merging an equal result changes nothing
-        {1, 0, -1, 0, 1, 0}, // a negative code never wins
+        {2, 0, 1, 0, 2, 0},   // valid into not found: not found stays
+        {1, 1, 3, 2, 3, 3},   // not valid with flags into valid
+        {0, 0, 1, 0, 1, 0},   // anything beats not defined
+        {3, 0, 2, 1, 3, 1},   // a smaller code changes only the flags
+        {3, 2, 3, 2, 3, 2},   // merging an equal result changes nothing
+        {1, 0, -1, 0, 1, 0},  // a negative code never wins
     };
     for (const auto& c : cases)
     {
@@ -168,11 +167,13 @@ TEST(CheckSignatureException, CarriesResultAndUtf8Message)
     const Result carried = makeResult(2, 1);
     try
     {
-        throw CheckSignatureException(carried, L"Failed to load Hash Container: \u043a\u0430\u0442\u0430\u043b\u043e\u0433");
+        throw CheckSignatureException(carried,
+                                      L"Failed to load Hash Container: \u043a\u0430\u0442\u0430\u043b\u043e\u0433");
     }
     catch (const nvs::ExceptionBase& e)
     {
-        EXPECT_STREQ(e.what(), "Failed to load Hash Container: \xD0\xBA\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3");
+        EXPECT_STREQ(e.what(),
+                     "Failed to load Hash Container: \xD0\xBA\xD0\xB0\xD1\x82\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3");
         const auto& check = dynamic_cast<const CheckSignatureException&>(e);
         EXPECT_EQ(check.m_result.getResult(), 2);
         EXPECT_EQ(flagsOf(check.m_result), 1);

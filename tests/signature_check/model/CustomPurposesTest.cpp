@@ -8,8 +8,8 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
 
-#include "Exceptions.h"
 #include "CustomCertificatePurpose"
+#include "Exceptions.h"
 
 namespace
 {
@@ -104,12 +104,13 @@ TEST(CustomCertificatePurpose, Sequences)
     EXPECT_EQ(CustomCertificatePurpose::getSeqAsParametersMap({CustomCertificatePurpose(L"A")}, {}),
               (ParametersMap{{L"customCertificatePurposeSeqSize", L"1"}, {L"customCertificatePurpose_0", L"A"}}));
     EXPECT_EQ(CustomCertificatePurpose::getSeqAsParametersMap({}, {{L"x", L"y"}}), (ParametersMap{{L"x", L"y"}}));
-    EXPECT_TRUE(CustomCertificatePurpose::initializeSeqFromParametersMap({{L"customCertificatePurpose", L"A"}}).empty());
+    EXPECT_TRUE(
+        CustomCertificatePurpose::initializeSeqFromParametersMap({{L"customCertificatePurpose", L"A"}}).empty());
 
     const std::vector<CustomCertificatePurpose> purposes = {CustomCertificatePurpose(L"A"),
                                                             CustomCertificatePurpose(L"B")};
-    const auto read =
-        CustomCertificatePurpose::initializeSeqFromParametersMap(CustomCertificatePurpose::getSeqAsParametersMap(purposes, {}));
+    const auto read = CustomCertificatePurpose::initializeSeqFromParametersMap(
+        CustomCertificatePurpose::getSeqAsParametersMap(purposes, {}));
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read[0].getPurposeName(), L"A");
     EXPECT_EQ(read[1].getPurposeName(), L"B");
@@ -196,8 +197,8 @@ TEST(CustomPurposeRecord, IsChildFor)
         {{0x2B, 0x06, 0x01}, {0x2B, 0x06}, true},
         {{0x2B, 0x06, 0x01}, {0x2B, 0x06, 0x01}, false},  // equal
         {{0x2B, 0x06, 0x01}, {0x2B, 0x07}, false},
-        {{0x2B, 0x06}, {0x2B, 0x06, 0x01}, false},        // longer parent
-        {{0x2B}, {}, true},                               // any identifier is a child of none
+        {{0x2B, 0x06}, {0x2B, 0x06, 0x01}, false},  // longer parent
+        {{0x2B}, {}, true},                         // any identifier is a child of none
         {{}, {}, false},
     };
     for (const auto& c : cases)
@@ -228,15 +229,15 @@ TEST(CustomPurposeRecord, FindRecordInSequence)
 
 TEST(CustomPurposeRecord, FromXml)
 {
-    const auto records = CustomPurposeRecord::initializePurposesFromXML(parseXml(
-        "<Gost><CustomPurposes>"
-        "<CertDistrSign Position=\"3\" Description=\"Distribution\">2B0601040181FD598E08010111</CertDistrSign>"
-        "<Plain>2B06</Plain>"
-        "<Internal Public=\"false\" Position=\"9\">01</Internal>"
-        "<Zero Public=\"0\" Position=\"x\">02</Zero>"
-        "<Odd Public=\"yes\">03</Odd>"
-        "<\xD0\xA4 Description=\"\xD1\x84\">04<Child>ignored</Child></\xD0\xA4>"
-        "</CustomPurposes></Gost>"));
+    const auto records = CustomPurposeRecord::initializePurposesFromXML(
+        parseXml("<Gost><CustomPurposes>"
+                 "<CertDistrSign Position=\"3\" Description=\"Distribution\">2B0601040181FD598E08010111</CertDistrSign>"
+                 "<Plain>2B06</Plain>"
+                 "<Internal Public=\"false\" Position=\"9\">01</Internal>"
+                 "<Zero Public=\"0\" Position=\"x\">02</Zero>"
+                 "<Odd Public=\"yes\">03</Odd>"
+                 "<\xD0\xA4 Description=\"\xD1\x84\">04<Child>ignored</Child></\xD0\xA4>"
+                 "</CustomPurposes></Gost>"));
     ASSERT_EQ(records.size(), 6u);
 
     EXPECT_EQ(records[0].getPurposeName(), L"CertDistrSign");

@@ -50,8 +50,7 @@ TEST(FileInfo, RelativeAndRootPaths)
     } cases[] = {
         {L"/data/in/sub/a.txt", 8, L"sub/a.txt", L"/data/in", L"File: sub/a.txt. "},
         {L"/data/in/sub/a.txt", 9, L"sub/a.txt", L"/data/in/", L"File: sub/a.txt. "},
-        {L"/data/in/sub/a.txt", noOffset, L"/data/in/sub/a.txt", L"/data/in/sub/a.txt",
-         L"File: /data/in/sub/a.txt. "},
+        {L"/data/in/sub/a.txt", noOffset, L"/data/in/sub/a.txt", L"/data/in/sub/a.txt", L"File: /data/in/sub/a.txt. "},
         // Only "/" itself is trimmed, not a character whose low byte is 0x2F.
         {L"/d/x\u022f", 2, L"x\u022f", L"/d", L"File: x\u022f. "},
         {L"/d/", 2, L"", L"/d", L""},
@@ -85,8 +84,8 @@ TEST(FileInfo, NamesAndExtensions)
         const wchar_t* path;
         const wchar_t* extension;
     } extensions[] = {
-        {L"a/b.tar.gz", L"gz"}, {L"a/b", L""}, {L"a/b.", L""}, {L"a/.profile", L"profile"}, {L"a/..", L""},
-        {L"a/.", L""},
+        {L"a/b.tar.gz", L"gz"},      {L"a/b", L""},  {L"a/b.", L""},
+        {L"a/.profile", L"profile"}, {L"a/..", L""}, {L"a/.", L""},
     };
     for (const auto& e : extensions)
     {
@@ -99,8 +98,8 @@ TEST(FileInfo, ParametersMaps)
 {
     const FileInfo info(L"/data/a.bin", 6);
     const ParametersMap written = info.getAsParametersMap({{L"x", L"y"}}, L"file", 2);
-    EXPECT_EQ(written, (ParametersMap{{L"filesourceName_2", L"/data/a.bin"}, {L"filerelativePathOffset_2", L"6"},
-                                      {L"x", L"y"}}));
+    EXPECT_EQ(written, (ParametersMap{
+                           {L"filesourceName_2", L"/data/a.bin"}, {L"filerelativePathOffset_2", L"6"}, {L"x", L"y"}}));
     const FileInfo read(written, L"file", 2);
     EXPECT_EQ(read.getFullFilePath(), L"/data/a.bin");
     EXPECT_EQ(read.getRelativeFilePathOffset(), 6u);
@@ -149,7 +148,8 @@ TEST(FileNameWithHash, ParametersMapRoundTrip)
     EXPECT_EQ(read.getFileHash(), (Bytes{0x00, 0x0a, 0xff}));
 
     // The character after "fileHash" is skipped; an empty digest name is 0.
-    const FileNameWithHash odd(ParametersMap{{L"sourceName", L"/a"}, {L"fileHash-", L"Zm9v"}, {L"fileHashXsha1", L"YmFy"}});
+    const FileNameWithHash odd(
+        ParametersMap{{L"sourceName", L"/a"}, {L"fileHash-", L"Zm9v"}, {L"fileHashXsha1", L"YmFy"}});
     EXPECT_EQ(odd.getHash(DigestAlgorithm()), (Bytes{'f', 'o', 'o'}));
     EXPECT_EQ(odd.getHash(DigestAlgorithm(DigestAlgorithm::SHA1)), (Bytes{'b', 'a', 'r'}));
 }
@@ -162,9 +162,11 @@ TEST(FileNameWithHash, ReadingErrors)
         ParametersMap map;
         const char* message;
     } cases[] = {
-        {"odd hexadecimal", {{L"sourceName", L"/a"}, {L"fileHash", L"ABC"}},
+        {"odd hexadecimal",
+         {{L"sourceName", L"/a"}, {L"fileHash", L"ABC"}},
          "String <ABC> must contain even number of characters to be converted to byte sequence"},
-        {"bad base64", {{L"sourceName", L"/a"}, {L"fileHash_SHA1", L"Zm9*"}},
+        {"bad base64",
+         {{L"sourceName", L"/a"}, {L"fileHash_SHA1", L"Zm9*"}},
          "attempt to decode a value not in base64 char set"},
         {"unknown digest", {{L"sourceName", L"/a"}, {L"fileHash_MD5", L"Zm9v"}}, "Unsupported digest algorithm - MD5"},
         {"no path", {{L"fileHash", L"00"}}, "Parameter sourceName doesn't exist in parameters map."},

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Exceptions.h"
 #include "CertificatePurpose"
+#include "Exceptions.h"
 #include "PublicKeysBodies"
 
 namespace
@@ -111,16 +111,11 @@ TEST(CertificatePurpose, TextsAndClassification)
         const wchar_t* text;  // nullptr: no text
         bool root, nv, operable;
     } cases[] = {
-        {0, nullptr, false, false, false},
-        {1, L"Root", true, false, false},
-        {2, L"NV", false, true, false},
-        {3, L"Operable", false, false, true},
-        {4, L"NV Timestamp", false, true, false},
-        {5, L"Operable Timestamp", false, false, true},
-        {6, L"NV CRL", false, true, false},
-        {7, L"Operable CRL", false, false, true},
-        {8, nullptr, false, false, false},
-        {-1, nullptr, false, false, false},
+        {0, nullptr, false, false, false},        {1, L"Root", true, false, false},
+        {2, L"NV", false, true, false},           {3, L"Operable", false, false, true},
+        {4, L"NV Timestamp", false, true, false}, {5, L"Operable Timestamp", false, false, true},
+        {6, L"NV CRL", false, true, false},       {7, L"Operable CRL", false, false, true},
+        {8, nullptr, false, false, false},        {-1, nullptr, false, false, false},
         {9, nullptr, false, false, false},
     };
     for (const auto& c : cases)

@@ -16,7 +16,8 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace {
+namespace
+{
 
 using nvs::cmskit::Bytes;
 using nvs::cmskit::Oid;
@@ -36,8 +37,7 @@ void ExpectGost256Algorithms(const SignerInfoView& si)
 {
     EXPECT_EQ(si.digestAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256)));
     EXPECT_TRUE(si.signatureAlgorithm == kit::AlgorithmIdentifier(Oid(kit::kOidGost2012Key256)) ||
-                si.signatureAlgorithm ==
-                    kit::AlgorithmIdentifier(Oid(kit::kOidSignWithStreebog256)));
+                si.signatureAlgorithm == kit::AlgorithmIdentifier(Oid(kit::kOidSignWithStreebog256)));
 }
 
 // One signed attribute of |type| with exactly one value, which it returns.
@@ -79,18 +79,15 @@ Bytes A0Identifier(const Bytes& keyId)
 // Everything the library's signed-data and time-stamp rules check of one
 // signer, with its leaf |signerCertificate| and the token signer's
 // |tsaCertificate|; |signingTime| is the time the token vouches for.
-void ExpectTrustworthySigner(const SignedDataView& sd, const SignerInfoView& si,
-                             const Bytes& signerCertificate, const Bytes& tsaCertificate,
-                             der_time_t signingTime)
+void ExpectTrustworthySigner(const SignedDataView& sd, const SignerInfoView& si, const Bytes& signerCertificate,
+                             const Bytes& tsaCertificate, der_time_t signingTime)
 {
     ExpectGost256Algorithms(si);
     EXPECT_EQ(si.sid, A0Identifier(kit::ReadCertificate(signerCertificate).subjectKeyIdentifier));
-    EXPECT_EQ(OnlyValue(si, kit::kOidContentTypeAttr),
-              Tlv(0x06, sd.contentType));
-    EXPECT_EQ(OnlyValue(si, kit::kOidMessageDigestAttr),
-              Tlv(0x04, kit::Streebog256(sd.content)));
-    EXPECT_TRUE(nvs_test::VerifiesWith(
-        signerCertificate, nvs_test::SignedAttributesDigest(si.signedAttributes, 256), si.signature));
+    EXPECT_EQ(OnlyValue(si, kit::kOidContentTypeAttr), Tlv(0x06, sd.contentType));
+    EXPECT_EQ(OnlyValue(si, kit::kOidMessageDigestAttr), Tlv(0x04, kit::Streebog256(sd.content)));
+    EXPECT_TRUE(nvs_test::VerifiesWith(signerCertificate, nvs_test::SignedAttributesDigest(si.signedAttributes, 256),
+                                       si.signature));
 
     // The token: the only value of the only counter-signature attribute.
     const auto counter = si.Unsigned(Oid(kit::kOidCounterSignatureAttr));
@@ -101,8 +98,7 @@ void ExpectTrustworthySigner(const SignedDataView& sd, const SignerInfoView& si,
     ASSERT_EQ(token.signers.size(), 1u);
     const SignerInfoView& ts = token.signers[0];
     ExpectGost256Algorithms(ts);
-    EXPECT_NE(std::find(token.digestAlgorithms.begin(), token.digestAlgorithms.end(),
-                        ts.digestAlgorithm),
+    EXPECT_NE(std::find(token.digestAlgorithms.begin(), token.digestAlgorithms.end(), ts.digestAlgorithm),
               token.digestAlgorithms.end());
     EXPECT_EQ(ts.sid, A0Identifier(kit::ReadCertificate(tsaCertificate).subjectKeyIdentifier));
 
@@ -111,21 +107,20 @@ void ExpectTrustworthySigner(const SignedDataView& sd, const SignerInfoView& si,
     EXPECT_EQ(tst.imprint, kit::Streebog256(si.signature));
     EXPECT_FALSE(tst.hasExtensions);
 
-    EXPECT_EQ(OnlyValue(ts, kit::kOidContentTypeAttr),
-              Tlv(0x06, Oid(kit::kOidTstInfo)));
-    EXPECT_EQ(OnlyValue(ts, kit::kOidMessageDigestAttr),
-              Tlv(0x04, kit::Streebog256(token.content)));
+    EXPECT_EQ(OnlyValue(ts, kit::kOidContentTypeAttr), Tlv(0x06, Oid(kit::kOidTstInfo)));
+    EXPECT_EQ(OnlyValue(ts, kit::kOidMessageDigestAttr), Tlv(0x04, kit::Streebog256(token.content)));
     CBS time;
     const Bytes timeElement = OnlyValue(ts, kit::kOidSigningTimeAttr);
     CBS_init(&time, timeElement.data(), timeElement.size());
     der_time_t read = 0;
     ASSERT_TRUE(CBS_get_asn1_time(&time, &read));
     EXPECT_EQ(read, signingTime);
-    EXPECT_TRUE(nvs_test::VerifiesWith(
-        tsaCertificate, nvs_test::SignedAttributesDigest(ts.signedAttributes, 256), ts.signature));
+    EXPECT_TRUE(nvs_test::VerifiesWith(tsaCertificate, nvs_test::SignedAttributesDigest(ts.signedAttributes, 256),
+                                       ts.signature));
 }
 
-class CmsKit : public ::testing::Test {
+class CmsKit : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -133,8 +128,8 @@ protected:
             nvs_test::MakeMiniCert({"kit root", nvs_test::MiniKey(), nullptr, {0x10}, true, {}, {}}));
         s_leaf = new nvs_test::MiniIdentity(nvs_test::MakeMiniCert(
             {"kit leaf", nvs_test::MiniKey(), s_root, {0x11}, false, {kCodeSigning}, {"1.2.3.4"}}));
-        s_tsa = new nvs_test::MiniIdentity(nvs_test::MakeMiniCert(
-            {"kit tsa", nvs_test::MiniKey(), s_root, {0x12}, false, {kTimeStamping}, {}}));
+        s_tsa = new nvs_test::MiniIdentity(
+            nvs_test::MakeMiniCert({"kit tsa", nvs_test::MiniKey(), s_root, {0x12}, false, {kTimeStamping}, {}}));
     }
     static void TearDownTestSuite()
     {
@@ -145,15 +140,15 @@ protected:
 
     static kit::CatalogPlan Valid()
     {
-        return kit::ValidCatalog({Digest("a.txt"), Digest("b.txt")}, s_leaf->identity,
-                                 {s_leaf->identity.certificate}, s_tsa->identity,
-                                 {s_tsa->identity.certificate});
+        return kit::ValidCatalog({Digest("a.txt"), Digest("b.txt")}, s_leaf->identity, {s_leaf->identity.certificate},
+                                 s_tsa->identity, {s_tsa->identity.certificate});
     }
 
     static Bytes Digest(const std::string& name)
     {
         Bytes mixed;
-        for (char c : name) {
+        for (char c : name)
+        {
             mixed.push_back(static_cast<std::uint8_t>(c));
             mixed.push_back(0);
         }
@@ -175,13 +170,12 @@ TEST_F(CmsKit, ValidCatalogMeetsEveryRuleOfTheSignedDataCheck)
     const Bytes catalog = kit::WriteCatalog(Valid());
     const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(catalog);
 
-    EXPECT_EQ(sd.digestAlgorithms,
-              std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256))});
+    EXPECT_EQ(sd.digestAlgorithms, std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256))});
     EXPECT_EQ(sd.contentType, Oid(kit::kOidCatalogContent));
     EXPECT_EQ(sd.certificates, std::vector<Bytes>{s_leaf->identity.certificate});
     ASSERT_EQ(sd.signers.size(), 1u);
-    ExpectTrustworthySigner(sd, sd.signers[0], s_leaf->identity.certificate,
-                            s_tsa->identity.certificate, kit::kSigningTime);
+    ExpectTrustworthySigner(sd, sd.signers[0], s_leaf->identity.certificate, s_tsa->identity.certificate,
+                            kit::kSigningTime);
     EXPECT_TRUE(sd.signers[0].Signed(Oid(kit::kOidSigningTimeAttr)).empty());
 
     const auto entries = nvs_test::ReadHashContainer(sd.content);
@@ -197,8 +191,7 @@ TEST_F(CmsKit, CatalogDigestChainsTheAdditionalContent)
     EXPECT_EQ(kit::CatalogDigest(content, {}), kit::Streebog256(kit::Streebog256(content)));
     EXPECT_NE(kit::CatalogDigest(content, {'a', 0}), kit::CatalogDigest(content, {'b', 0}));
     // GOST R 34.11-2012, example M1 (256 bits).
-    EXPECT_EQ(kit::Streebog256(gost_examples::streebogM1()),
-              nvs_test::hexBytes(gost_examples::kStreebogM1Digest256));
+    EXPECT_EQ(kit::Streebog256(gost_examples::streebogM1()), nvs_test::hexBytes(gost_examples::kStreebogM1Digest256));
 }
 
 // One switch per verification rule: the catalog stays readable and the
@@ -206,19 +199,20 @@ TEST_F(CmsKit, CatalogDigestChainsTheAdditionalContent)
 TEST_F(CmsKit, EachSwitchBreaksItsField)
 {
     using Check = std::function<void(const SignedDataView&)>;
-    const auto first = [](const SignedDataView& sd) -> const SignerInfoView& {
-        return sd.signers.at(0);
-    };
-    const auto tokenOf = [first](const SignedDataView& sd) {
+    const auto first = [](const SignedDataView& sd) -> const SignerInfoView& { return sd.signers.at(0); };
+    const auto tokenOf = [first](const SignedDataView& sd)
+    {
         const auto counter = first(sd).Unsigned(Oid(kit::kOidCounterSignatureAttr));
         return nvs_test::ReadSignedDataContentInfo(counter.at(0)->values.at(0));
     };
-    const auto leafVerifies = [first](const SignedDataView& sd) {
-        return nvs_test::VerifiesWith(
-            s_leaf->identity.certificate,
-            nvs_test::SignedAttributesDigest(first(sd).signedAttributes, 256), first(sd).signature);
+    const auto leafVerifies = [first](const SignedDataView& sd)
+    {
+        return nvs_test::VerifiesWith(s_leaf->identity.certificate,
+                                      nvs_test::SignedAttributesDigest(first(sd).signedAttributes, 256),
+                                      first(sd).signature);
     };
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void(kit::CatalogPlan&)> mutate;
         Check check;
@@ -229,29 +223,28 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
          [first](const SignedDataView& sd) { EXPECT_FALSE(first(sd).hasUnsigned); }},
         {"token twice in one attribute",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].counterSignatureTwoValues = true; },
-         [first](const SignedDataView& sd) {
+         [first](const SignedDataView& sd)
+         {
              const auto a = first(sd).Unsigned(Oid(kit::kOidCounterSignatureAttr));
              ASSERT_EQ(a.size(), 1u);
              EXPECT_EQ(a[0]->values.size(), 2u);
          }},
         {"counter-signature attribute twice",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].counterSignatureTwice = true; },
-         [first](const SignedDataView& sd) {
-             EXPECT_EQ(first(sd).Unsigned(Oid(kit::kOidCounterSignatureAttr)).size(), 2u);
-         }},
+         [first](const SignedDataView& sd)
+         { EXPECT_EQ(first(sd).Unsigned(Oid(kit::kOidCounterSignatureAttr)).size(), 2u); }},
         // The token.
         {"token with two signer infos",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->twoSignerInfos = true; },
          [tokenOf](const SignedDataView& sd) { EXPECT_EQ(tokenOf(sd).signers.size(), 2u); }},
         {"imprint over other bytes",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->imprintOverOtherBytes = true; },
-         [first, tokenOf](const SignedDataView& sd) {
-             EXPECT_NE(nvs_test::ReadTstInfo(tokenOf(sd).content).imprint,
-                       kit::Streebog256(first(sd).signature));
-         }},
+         [first, tokenOf](const SignedDataView& sd)
+         { EXPECT_NE(nvs_test::ReadTstInfo(tokenOf(sd).content).imprint, kit::Streebog256(first(sd).signature)); }},
         {"imprint algorithm with NULL parameters",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->imprintNullParameters = true; },
-         [tokenOf](const SignedDataView& sd) {
+         [tokenOf](const SignedDataView& sd)
+         {
              EXPECT_EQ(nvs_test::ReadTstInfo(tokenOf(sd).content).imprintAlgorithm,
                        kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256), true));
          }},
@@ -260,31 +253,28 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
          [tokenOf](const SignedDataView& sd) { EXPECT_EQ(tokenOf(sd).contentType, Oid(kit::kOidData)); }},
         {"critical TSTInfo extension",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->criticalExtension = true; },
-         [tokenOf](const SignedDataView& sd) {
-             EXPECT_TRUE(nvs_test::ReadTstInfo(tokenOf(sd).content).hasExtensions);
-         }},
+         [tokenOf](const SignedDataView& sd)
+         { EXPECT_TRUE(nvs_test::ReadTstInfo(tokenOf(sd).content).hasExtensions); }},
         {"token without signing time",
-         [](kit::CatalogPlan& s) {
-             s.signedData.signers[0].timestamp->signer.signingTimeForm = kit::AttributeForm::Missing;
-         },
-         [tokenOf](const SignedDataView& sd) {
-             EXPECT_TRUE(tokenOf(sd).signers.at(0).Signed(Oid(kit::kOidSigningTimeAttr)).empty());
-         }},
+         [](kit::CatalogPlan& s)
+         { s.signedData.signers[0].timestamp->signer.signingTimeForm = kit::AttributeForm::Missing; },
+         [tokenOf](const SignedDataView& sd)
+         { EXPECT_TRUE(tokenOf(sd).signers.at(0).Signed(Oid(kit::kOidSigningTimeAttr)).empty()); }},
         {"token signer without signed attributes",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->signer.noSignedAttributes = true; },
-         [tokenOf](const SignedDataView& sd) {
-             EXPECT_TRUE(tokenOf(sd).signers.at(0).signedAttributes.empty());
-         }},
+         [tokenOf](const SignedDataView& sd) { EXPECT_TRUE(tokenOf(sd).signers.at(0).signedAttributes.empty()); }},
         {"token signature broken",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].timestamp->signer.corruptSignature = true; },
-         [tokenOf](const SignedDataView& sd) {
+         [tokenOf](const SignedDataView& sd)
+         {
              const SignerInfoView ts = tokenOf(sd).signers.at(0);
-             EXPECT_FALSE(nvs_test::VerifiesWith(
-                 s_tsa->identity.certificate, nvs_test::SignedAttributesDigest(ts.signedAttributes, 256),
-                 ts.signature));
+             EXPECT_FALSE(nvs_test::VerifiesWith(s_tsa->identity.certificate,
+                                                 nvs_test::SignedAttributesDigest(ts.signedAttributes, 256),
+                                                 ts.signature));
          }},
         {"token digest algorithm not in its set",
-         [](kit::CatalogPlan& s) {
+         [](kit::CatalogPlan& s)
+         {
              s.signedData.signers[0].timestamp->digestAlgorithms =
                  std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))};
          },
@@ -294,42 +284,33 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
          }},
         // The content signer's own fields.
         {"message digest of other content",
-         [](kit::CatalogPlan& s) {
-             s.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
-         },
-         [first, leafVerifies](const SignedDataView& sd) {
-             EXPECT_NE(OnlyValue(first(sd), kit::kOidMessageDigestAttr),
-                       Tlv(0x04, kit::Streebog256(sd.content)));
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue; },
+         [first, leafVerifies](const SignedDataView& sd)
+         {
+             EXPECT_NE(OnlyValue(first(sd), kit::kOidMessageDigestAttr), Tlv(0x04, kit::Streebog256(sd.content)));
              EXPECT_TRUE(leafVerifies(sd));
          }},
         {"content type of other content",
-         [](kit::CatalogPlan& s) {
-             s.signedData.signers[0].signerInfo.contentType = kit::AttributeForm::OtherValue;
-         },
-         [first](const SignedDataView& sd) {
-             EXPECT_EQ(OnlyValue(first(sd), kit::kOidContentTypeAttr),
-                       Tlv(0x06, Oid(kit::kOidData)));
-         }},
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.contentType = kit::AttributeForm::OtherValue; },
+         [first](const SignedDataView& sd)
+         { EXPECT_EQ(OnlyValue(first(sd), kit::kOidContentTypeAttr), Tlv(0x06, Oid(kit::kOidData))); }},
         {"content type missing",
-         [](kit::CatalogPlan& s) {
-             s.signedData.signers[0].signerInfo.contentType = kit::AttributeForm::Missing;
-         },
-         [first](const SignedDataView& sd) {
-             EXPECT_TRUE(first(sd).Signed(Oid(kit::kOidContentTypeAttr)).empty());
-         }},
+         [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.contentType = kit::AttributeForm::Missing; },
+         [first](const SignedDataView& sd) { EXPECT_TRUE(first(sd).Signed(Oid(kit::kOidContentTypeAttr)).empty()); }},
         {"signed attributes missing",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.noSignedAttributes = true; },
-         [first](const SignedDataView& sd) {
+         [first](const SignedDataView& sd)
+         {
              EXPECT_TRUE(first(sd).signedAttributes.empty());
              // The signature then covers the content digest itself.
-             EXPECT_TRUE(nvs_test::VerifiesWith(s_leaf->identity.certificate,
-                                                kit::Streebog256(sd.content), first(sd).signature));
+             EXPECT_TRUE(nvs_test::VerifiesWith(s_leaf->identity.certificate, kit::Streebog256(sd.content),
+                                                first(sd).signature));
          }},
         {"NULL digest parameters",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.nullDigestParameters = true; },
-         [first](const SignedDataView& sd) {
-             EXPECT_EQ(first(sd).digestAlgorithm,
-                       kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256), true));
+         [first](const SignedDataView& sd)
+         {
+             EXPECT_EQ(first(sd).digestAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256), true));
              EXPECT_EQ(sd.digestAlgorithms.at(0), first(sd).digestAlgorithm);
          }},
         {"NULL parameters only in the digest set",
@@ -337,22 +318,21 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
              s.signedData.digestAlgorithms =
                  std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256), true)};
          },
-         [first](const SignedDataView& sd) {
+         [first](const SignedDataView& sd)
+         {
              EXPECT_EQ(sd.digestAlgorithms,
                        std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256), true)});
              EXPECT_EQ(first(sd).digestAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256)));
          }},
         {"signature algorithm of the other size",
-         [](kit::CatalogPlan& s) {
-             s.signedData.signers[0].signerInfo.signatureAlgorithmOid = Oid(kit::kOidGost2012Key512);
-         },
-         [first](const SignedDataView& sd) {
-             EXPECT_EQ(first(sd).signatureAlgorithm,
-                       kit::AlgorithmIdentifier(Oid(kit::kOidGost2012Key512)));
-         }},
+         [](kit::CatalogPlan& s)
+         { s.signedData.signers[0].signerInfo.signatureAlgorithmOid = Oid(kit::kOidGost2012Key512); },
+         [first](const SignedDataView& sd)
+         { EXPECT_EQ(first(sd).signatureAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidGost2012Key512))); }},
         {"80-form signer identifier",
          [](kit::CatalogPlan& s) { s.signedData.signers[0].signerInfo.idForm = kit::SignerIdForm::KeyId80; },
-         [first](const SignedDataView& sd) {
+         [first](const SignedDataView& sd)
+         {
              Bytes expected{0x80, 20};
              expected.insert(expected.end(), s_leaf->keyId.begin(), s_leaf->keyId.end());
              EXPECT_EQ(first(sd).sid, expected);
@@ -365,57 +345,59 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
          [leafVerifies](const SignedDataView& sd) { EXPECT_FALSE(leafVerifies(sd)); }},
         // The signed data.
         {"root inside the signed data and an extra certificate",
-         [](kit::CatalogPlan& s) {
+         [](kit::CatalogPlan& s)
+         {
              s.signedData.certificates = {s_root->identity.certificate, s_leaf->identity.certificate,
                                           s_tsa->identity.certificate};
          },
-         [](const SignedDataView& sd) {
-             EXPECT_EQ(sd.certificates,
-                       (std::vector<Bytes>{s_root->identity.certificate, s_leaf->identity.certificate,
-                                           s_tsa->identity.certificate}));
+         [](const SignedDataView& sd)
+         {
+             EXPECT_EQ(sd.certificates, (std::vector<Bytes>{s_root->identity.certificate, s_leaf->identity.certificate,
+                                                            s_tsa->identity.certificate}));
          }},
         {"two signer infos, the first untrusted",
-         [](kit::CatalogPlan& s) {
+         [](kit::CatalogPlan& s)
+         {
              s.signedData.signers.insert(s.signedData.signers.begin(), s.signedData.signers[0]);
              s.signedData.signers[0].noCounterSignature = true;
          },
-         [](const SignedDataView& sd) {
+         [](const SignedDataView& sd)
+         {
              ASSERT_EQ(sd.signers.size(), 2u);
              EXPECT_FALSE(sd.signers[0].hasUnsigned);
-             ExpectTrustworthySigner(sd, sd.signers[1], s_leaf->identity.certificate,
-                                     s_tsa->identity.certificate, kit::kSigningTime);
+             ExpectTrustworthySigner(sd, sd.signers[1], s_leaf->identity.certificate, s_tsa->identity.certificate,
+                                     kit::kSigningTime);
          }},
         {"digest set without GOST R 34.11-2012 256 bits",
-         [](kit::CatalogPlan& s) {
-             s.signedData.digestAlgorithms =
-                 std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))};
-         },
-         [](const SignedDataView& sd) {
-             EXPECT_EQ(sd.digestAlgorithms,
-                       std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))});
-         }},
+         [](kit::CatalogPlan& s)
+         { s.signedData.digestAlgorithms = std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))}; },
+         [](const SignedDataView& sd)
+         { EXPECT_EQ(sd.digestAlgorithms, std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))}); }},
         {"encapsulated content with a constructed OCTET STRING",
-         [](kit::CatalogPlan& s) {
+         [](kit::CatalogPlan& s)
+         {
              s.signedData.encapsulatedContentInfo =
                  Tlv(0x30, Tlv(0x06, Oid(kit::kOidCatalogContent)) + Tlv(0xA0, Tlv(0x24, Tlv(0x04, {1}))));
          },
          [](const SignedDataView&) {}, true},
         {"content type of an embedded signature",
          [](kit::CatalogPlan& s) { s.signedData.contentType = Oid(kit::kOidEmbeddedContent); },
-         [first](const SignedDataView& sd) {
+         [first](const SignedDataView& sd)
+         {
              EXPECT_EQ(sd.contentType, Oid(kit::kOidEmbeddedContent));
              // The signer still signs the content type it is written under.
-             EXPECT_EQ(OnlyValue(first(sd), kit::kOidContentTypeAttr),
-                       Tlv(0x06, Oid(kit::kOidEmbeddedContent)));
+             EXPECT_EQ(OnlyValue(first(sd), kit::kOidContentTypeAttr), Tlv(0x06, Oid(kit::kOidEmbeddedContent)));
          }},
     };
-    for (const auto& c : kCases) {
+    for (const auto& c : kCases)
+    {
         SCOPED_TRACE(c.name);
         kit::CatalogPlan plan = Valid();
         c.mutate(plan);
         Bytes catalog;
         ASSERT_NO_THROW(catalog = kit::WriteCatalog(plan));
-        if (c.malformed) {
+        if (c.malformed)
+        {
             EXPECT_THROW(nvs_test::ReadSignedDataContentInfo(catalog), std::runtime_error);
             continue;
         }
@@ -428,7 +410,8 @@ TEST_F(CmsKit, EachSwitchBreaksItsField)
 TEST_F(CmsKit, SignerIdentifierForms)
 {
     const kit::CertificateFields leaf = kit::ReadCertificate(s_leaf->identity.certificate);
-    const struct {
+    const struct
+    {
         const char* name;
         kit::SignerIdForm form;
         Bytes sid;
@@ -439,7 +422,8 @@ TEST_F(CmsKit, SignerIdentifierForms)
         {"issuer and serial number", kit::SignerIdForm::IssuerAndSerial,
          Tlv(0x30, leaf.issuer + Tlv(0x02, leaf.serialNumber)), 1},
     };
-    for (const auto& c : kCases) {
+    for (const auto& c : kCases)
+    {
         SCOPED_TRACE(c.name);
         kit::CatalogPlan plan = Valid();
         plan.signedData.signers[0].signerInfo.idForm = c.form;
@@ -450,15 +434,15 @@ TEST_F(CmsKit, SignerIdentifierForms)
     // A key identifier of the description wins over the certificate's.
     kit::CatalogPlan plan = Valid();
     plan.signedData.signers[0].signerInfo.keyId = {1, 2, 3};
-    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan)).signers.at(0).sid,
-              A0Identifier({1, 2, 3}));
+    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan)).signers.at(0).sid, A0Identifier({1, 2, 3}));
 }
 
 // The forms of one signed attribute: how many attributes of the type, how
 // many values, and whether the one value is the right one.
 TEST_F(CmsKit, SignedAttributeForms)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         kit::AttributeForm form;
         std::size_t attributes;
@@ -472,7 +456,8 @@ TEST_F(CmsKit, SignedAttributeForms)
         {"two values", kit::AttributeForm::TwoValues, 1, 2, true},
         {"wrong type", kit::AttributeForm::WrongType, 1, 1, false},
     };
-    for (const auto& c : kCases) {
+    for (const auto& c : kCases)
+    {
         SCOPED_TRACE(c.name);
         // The message digest of a content signer and the signing time of a
         // token signer, each under the same form.
@@ -481,8 +466,8 @@ TEST_F(CmsKit, SignedAttributeForms)
         plan.signedData.signers[0].timestamp->signer.signingTimeForm = c.form;
         const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan));
         const SignerInfoView& si = sd.signers.at(0);
-        const SignedDataView token = nvs_test::ReadSignedDataContentInfo(
-            si.Unsigned(Oid(kit::kOidCounterSignatureAttr)).at(0)->values.at(0));
+        const SignedDataView token =
+            nvs_test::ReadSignedDataContentInfo(si.Unsigned(Oid(kit::kOidCounterSignatureAttr)).at(0)->values.at(0));
         const SignerInfoView& ts = token.signers.at(0);
 
         const Bytes rightDigest = Tlv(0x04, kit::Streebog256(sd.content));
@@ -494,12 +479,14 @@ TEST_F(CmsKit, SignedAttributeForms)
             rightTime.assign(CBB_data(&cbb), CBB_data(&cbb) + CBB_len(&cbb));
             CBB_cleanup(&cbb);
         }
-        const struct {
+        const struct
+        {
             std::vector<const nvs_test::AttributeView*> found;
             Bytes right;
         } kSeen[] = {{si.Signed(Oid(kit::kOidMessageDigestAttr)), rightDigest},
                      {ts.Signed(Oid(kit::kOidSigningTimeAttr)), rightTime}};
-        for (const auto& seen : kSeen) {
+        for (const auto& seen : kSeen)
+        {
             ASSERT_EQ(seen.found.size(), c.attributes);
             if (c.attributes == 0)
                 continue;
@@ -511,8 +498,7 @@ TEST_F(CmsKit, SignedAttributeForms)
         }
         // Every form keeps the signature right over what was written.
         EXPECT_TRUE(nvs_test::VerifiesWith(s_leaf->identity.certificate,
-                                           nvs_test::SignedAttributesDigest(si.signedAttributes, 256),
-                                           si.signature));
+                                           nvs_test::SignedAttributesDigest(si.signedAttributes, 256), si.signature));
     }
 }
 
@@ -522,25 +508,22 @@ TEST_F(CmsKit, ChainOfThreeAndTheSigningTimeOfTheToken)
         {"kit intermediate", nvs_test::MiniKey(), s_root, {0x20}, true, {kCodeSigning}, {"1.2.3"}});
     const nvs_test::MiniIdentity leaf = nvs_test::MakeMiniCert(
         {"kit leaf 2", nvs_test::MiniKey(), &intermediate, {0x21}, false, {kCodeSigning}, {"1.2.3.4"}});
-    kit::CatalogPlan plan =
-        kit::ValidCatalog({Digest("c.bin")}, leaf.identity,
-                          {leaf.identity.certificate, intermediate.identity.certificate},
-                          s_tsa->identity, {s_tsa->identity.certificate});
+    kit::CatalogPlan plan = kit::ValidCatalog({Digest("c.bin")}, leaf.identity,
+                                              {leaf.identity.certificate, intermediate.identity.certificate},
+                                              s_tsa->identity, {s_tsa->identity.certificate});
     const der_time_t later = kit::kSigningTime + UINT64_C(864000000000);  // one day
     plan.signedData.signers[0].timestamp->genTime = later;
 
     const SignedDataView sd = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan));
-    EXPECT_EQ(sd.certificates,
-              (std::vector<Bytes>{leaf.identity.certificate, intermediate.identity.certificate}));
+    EXPECT_EQ(sd.certificates, (std::vector<Bytes>{leaf.identity.certificate, intermediate.identity.certificate}));
     ASSERT_EQ(sd.signers.size(), 1u);
     // The token signer's signing time follows the token's generation time
     // unless the description sets it.
-    ExpectTrustworthySigner(sd, sd.signers[0], leaf.identity.certificate, s_tsa->identity.certificate,
-                            later);
+    ExpectTrustworthySigner(sd, sd.signers[0], leaf.identity.certificate, s_tsa->identity.certificate, later);
     plan.signedData.signers[0].timestamp->signer.signingTime = kit::kSigningTime;
     const SignedDataView pinned = nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan));
-    ExpectTrustworthySigner(pinned, pinned.signers[0], leaf.identity.certificate,
-                            s_tsa->identity.certificate, kit::kSigningTime);
+    ExpectTrustworthySigner(pinned, pinned.signers[0], leaf.identity.certificate, s_tsa->identity.certificate,
+                            kit::kSigningTime);
 }
 
 // The generic writer: the payload of an embedded signature container and
@@ -548,8 +531,7 @@ TEST_F(CmsKit, ChainOfThreeAndTheSigningTimeOfTheToken)
 TEST_F(CmsKit, SignedDataOverAnyContent)
 {
     const Bytes digest = kit::Streebog256({'f', 'i', 'l', 'e'});
-    const Bytes content =
-        kit::WriteEmbeddedContent(kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256)), digest);
+    const Bytes content = kit::WriteEmbeddedContent(kit::AlgorithmIdentifier(Oid(kit::kOidStreebog256)), digest);
     EXPECT_EQ(content, Tlv(0x30, Tlv(0x30, Tlv(0x06, Oid(kit::kOidStreebog256))) + Tlv(0x04, digest)));
 
     kit::SignedDataPlan plan;
@@ -562,32 +544,29 @@ TEST_F(CmsKit, SignedDataOverAnyContent)
     EXPECT_EQ(sd.contentType, Oid(kit::kOidEmbeddedContent));
     EXPECT_EQ(sd.content, content);
     ASSERT_EQ(sd.signers.size(), 1u);
-    ExpectTrustworthySigner(sd, sd.signers[0], s_leaf->identity.certificate,
-                            s_tsa->identity.certificate, kit::kSigningTime);
+    ExpectTrustworthySigner(sd, sd.signers[0], s_leaf->identity.certificate, s_tsa->identity.certificate,
+                            kit::kSigningTime);
 
     // The payload: ContentInfo { embedded payload type, [0] SET OF SignedData }
     // in the given order.
     const Bytes other = kit::WriteSignedData(plan);
-    const nvs_test::ContentInfoView payload =
-        nvs_test::ReadContentInfo(kit::WriteEmbeddedPayload({signedData, other}));
+    const nvs_test::ContentInfoView payload = nvs_test::ReadContentInfo(kit::WriteEmbeddedPayload({signedData, other}));
     EXPECT_EQ(payload.contentType, Oid(kit::kOidEmbeddedPayload));
-    EXPECT_EQ(nvs_test::ReadElements(payload.content, CBS_ASN1_SET),
-              (std::vector<Bytes>{signedData, other}));
+    EXPECT_EQ(nvs_test::ReadElements(payload.content, CBS_ASN1_SET), (std::vector<Bytes>{signedData, other}));
 
     // Detached: no eContent, the signature still over the content's digest.
     plan.detached = true;
     const SignedDataView detached = nvs_test::ReadSignedData(kit::WriteSignedData(plan));
     EXPECT_FALSE(detached.hasContent);
-    EXPECT_EQ(OnlyValue(detached.signers.at(0), kit::kOidMessageDigestAttr),
-              Tlv(0x04, kit::Streebog256(content)));
+    EXPECT_EQ(OnlyValue(detached.signers.at(0), kit::kOidMessageDigestAttr), Tlv(0x04, kit::Streebog256(content)));
 }
 
 // A 512-bit key signs with GOST R 34.11-2012 512 bits and names both
 // algorithms of its size; a 256-bit signer can be made to name them.
 TEST_F(CmsKit, AlgorithmsFollowTheKeySize)
 {
-    const nvs_test::MiniIdentity big = nvs_test::MakeMiniCert(
-        {"kit 512", nvs_test::MiniKey(100), s_root, {0x30}, false, {kCodeSigning}, {"1.2.3.4"}});
+    const nvs_test::MiniIdentity big =
+        nvs_test::MakeMiniCert({"kit 512", nvs_test::MiniKey(100), s_root, {0x30}, false, {kCodeSigning}, {"1.2.3.4"}});
     kit::SignedDataPlan plan;
     plan.contentType = Oid(kit::kOidData);
     plan.content = {1, 2, 3};
@@ -598,16 +577,14 @@ TEST_F(CmsKit, AlgorithmsFollowTheKeySize)
     plan.signers[1].signerInfo.signatureAlgorithmOid = Oid(kit::kOidSignWithStreebog512);
     const SignedDataView sd = nvs_test::ReadSignedData(kit::WriteSignedData(plan));
 
-    EXPECT_EQ(sd.digestAlgorithms,
-              std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))});
+    EXPECT_EQ(sd.digestAlgorithms, std::vector<Bytes>{kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512))});
     ASSERT_EQ(sd.signers.size(), 2u);
     const SignerInfoView& si = sd.signers[0];
     EXPECT_EQ(si.digestAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidStreebog512)));
     EXPECT_EQ(si.signatureAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidGost2012Key512)));
     EXPECT_EQ(OnlyValue(si, kit::kOidMessageDigestAttr), Tlv(0x04, kit::Streebog512(sd.content)));
     EXPECT_TRUE(nvs_test::VerifiesWith(big.identity.certificate,
-                                       nvs_test::SignedAttributesDigest(si.signedAttributes, 512),
-                                       si.signature));
+                                       nvs_test::SignedAttributesDigest(si.signedAttributes, 512), si.signature));
     // The 256-bit key signs the 512-bit digest it was told to name.
     const SignerInfoView& named = sd.signers[1];
     EXPECT_EQ(named.signatureAlgorithm, kit::AlgorithmIdentifier(Oid(kit::kOidSignWithStreebog512)));
@@ -626,7 +603,8 @@ TEST_F(CmsKit, ReadsTheCertificateFieldsItNeeds)
     trailing.push_back(0);
     Bytes truncated = s_leaf->identity.certificate;
     truncated.pop_back();
-    const struct {
+    const struct
+    {
         const char* name;
         Bytes der;
     } kRefused[] = {
@@ -635,7 +613,8 @@ TEST_F(CmsKit, ReadsTheCertificateFieldsItNeeds)
         {"truncated", truncated},
         {"not a certificate", Tlv(0x30, Tlv(0x02, {0x01}))},
     };
-    for (const auto& c : kRefused) {
+    for (const auto& c : kRefused)
+    {
         SCOPED_TRACE(c.name);
         EXPECT_THROW(kit::ReadCertificate(c.der), std::runtime_error);
     }
@@ -645,8 +624,7 @@ TEST_F(CmsKit, ReadsTheCertificateFieldsItNeeds)
     plan.signedData.signers[0].signerInfo.signer.certificate = Tlv(0x30, Bytes{});
     EXPECT_THROW(kit::WriteCatalog(plan), std::runtime_error);
     plan.signedData.signers[0].signerInfo.keyId = {9};
-    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan)).signers.at(0).sid,
-              A0Identifier({9}));
+    EXPECT_EQ(nvs_test::ReadSignedDataContentInfo(kit::WriteCatalog(plan)).signers.at(0).sid, A0Identifier({9}));
 }
 
 // The committed sample, made by the kit and checked by OpenSSL (see
@@ -655,7 +633,8 @@ TEST_F(CmsKit, ReadsTheCertificateFieldsItNeeds)
 // signature value is the token's message imprint.
 TEST(CmsKitSample, CommittedCatalogMeetsEveryRule)
 {
-    const auto load = [](const std::string& name) {
+    const auto load = [](const std::string& name)
+    {
         std::ifstream in(std::string(CMSKIT_VECTORS_DIR) + "/" + name, std::ios::binary);
         if (!in)
             throw std::runtime_error("cannot read " + name);
@@ -669,9 +648,11 @@ TEST(CmsKitSample, CommittedCatalogMeetsEveryRule)
     EXPECT_EQ(sd.certificates, std::vector<Bytes>{leaf});
     ExpectTrustworthySigner(sd, sd.signers[0], leaf, tsa, kit::kSigningTime);
 
-    const auto mixed = [](const std::string& name) {
+    const auto mixed = [](const std::string& name)
+    {
         Bytes out;
-        for (char c : name) {
+        for (char c : name)
+        {
             out.push_back(static_cast<std::uint8_t>(c));
             out.push_back(0);
         }

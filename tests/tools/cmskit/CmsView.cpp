@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace nvs_test {
-namespace {
+namespace nvs_test
+{
+namespace
+{
 
 constexpr unsigned kContext0 = CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 0;
 constexpr unsigned kContext1 = CBS_ASN1_CONTEXT_SPECIFIC | CBS_ASN1_CONSTRUCTED | 1;
@@ -38,15 +40,16 @@ CBS Over(const Bytes& der)
 std::vector<AttributeView> ReadAttributes(CBS set)
 {
     std::vector<AttributeView> out;
-    while (CBS_len(&set) != 0) {
+    while (CBS_len(&set) != 0)
+    {
         CBS attribute, type, values;
-        Need(CBS_get_asn1(&set, &attribute, CBS_ASN1_SEQUENCE) &&
-                 CBS_get_asn1(&attribute, &type, CBS_ASN1_OBJECT) &&
+        Need(CBS_get_asn1(&set, &attribute, CBS_ASN1_SEQUENCE) && CBS_get_asn1(&attribute, &type, CBS_ASN1_OBJECT) &&
                  CBS_get_asn1(&attribute, &values, CBS_ASN1_SET) && CBS_len(&attribute) == 0,
              "attribute");
         AttributeView view;
         view.type = ToBytes(type);
-        while (CBS_len(&values) != 0) {
+        while (CBS_len(&values) != 0)
+        {
             CBS value;
             Need(CBS_get_any_asn1_element(&values, &value, nullptr, nullptr), "attribute value");
             view.values.push_back(ToBytes(value));
@@ -66,7 +69,8 @@ SignerInfoView ReadSignerInfo(CBS element)
     v.sid = ToBytes(sid);
     Need(CBS_get_asn1_element(&si, &digest, CBS_ASN1_SEQUENCE), "digest algorithm");
     v.digestAlgorithm = ToBytes(digest);
-    if (CBS_peek_asn1_tag(&si, kContext0)) {
+    if (CBS_peek_asn1_tag(&si, kContext0))
+    {
         Need(CBS_get_asn1_element(&si, &attrs, kContext0), "signed attributes");
         v.signedAttributes = ToBytes(attrs);
         CBS whole = attrs, contents;
@@ -77,7 +81,8 @@ SignerInfoView ReadSignerInfo(CBS element)
     v.signatureAlgorithm = ToBytes(sigAlg);
     Need(CBS_get_asn1(&si, &signature, CBS_ASN1_OCTETSTRING), "signature");
     v.signature = ToBytes(signature);
-    if (CBS_peek_asn1_tag(&si, kContext1)) {
+    if (CBS_peek_asn1_tag(&si, kContext1))
+    {
         Need(CBS_get_asn1(&si, &unsignedAttrs, kContext1), "unsigned attributes");
         v.hasUnsigned = true;
         v.unsignedAttrs = ReadAttributes(unsignedAttrs);
@@ -116,8 +121,7 @@ ContentInfoView ReadContentInfo(const Bytes& der)
 {
     CBS in = Over(der), seq, type, wrapper, content;
     Need(CBS_get_asn1(&in, &seq, CBS_ASN1_SEQUENCE) && CBS_len(&in) == 0, "content info");
-    Need(CBS_get_asn1(&seq, &type, CBS_ASN1_OBJECT) && CBS_get_asn1(&seq, &wrapper, kContext0) &&
-             CBS_len(&seq) == 0,
+    Need(CBS_get_asn1(&seq, &type, CBS_ASN1_OBJECT) && CBS_get_asn1(&seq, &wrapper, kContext0) && CBS_len(&seq) == 0,
          "content info fields");
     Need(CBS_get_any_asn1_element(&wrapper, &content, nullptr, nullptr) && CBS_len(&wrapper) == 0,
          "content info content");
@@ -131,7 +135,8 @@ SignedDataView ReadSignedData(const Bytes& der)
     Need(CBS_get_asn1(&in, &sd, CBS_ASN1_SEQUENCE) && CBS_len(&in) == 0, "signed data");
     Need(CBS_get_asn1_uint64(&sd, &v.version), "signed data version");
     Need(CBS_get_asn1(&sd, &algorithms, CBS_ASN1_SET), "digest algorithms");
-    while (CBS_len(&algorithms) != 0) {
+    while (CBS_len(&algorithms) != 0)
+    {
         CBS a;
         Need(CBS_get_asn1_element(&algorithms, &a, CBS_ASN1_SEQUENCE), "digest algorithm");
         v.digestAlgorithms.push_back(ToBytes(a));
@@ -139,19 +144,21 @@ SignedDataView ReadSignedData(const Bytes& der)
     Need(CBS_get_asn1(&sd, &eci, CBS_ASN1_SEQUENCE) && CBS_get_asn1(&eci, &type, CBS_ASN1_OBJECT),
          "encapsulated content info");
     v.contentType = ToBytes(type);
-    if (CBS_len(&eci) != 0) {
+    if (CBS_len(&eci) != 0)
+    {
         CBS wrapper, content;
-        Need(CBS_get_asn1(&eci, &wrapper, kContext0) &&
-                 CBS_get_asn1(&wrapper, &content, CBS_ASN1_OCTETSTRING) && CBS_len(&wrapper) == 0 &&
-                 CBS_len(&eci) == 0,
+        Need(CBS_get_asn1(&eci, &wrapper, kContext0) && CBS_get_asn1(&wrapper, &content, CBS_ASN1_OCTETSTRING) &&
+                 CBS_len(&wrapper) == 0 && CBS_len(&eci) == 0,
              "encapsulated content");
         v.hasContent = true;
         v.content = ToBytes(content);
     }
-    if (CBS_peek_asn1_tag(&sd, kContext0)) {
+    if (CBS_peek_asn1_tag(&sd, kContext0))
+    {
         CBS certificates;
         Need(CBS_get_asn1(&sd, &certificates, kContext0), "certificates");
-        while (CBS_len(&certificates) != 0) {
+        while (CBS_len(&certificates) != 0)
+        {
             CBS c;
             Need(CBS_get_asn1_element(&certificates, &c, CBS_ASN1_SEQUENCE), "certificate");
             v.certificates.push_back(ToBytes(c));
@@ -159,7 +166,8 @@ SignedDataView ReadSignedData(const Bytes& der)
     }
     CBS signers;
     Need(CBS_get_asn1(&sd, &signers, CBS_ASN1_SET) && CBS_len(&sd) == 0, "signer infos");
-    while (CBS_len(&signers) != 0) {
+    while (CBS_len(&signers) != 0)
+    {
         CBS s;
         Need(CBS_get_asn1_element(&signers, &s, CBS_ASN1_SEQUENCE), "signer info");
         v.signers.push_back(ReadSignerInfo(s));
@@ -195,7 +203,8 @@ TstInfoView ReadTstInfo(const Bytes& der)
         Need(CBS_get_asn1(&tst, nullptr, CBS_ASN1_SEQUENCE), "accuracy");
     if (CBS_peek_asn1_tag(&tst, CBS_ASN1_INTEGER))
         Need(CBS_get_asn1(&tst, nullptr, CBS_ASN1_INTEGER), "nonce");
-    if (CBS_peek_asn1_tag(&tst, kContext1)) {
+    if (CBS_peek_asn1_tag(&tst, kContext1))
+    {
         Need(CBS_get_asn1(&tst, nullptr, kContext1), "extensions");
         v.hasExtensions = true;
     }
@@ -208,25 +217,26 @@ std::vector<HashEntryView> ReadHashContainer(const Bytes& der)
     std::vector<HashEntryView> out;
     CBS in = Over(der), container;
     Need(CBS_get_asn1(&in, &container, CBS_ASN1_SET) && CBS_len(&in) == 0, "hash container");
-    while (CBS_len(&container) != 0) {
+    while (CBS_len(&container) != 0)
+    {
         HashEntryView entry;
         CBS e, algorithm, items;
         Need(CBS_get_asn1(&container, &e, CBS_ASN1_SEQUENCE) &&
-                 CBS_get_asn1_element(&e, &algorithm, CBS_ASN1_SEQUENCE) &&
-                 CBS_get_asn1(&e, &items, CBS_ASN1_SET) && CBS_len(&e) == 0,
+                 CBS_get_asn1_element(&e, &algorithm, CBS_ASN1_SEQUENCE) && CBS_get_asn1(&e, &items, CBS_ASN1_SET) &&
+                 CBS_len(&e) == 0,
              "hash entry");
         entry.digestAlgorithm = ToBytes(algorithm);
-        while (CBS_len(&items) != 0) {
+        while (CBS_len(&items) != 0)
+        {
             CBS item, digest;
-            Need(CBS_get_asn1(&items, &item, CBS_ASN1_SEQUENCE) &&
-                     CBS_get_asn1(&item, &digest, CBS_ASN1_OCTETSTRING),
+            Need(CBS_get_asn1(&items, &item, CBS_ASN1_SEQUENCE) && CBS_get_asn1(&item, &digest, CBS_ASN1_OCTETSTRING),
                  "hash item");
             entry.digests.push_back(ToBytes(digest));
             std::vector<AttributeView> attributes;
-            if (CBS_len(&item) != 0) {
+            if (CBS_len(&item) != 0)
+            {
                 CBS set;
-                Need(CBS_get_asn1(&item, &set, CBS_ASN1_SET) && CBS_len(&item) == 0,
-                     "hash item attributes");
+                Need(CBS_get_asn1(&item, &set, CBS_ASN1_SET) && CBS_len(&item) == 0, "hash item attributes");
                 attributes = ReadAttributes(set);
             }
             entry.attributes.push_back(attributes);
@@ -241,7 +251,8 @@ std::vector<Bytes> ReadElements(const Bytes& der, unsigned tag)
     CBS in = Over(der), contents;
     Need(CBS_get_asn1(&in, &contents, tag) && CBS_len(&in) == 0, "collection");
     std::vector<Bytes> out;
-    while (CBS_len(&contents) != 0) {
+    while (CBS_len(&contents) != 0)
+    {
         CBS e;
         Need(CBS_get_any_asn1_element(&contents, &e, nullptr, nullptr), "element");
         out.push_back(ToBytes(e));
@@ -269,24 +280,22 @@ bool VerifiesWith(const Bytes& certificate, const Bytes& digest, const Bytes& si
     // SubjectPublicKeyInfo ::= SEQUENCE { SEQUENCE { algorithm, SEQUENCE {
     //   paramset, digest OPTIONAL } }, BIT STRING { OCTET STRING key } }
     CBS in = Over(certificate), cert, tbs, spki, algorithm, params, paramset, bits, key;
-    Need(CBS_get_asn1(&in, &cert, CBS_ASN1_SEQUENCE) && CBS_get_asn1(&cert, &tbs, CBS_ASN1_SEQUENCE),
-         "certificate");
-    Need(CBS_get_optional_asn1(&tbs, nullptr, nullptr, kContext0) &&
-             CBS_get_asn1(&tbs, nullptr, CBS_ASN1_INTEGER), "certificate serial");
+    Need(CBS_get_asn1(&in, &cert, CBS_ASN1_SEQUENCE) && CBS_get_asn1(&cert, &tbs, CBS_ASN1_SEQUENCE), "certificate");
+    Need(CBS_get_optional_asn1(&tbs, nullptr, nullptr, kContext0) && CBS_get_asn1(&tbs, nullptr, CBS_ASN1_INTEGER),
+         "certificate serial");
     for (int i = 0; i < 4; ++i)
         Need(CBS_get_asn1(&tbs, nullptr, CBS_ASN1_SEQUENCE), "certificate fields");
-    Need(CBS_get_asn1(&tbs, &spki, CBS_ASN1_SEQUENCE) &&
-             CBS_get_asn1(&spki, &algorithm, CBS_ASN1_SEQUENCE) &&
+    Need(CBS_get_asn1(&tbs, &spki, CBS_ASN1_SEQUENCE) && CBS_get_asn1(&spki, &algorithm, CBS_ASN1_SEQUENCE) &&
              CBS_get_asn1(&algorithm, nullptr, CBS_ASN1_OBJECT) &&
              CBS_get_asn1(&algorithm, &params, CBS_ASN1_SEQUENCE) &&
-             CBS_get_asn1(&params, &paramset, CBS_ASN1_OBJECT) &&
-             CBS_get_asn1(&spki, &bits, CBS_ASN1_BITSTRING),
+             CBS_get_asn1(&params, &paramset, CBS_ASN1_OBJECT) && CBS_get_asn1(&spki, &bits, CBS_ASN1_BITSTRING),
          "public key");
     uint8_t unused = 0;
     Need(CBS_get_u8(&bits, &unused) && unused == 0 && CBS_get_asn1(&bits, &key, CBS_ASN1_OCTETSTRING),
          "public key bits");
 
-    const struct {
+    const struct
+    {
         const char* oid;
         GostCurveId curve;
     } kCurves[] = {
@@ -299,23 +308,19 @@ bool VerifiesWith(const Bytes& certificate, const Bytes& digest, const Bytes& si
         {"1.2.643.7.1.2.1.2.3", GostCurve512Tc26_Gost3410_2012C},
     };
     const Bytes setOid = ToBytes(paramset);
-    const auto* found = std::find_if(std::begin(kCurves), std::end(kCurves), [&](const auto& c) {
-        return nvs::cmskit::Oid(c.oid) == setOid;
-    });
+    const auto* found = std::find_if(std::begin(kCurves), std::end(kCurves),
+                                     [&](const auto& c) { return nvs::cmskit::Oid(c.oid) == setOid; });
     Need(found != std::end(kCurves), "unknown parameter set");
 
     std::size_t size = 0;
-    Need(Gost_R34_10_2012_init(nullptr, &size, found->curve, 0, nullptr) == GOST_ERR_BUFFER_SIZE,
-         "context size");
+    Need(Gost_R34_10_2012_init(nullptr, &size, found->curve, 0, nullptr) == GOST_ERR_BUFFER_SIZE, "context size");
     std::vector<unsigned char> context(size);
     GOST_R34_10_HANDLE handle = nullptr;
-    Need(Gost_R34_10_2012_init(context.data(), &size, found->curve, 0, &handle) == GOST_OK,
-         "context");
+    Need(Gost_R34_10_2012_init(context.data(), &size, found->curve, 0, &handle) == GOST_OK, "context");
     Bytes reversed(signatureValue.rbegin(), signatureValue.rend());
     const bool ok =
         Gost_R34_10_2012_set_public_key(handle, CBS_data(&key), CBS_len(&key)) == GOST_OK &&
-        Gost_R34_10_2012_verify(handle, digest.data(), digest.size(), reversed.data(),
-                                reversed.size()) == GOST_OK;
+        Gost_R34_10_2012_verify(handle, digest.data(), digest.size(), reversed.data(), reversed.size()) == GOST_OK;
     Gost_R34_10_2012_clear(handle);
     return ok;
 }

@@ -12,20 +12,23 @@
 #include <string>
 #include <vector>
 
-namespace nvs_test {
+namespace nvs_test
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct AttributeView {
+struct AttributeView
+{
     Bytes type;                 // OID contents
     std::vector<Bytes> values;  // whole elements
 };
 
-struct SignerInfoView {
+struct SignerInfoView
+{
     std::uint64_t version = 0;
-    Bytes sid;                 // the signer identifier element, whole
-    Bytes digestAlgorithm;     // whole AlgorithmIdentifier
-    Bytes signedAttributes;    // the whole [0] element; empty when absent
+    Bytes sid;               // the signer identifier element, whole
+    Bytes digestAlgorithm;   // whole AlgorithmIdentifier
+    Bytes signedAttributes;  // the whole [0] element; empty when absent
     std::vector<AttributeView> signedAttrs;
     Bytes signatureAlgorithm;  // whole AlgorithmIdentifier
     Bytes signature;           // OCTET STRING contents
@@ -37,22 +40,25 @@ struct SignerInfoView {
     std::vector<const AttributeView*> Unsigned(const Bytes& type) const;
 };
 
-struct SignedDataView {
+struct SignedDataView
+{
     std::uint64_t version = 0;
     std::vector<Bytes> digestAlgorithms;  // whole elements
     Bytes contentType;                    // OID contents
     bool hasContent = false;
-    Bytes content;                        // eContent octets
-    std::vector<Bytes> certificates;      // whole elements, in order
+    Bytes content;                    // eContent octets
+    std::vector<Bytes> certificates;  // whole elements, in order
     std::vector<SignerInfoView> signers;
 };
 
-struct ContentInfoView {
+struct ContentInfoView
+{
     Bytes contentType;  // OID contents
     Bytes content;      // the element inside [0], whole
 };
 
-struct TstInfoView {
+struct TstInfoView
+{
     std::uint64_t version = 0;
     Bytes policy;
     Bytes imprintAlgorithm;  // whole AlgorithmIdentifier
@@ -62,7 +68,8 @@ struct TstInfoView {
     bool hasExtensions = false;
 };
 
-struct HashEntryView {
+struct HashEntryView
+{
     Bytes digestAlgorithm;  // whole AlgorithmIdentifier
     std::vector<Bytes> digests;
     std::vector<std::vector<AttributeView>> attributes;  // per digest

@@ -4,7 +4,8 @@
 
 #include <stdexcept>
 
-namespace nvs_test {
+namespace nvs_test
+{
 
 namespace cb = nvs::certbuilder;
 
@@ -12,15 +13,13 @@ std::shared_ptr<const nvs::cmskit::SigningKey> MiniKey(int gostCurveId)
 {
     if (gostCurveId != 1 && gostCurveId != 100)
         throw std::invalid_argument("mini certificate: curve 1 or 100 only");
-    return std::make_shared<const nvs::cmskit::SigningKey>(
-        nvs::cmskit::SigningKey::generate(gostCurveId));
+    return std::make_shared<const nvs::cmskit::SigningKey>(nvs::cmskit::SigningKey::generate(gostCurveId));
 }
 
 MiniIdentity MakeMiniCert(const MiniCertPlan& plan)
 {
     const std::vector<std::uint8_t> keyId = cb::keyIdentifierOf(*plan.key);
-    const nvs::cmskit::SigningKey& issuerKey =
-        plan.issuer ? *plan.issuer->identity.key : *plan.key;
+    const nvs::cmskit::SigningKey& issuerKey = plan.issuer ? *plan.issuer->identity.key : *plan.key;
 
     cb::CertificateDescription d;
     d.subject = plan.subject;
@@ -36,8 +35,8 @@ MiniIdentity MakeMiniCert(const MiniCertPlan& plan)
     d.authorityKeyIdentifier.emplace().keyId = plan.issuer ? plan.issuer->keyId : keyId;
     d.basicConstraints.emplace().ca = plan.ca;
     // keyCertSign and cRLSign for an authority, digitalSignature otherwise.
-    d.keyUsage.emplace().bits = plan.ca ? std::vector<unsigned>{cb::kKeyCertSign, cb::kCrlSign}
-                                        : std::vector<unsigned>{cb::kDigitalSignature};
+    d.keyUsage.emplace().bits =
+        plan.ca ? std::vector<unsigned>{cb::kKeyCertSign, cb::kCrlSign} : std::vector<unsigned>{cb::kDigitalSignature};
     if (!plan.extendedKeyUsages.empty())
         d.extendedKeyUsage.emplace().oids = plan.extendedKeyUsages;
     if (!plan.purposes.empty())

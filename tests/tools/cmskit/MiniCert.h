@@ -10,16 +10,19 @@
 #include <string>
 #include <vector>
 
-namespace nvs_test {
+namespace nvs_test
+{
 
 // A certificate with its key and names, as an issuer needs them.
-struct MiniIdentity {
+struct MiniIdentity
+{
     nvs::cmskit::Identity identity;
     std::string subject;
     std::vector<std::uint8_t> keyId;
 };
 
-struct MiniCertPlan {
+struct MiniCertPlan
+{
     std::string subject;  // common name
     std::shared_ptr<const nvs::cmskit::SigningKey> key;
     // The issuer; null: self-signed.

@@ -20,7 +20,8 @@
 #include <iostream>
 #include <string>
 
-namespace {
+namespace
+{
 
 using nvs::cmskit::Bytes;
 namespace kit = nvs::cmskit;
@@ -37,7 +38,8 @@ void Save(const std::string& dir, const std::string& name, const Bytes& bytes)
 Bytes Mixed(const std::string& name)
 {
     Bytes out;
-    for (char c : name) {
+    for (char c : name)
+    {
         out.push_back(static_cast<std::uint8_t>(c));
         out.push_back(0);
     }
@@ -56,17 +58,23 @@ Bytes TokenOf(const Bytes& catalog)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    if (argc != 2)
+    {
         std::cerr << "usage: " << argv[0] << " <output directory>\n";
         return 2;
     }
     const std::string dir = argv[1];
-    try {
-        const nvs_test::MiniIdentity root = nvs_test::MakeMiniCert(
-            {"cmskit sample root", nvs_test::MiniKey(), nullptr, {0x01}, true, {}, {}});
-        const nvs_test::MiniIdentity leaf = nvs_test::MakeMiniCert(
-            {"cmskit sample leaf", nvs_test::MiniKey(), &root, {0x02}, false,
-             {"1.3.6.1.5.5.7.3.3"}, {"1.3.6.1.4.1.32473.1800.1.1"}});
+    try
+    {
+        const nvs_test::MiniIdentity root =
+            nvs_test::MakeMiniCert({"cmskit sample root", nvs_test::MiniKey(), nullptr, {0x01}, true, {}, {}});
+        const nvs_test::MiniIdentity leaf = nvs_test::MakeMiniCert({"cmskit sample leaf",
+                                                                    nvs_test::MiniKey(),
+                                                                    &root,
+                                                                    {0x02},
+                                                                    false,
+                                                                    {"1.3.6.1.5.5.7.3.3"},
+                                                                    {"1.3.6.1.4.1.32473.1800.1.1"}});
         const nvs_test::MiniIdentity tsa = nvs_test::MakeMiniCert(
             {"cmskit sample tsa", nvs_test::MiniKey(), &root, {0x03}, false, {"1.3.6.1.5.5.7.3.8"}, {}});
 
@@ -74,9 +82,8 @@ int main(int argc, char** argv)
         const Bytes digestA = kit::CatalogDigest(Bytes(a.begin(), a.end()), Mixed("a.txt"));
         const Bytes digestB = kit::CatalogDigest(Bytes(b.begin(), b.end()), Mixed("b.txt"));
 
-        kit::CatalogPlan plan = kit::ValidCatalog({digestA, digestB}, leaf.identity,
-                                                  {leaf.identity.certificate}, tsa.identity,
-                                                  {tsa.identity.certificate});
+        kit::CatalogPlan plan = kit::ValidCatalog({digestA, digestB}, leaf.identity, {leaf.identity.certificate},
+                                                  tsa.identity, {tsa.identity.certificate});
         const Bytes catalog = kit::WriteCatalog(plan);
         plan.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
         const Bytes tampered = kit::WriteCatalog(plan);
@@ -88,10 +95,11 @@ int main(int argc, char** argv)
         Save(dir, "b.txt", Bytes(b.begin(), b.end()));
         Save(dir, "valid-catalog.der", catalog);
         Save(dir, "valid-catalog.token.der", TokenOf(catalog));
-        Save(dir, "valid-catalog.signature.bin",
-             nvs_test::ReadSignedDataContentInfo(catalog).signers.at(0).signature);
+        Save(dir, "valid-catalog.signature.bin", nvs_test::ReadSignedDataContentInfo(catalog).signers.at(0).signature);
         Save(dir, "tampered-catalog.der", tampered);
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::cerr << e.what() << "\n";
         return 1;
     }

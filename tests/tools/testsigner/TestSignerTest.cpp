@@ -3,10 +3,10 @@
 // every curve.
 #include "test_signer.h"
 
-#include "gostprim.h"
 #include "GostR3410Examples.h"
 #include "HexBytes.h"
 #include "Holders.h"
+#include "gostprim.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+namespace
+{
 
 using nvs::testsigner::ByteOrder;
 using nvs::testsigner::Bytes;
@@ -40,10 +41,10 @@ Bytes halvesReversed(const Bytes& bytes)
 using gost_examples::Example;
 const auto& kExamples = gost_examples::kR3410Examples;
 
-
 TEST(TestSigner, ReproducesThePublishedExamples)
 {
-    for (const Example& ex : kExamples) {
+    for (const Example& ex : kExamples)
+    {
         SCOPED_TRACE(ex.curve);
         const SigningKey key = SigningKey::fromPrivate(ex.curve, hexBytes(ex.d));
         EXPECT_EQ(key.curveId(), 0);
@@ -72,17 +73,20 @@ bool gcryptVerifies(const SigningKey& key, const Bytes& digestBe, const Bytes& s
     EXPECT_EQ(gcry_mpi_scan(nvs_test::out(e), GCRYMPI_FMT_USG, digestBe.data(), digestBe.size(), nullptr), 0u);
     EXPECT_EQ(gcry_mpi_scan(nvs_test::out(q), GCRYMPI_FMT_USG, order.data(), order.size(), nullptr), 0u);
     gcry_mpi_mod(e.get(), e.get(), q.get());
-    EXPECT_EQ(gcry_sexp_build(nvs_test::out(s_pub), nullptr, "(public-key(ecc(curve %s)(q %b)))", key.curveName().c_str(),
-                              static_cast<int>(pub.size()), pub.data()), 0u);
+    EXPECT_EQ(gcry_sexp_build(nvs_test::out(s_pub), nullptr, "(public-key(ecc(curve %s)(q %b)))",
+                              key.curveName().c_str(), static_cast<int>(pub.size()), pub.data()),
+              0u);
     EXPECT_EQ(gcry_sexp_build(nvs_test::out(s_sig), nullptr, "(sig-val(gost(r %b)(s %b)))", static_cast<int>(len),
-                              sigBe.data(), static_cast<int>(len), sigBe.data() + len), 0u);
+                              sigBe.data(), static_cast<int>(len), sigBe.data() + len),
+              0u);
     EXPECT_EQ(gcry_sexp_build(nvs_test::out(s_data), nullptr, "(data(flags raw)(value %M))", e.get()), 0u);
     return gcry_pk_verify(s_sig.get(), s_data.get(), s_pub.get()) == 0;
 }
 
 TEST(TestSigner, FreshKeysSignOnEveryCurveAsLibgcryptVerifies)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int id;
         std::size_t size;
@@ -97,7 +101,8 @@ TEST(TestSigner, FreshKeysSignOnEveryCurveAsLibgcryptVerifies)
         {"GOST2001-test", 0, 32},
         {"GOST2012-512-test", 0, 64},
     };
-    for (const auto& c : kCurves) {
+    for (const auto& c : kCurves)
+    {
         SCOPED_TRACE(c.name);
         const SigningKey key = c.id ? SigningKey::generate(c.id) : SigningKey::generate(c.name);
         EXPECT_EQ(key.curveName(), c.name);
@@ -106,7 +111,8 @@ TEST(TestSigner, FreshKeysSignOnEveryCurveAsLibgcryptVerifies)
         EXPECT_EQ(key.publicKey().size(), 2 * c.size);
 
         // All ones: a digest above q, so the reduction is part of the check.
-        for (const Bytes& digest : {Bytes(c.size, 0xFF), Bytes(32, 0x17)}) {
+        for (const Bytes& digest : {Bytes(c.size, 0xFF), Bytes(32, 0x17)})
+        {
             const Bytes sig = key.sign(digest, ByteOrder::BigEndian);
             ASSERT_EQ(sig.size(), 2 * c.size);
             EXPECT_TRUE(gcryptVerifies(key, digest, sig));

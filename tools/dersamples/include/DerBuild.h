@@ -13,15 +13,15 @@
 #include "bytestring.h"
 #include "der_time.h"
 
-namespace dertest {
+namespace dertest
+{
 
 using Bytes = std::vector<uint8_t>;
 
 // Runs |write| on a fresh growable builder and returns what it wrote; a
 // builder failure is a broken fixture, so it throws. |write| closes any
 // child it opens.
-template <typename Writer>
-Bytes Build(Writer write)
+template <typename Writer> Bytes Build(Writer write)
 {
     crypto::asn1::der::ScopedCBB cbb;
     if (!CBB_init(cbb.get(), 0))
@@ -47,12 +47,14 @@ inline Bytes Cat(std::initializer_list<Bytes> parts)
 inline Bytes Tlv(unsigned tag, std::initializer_list<Bytes> parts)
 {
     const Bytes contents = Cat(parts);
-    return Build([&](CBB* cbb) {
-        // The child lives in this scope, so it is closed here.
-        CBB child;
-        return CBB_add_asn1(cbb, &child, tag) && CBB_add_bytes(&child, contents.data(), contents.size())
-               && CBB_flush(cbb);
-    });
+    return Build(
+        [&](CBB* cbb)
+        {
+            // The child lives in this scope, so it is closed here.
+            CBB child;
+            return CBB_add_asn1(cbb, &child, tag) && CBB_add_bytes(&child, contents.data(), contents.size()) &&
+                   CBB_flush(cbb);
+        });
 }
 
 inline Bytes Seq(std::initializer_list<Bytes> parts)

@@ -9,15 +9,19 @@
 #include "urx_interfaces.h"
 #include "vector_t.h"
 
-namespace crypto {
-namespace jvt {
+namespace crypto
+{
+namespace jvt
+{
 
-namespace util {
+namespace util
+{
 // CreatePrefixTracer: the library's tracer, prefixed "jvt".
 urx::intrusive_ptr<urx::ITracer> CreatePrefixTracer(urx::intrusive_ptr<urx::ITracer> tracer);
-} // namespace util
+}  // namespace util
 
-namespace pe_utils {
+namespace pe_utils
+{
 // UpdatePeOptionalHeaderChecksum: recomputes and stores the PE image
 // checksum of |inTarget|. 0 with the checksum and its file offset written
 // to the outputs that are not null; eInvalidType when the target is not a
@@ -25,9 +29,10 @@ namespace pe_utils {
 // target; any failure on the way as its result code.
 urx::result_t UpdatePeOptionalHeaderChecksum(urx::ITracer* tracer, urx::IIO* inTarget,
                                              uint32_t* outUpdatedChecksumValue, uint32_t* outChecksumOffset);
-} // namespace pe_utils
+}  // namespace pe_utils
 
-namespace tls_cross_sign {
+namespace tls_cross_sign
+{
 // PrepareTbsCertificateForSigning: the TBSCertificate of an existing TLS
 // certificate normalised for cross-signing: names, key and signature
 // algorithm kept, serial number 1, validity rounded down to whole days, and
@@ -38,7 +43,7 @@ namespace tls_cross_sign {
 // output is replaced on success only. The tracer may be null.
 urx::result_t PrepareTbsCertificateForSigning(urx::ITracer* tracer, urx::types::const_blob_range_t inTbsCertificate,
                                               urx::types::blob_t& outTbsCertificate);
-} // namespace tls_cross_sign
+}  // namespace tls_cross_sign
 
-} // namespace jvt
-} // namespace crypto
+}  // namespace jvt
+}  // namespace crypto

@@ -24,55 +24,56 @@
 #include "jvt_crypto.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef struct JvtFormatAwareContentHandlerObject JvtFormatAwareContentHandler;
+    typedef struct JvtFormatAwareContentHandlerObject JvtFormatAwareContentHandler;
 
-/* JvtCreateFormatAwareHasher makes the PE-aware hasher as a JvtHasher of
- * |hashAlgoritm|, ready for data; it is used and released with the hasher
- * operations of jvt_crypto.h. Finalising it does not report the format.
- * jvtErrNotInitialized, jvtErrInvalidArgument for a null out-pointer or an
- * unknown algorithm, jvtErrBadAlloc, or the hasher creation failure. */
-JvtResult JvtCreateFormatAwareHasher(JvtHashAlgorithmId hashAlgoritm, JvtHasher** newHasher);
+    /* JvtCreateFormatAwareHasher makes the PE-aware hasher as a JvtHasher of
+     * |hashAlgoritm|, ready for data; it is used and released with the hasher
+     * operations of jvt_crypto.h. Finalising it does not report the format.
+     * jvtErrNotInitialized, jvtErrInvalidArgument for a null out-pointer or an
+     * unknown algorithm, jvtErrBadAlloc, or the hasher creation failure. */
+    JvtResult JvtCreateFormatAwareHasher(JvtHashAlgorithmId hashAlgoritm, JvtHasher** newHasher);
 
-/* JvtFormatAwareContentHandler_Create makes a handler with two fresh
- * hashers of |hashAlgoritm| and stores it in |*newHandler|.
- * jvtErrInvalidArgument for a null out-pointer, jvtErrBadAlloc, or the
- * hasher creation failure. Not gated by the initialisation test. */
-JvtResult JvtFormatAwareContentHandler_Create(JvtHashAlgorithmId hashAlgoritm,
-                                              JvtFormatAwareContentHandler** newHandler);
+    /* JvtFormatAwareContentHandler_Create makes a handler with two fresh
+     * hashers of |hashAlgoritm| and stores it in |*newHandler|.
+     * jvtErrInvalidArgument for a null out-pointer, jvtErrBadAlloc, or the
+     * hasher creation failure. Not gated by the initialisation test. */
+    JvtResult JvtFormatAwareContentHandler_Create(JvtHashAlgorithmId hashAlgoritm,
+                                                  JvtFormatAwareContentHandler** newHandler);
 
-/* JvtFormatAwareContentHandler_Update feeds the next |dataSize| bytes.
- * jvtErrInvalidArgument for a null handler or null data with a non-zero
- * size; jvtErrInvalidState after finalisation or an earlier failure (until
- * a reset); any internal failure makes the handler dead and gives
- * jvtErrInvalidState. */
-JvtResult JvtFormatAwareContentHandler_Update(JvtFormatAwareContentHandler* handler, const void* data,
-                                              size_t dataSize);
+    /* JvtFormatAwareContentHandler_Update feeds the next |dataSize| bytes.
+     * jvtErrInvalidArgument for a null handler or null data with a non-zero
+     * size; jvtErrInvalidState after finalisation or an earlier failure (until
+     * a reset); any internal failure makes the handler dead and gives
+     * jvtErrInvalidState. */
+    JvtResult JvtFormatAwareContentHandler_Update(JvtFormatAwareContentHandler* handler, const void* data,
+                                                  size_t dataSize);
 
-/* JvtFormatAwareContentHandler_Finalize writes the digest (the masked one
- * for a PE image, else the plain one) to |digestData|, whose size must be
- * the digest size, and the format to |*outFileFormat| when that is not
- * null. The handler is dead afterwards until a reset. */
-JvtResult JvtFormatAwareContentHandler_Finalize(JvtFormatAwareContentHandler* handler, uint8_t* digestData,
-                                                size_t digestDataSize, JvtFileFormat* outFileFormat);
+    /* JvtFormatAwareContentHandler_Finalize writes the digest (the masked one
+     * for a PE image, else the plain one) to |digestData|, whose size must be
+     * the digest size, and the format to |*outFileFormat| when that is not
+     * null. The handler is dead afterwards until a reset. */
+    JvtResult JvtFormatAwareContentHandler_Finalize(JvtFormatAwareContentHandler* handler, uint8_t* digestData,
+                                                    size_t digestDataSize, JvtFileFormat* outFileFormat);
 
-/* JvtFormatAwareContentHandler_Reset starts a new content. */
-JvtResult JvtFormatAwareContentHandler_Reset(JvtFormatAwareContentHandler* handler);
+    /* JvtFormatAwareContentHandler_Reset starts a new content. */
+    JvtResult JvtFormatAwareContentHandler_Reset(JvtFormatAwareContentHandler* handler);
 
-/* JvtFormatAwareContentHandler_Clone makes an independent copy with the
- * same running state. */
-JvtResult JvtFormatAwareContentHandler_Clone(JvtFormatAwareContentHandler* handler,
-                                             JvtFormatAwareContentHandler** clonedHandler);
+    /* JvtFormatAwareContentHandler_Clone makes an independent copy with the
+     * same running state. */
+    JvtResult JvtFormatAwareContentHandler_Clone(JvtFormatAwareContentHandler* handler,
+                                                 JvtFormatAwareContentHandler** clonedHandler);
 
-/* JvtFormatAwareContentHandler_Delete releases a handler; jvtErrInvalidArgument
- * for null. */
-JvtResult JvtFormatAwareContentHandler_Delete(JvtFormatAwareContentHandler* handler);
+    /* JvtFormatAwareContentHandler_Delete releases a handler; jvtErrInvalidArgument
+     * for null. */
+    JvtResult JvtFormatAwareContentHandler_Delete(JvtFormatAwareContentHandler* handler);
 
-/* The digest size and algorithm of the handler's hashers; 0 for null. */
-size_t JvtFormatAwareContentHandler_GetHashDigestSize(JvtFormatAwareContentHandler* handler);
-JvtHashAlgorithmId JvtFormatAwareContentHandler_JvtHashAlgorithmIdentifier(JvtFormatAwareContentHandler* handler);
+    /* The digest size and algorithm of the handler's hashers; 0 for null. */
+    size_t JvtFormatAwareContentHandler_GetHashDigestSize(JvtFormatAwareContentHandler* handler);
+    JvtHashAlgorithmId JvtFormatAwareContentHandler_JvtHashAlgorithmIdentifier(JvtFormatAwareContentHandler* handler);
 
 #ifdef __cplusplus
 }

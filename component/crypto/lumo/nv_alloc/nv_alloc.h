@@ -5,11 +5,12 @@
 #include "lumo.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-/* GetNvAlloc stores malloc and free into whichever pointer is non-null. */
-void GetNvAlloc(nv_alloc_func_ptr_t* alloc, nv_free_func_ptr_t* release);
+    /* GetNvAlloc stores malloc and free into whichever pointer is non-null. */
+    void GetNvAlloc(nv_alloc_func_ptr_t* alloc, nv_free_func_ptr_t* release);
 
 #ifdef __cplusplus
 }

@@ -8,16 +8,17 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-/* crc32tab[n] is the register after shifting the byte n through the
- * polynomial eight times. */
-extern const uint32_t crc32tab[256];
+    /* crc32tab[n] is the register after shifting the byte n through the
+     * polynomial eight times. */
+    extern const uint32_t crc32tab[256];
 
-/* Crc32UpdateRegister returns |reg| updated over the |size| bytes at |data|:
- * reg = (reg >> 8) ^ crc32tab[(reg ^ byte) & 0xFF], with no inversion. */
-uint32_t Crc32UpdateRegister(uint32_t reg, const void* data, size_t size);
+    /* Crc32UpdateRegister returns |reg| updated over the |size| bytes at |data|:
+     * reg = (reg >> 8) ^ crc32tab[(reg ^ byte) & 0xFF], with no inversion. */
+    uint32_t Crc32UpdateRegister(uint32_t reg, const void* data, size_t size);
 
 #ifdef __cplusplus
 }

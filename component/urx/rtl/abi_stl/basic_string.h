@@ -18,16 +18,15 @@
 #include "standard_string.h"
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
-template <class Allocator, class Layout>
-struct compressed_alloc_and_layout : Allocator
+template <class Allocator, class Layout> struct compressed_alloc_and_layout : Allocator
 {
     Layout m_layout;
 };
 
-template <class C, class Traits, class Allocator, class CleanupStrategy>
-class string_storage_v2
+template <class C, class Traits, class Allocator, class CleanupStrategy> class string_storage_v2
 {
     static_assert(sizeof(C) == 1, "the flag byte layout is defined for 8-bit characters");
 
@@ -45,7 +44,7 @@ public:
     {
         C* data;
         size_t size;
-        size_t capacity_and_flag; // capacity with the terminator, halved, top bit set
+        size_t capacity_and_flag;  // capacity with the terminator, halved, top bit set
     };
     struct inplace_layout_type
     {
@@ -191,12 +190,13 @@ private:
 };
 
 template <class C, class Traits = char_traits<C>, class Allocator = abi_v2_allocator>
-class basic_string
-    : public detail::standard_string<basic_string<C, Traits, Allocator>,
-                                     string_storage_v2<C, Traits, Allocator, memory_cleanup_strategy::DoNothingStrategy<C>>>
+class basic_string : public detail::standard_string<
+                         basic_string<C, Traits, Allocator>,
+                         string_storage_v2<C, Traits, Allocator, memory_cleanup_strategy::DoNothingStrategy<C>>>
 {
-    using base = detail::standard_string<basic_string<C, Traits, Allocator>,
-                                         string_storage_v2<C, Traits, Allocator, memory_cleanup_strategy::DoNothingStrategy<C>>>;
+    using base =
+        detail::standard_string<basic_string<C, Traits, Allocator>,
+                                string_storage_v2<C, Traits, Allocator, memory_cleanup_strategy::DoNothingStrategy<C>>>;
 
 public:
     basic_string() noexcept = default;
@@ -226,4 +226,4 @@ public:
 
 using string = basic_string<char>;
 
-} // namespace urx
+}  // namespace urx

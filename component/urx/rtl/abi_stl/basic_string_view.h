@@ -7,10 +7,10 @@
 #include "char_traits.h"
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
-template <class C, class Traits = char_traits<C>>
-class basic_string_view
+template <class C, class Traits = char_traits<C>> class basic_string_view
 {
 public:
     using value_type = C;
@@ -66,4 +66,4 @@ private:
 using string8_view = basic_string_view<char>;
 using string_view = basic_string_view<char>;
 
-} // namespace urx
+}  // namespace urx

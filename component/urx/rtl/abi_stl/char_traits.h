@@ -8,10 +8,10 @@
 
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
-template <class C>
-struct char_traits
+template <class C> struct char_traits
 {
     using char_type = C;
     using unsigned_type = std::make_unsigned_t<C>;
@@ -82,8 +82,7 @@ struct char_traits
 };
 
 // compare_chars_3way: 0 when equal, -1 when less, 1 otherwise.
-template <class C>
-struct compare_chars_3way
+template <class C> struct compare_chars_3way
 {
     int operator()(C a, C b) const noexcept
     {
@@ -109,4 +108,4 @@ inline int lexicographical_compare_3way(It1 first1, It1 last1, It2 first2, It2 l
     return 1;
 }
 
-} // namespace urx
+}  // namespace urx

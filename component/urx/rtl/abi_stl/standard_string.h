@@ -14,52 +14,49 @@
 #include "char_traits.h"
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
-template <class C>
-struct string_snapshot
+template <class C> struct string_snapshot
 {
     C* data;
     size_t size;
     size_t capacity;
 };
 
-template <class C>
-struct static_string_snapshot
+template <class C> struct static_string_snapshot
 {
     C* data;
     size_t size;
     size_t capacity;
 };
 
-namespace memory_cleanup_strategy {
+namespace memory_cleanup_strategy
+{
 // Receives every run of characters the storage discards.
-template <class C>
-struct DoNothingStrategy
+template <class C> struct DoNothingStrategy
 {
     static void cleanup(C* /*first*/, size_t /*n*/) noexcept {}
 };
-} // namespace memory_cleanup_strategy
+}  // namespace memory_cleanup_strategy
 
-namespace detail {
+namespace detail
+{
 
 // Fillers write the i new characters of a grow-and-replace at `dst`.
-template <class Traits, class C>
-struct copy_filler
+template <class Traits, class C> struct copy_filler
 {
     const C* src;
     void operator()(C* dst, size_t n) const noexcept { Traits::copy(dst, src, n); }
 };
 
-template <class Traits, class C>
-struct repeat_filler
+template <class Traits, class C> struct repeat_filler
 {
     C c;
     void operator()(C* dst, size_t n) const noexcept { Traits::assign(dst, n, c); }
 };
 
-template <class Derived, class Storage>
-class standard_string
+template <class Derived, class Storage> class standard_string
 {
 public:
     using value_type = typename Storage::value_type;
@@ -153,8 +150,7 @@ public:
         return pointer_to_iterator_or_throw(try_insert(position, first, n));
     }
 
-    template <class It>
-    iterator insert(const_iterator position, It first, It last)
+    template <class It> iterator insert(const_iterator position, It first, It last)
     {
         return insert(position, &*first, static_cast<size_type>(last - first));
     }
@@ -225,5 +221,5 @@ protected:
     Storage m_storage;
 };
 
-} // namespace detail
-} // namespace urx
+}  // namespace detail
+}  // namespace urx

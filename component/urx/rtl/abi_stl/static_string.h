@@ -12,10 +12,10 @@
 #include "standard_string.h"
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
-template <class C, size_t N, class Traits = char_traits<C>>
-class static_string_storage
+template <class C, size_t N, class Traits = char_traits<C>> class static_string_storage
 {
     static_assert(N <= 255, "the spare character holds the free room");
 
@@ -48,8 +48,7 @@ public:
         data[N] = static_cast<C>(N - n);
     }
 
-    template <class Filler>
-    C* grow_and_replace(const snapshot_type&, size_t, size_t, size_t, const Filler&) noexcept
+    template <class Filler> C* grow_and_replace(const snapshot_type&, size_t, size_t, size_t, const Filler&) noexcept
     {
         return nullptr;
     }
@@ -68,8 +67,7 @@ public:
     static_string() noexcept = default;
 
     // From a compile-time list of characters.
-    template <C... Cs>
-    explicit static_string(std::integer_sequence<C, Cs...>) noexcept
+    template <C... Cs> explicit static_string(std::integer_sequence<C, Cs...>) noexcept
     {
         static_assert(sizeof...(Cs) <= N, "too many characters");
         const C chars[] = {Cs..., C()};
@@ -93,4 +91,4 @@ public:
 
 using property_name = static_string<char, 31>;
 
-} // namespace urx
+}  // namespace urx

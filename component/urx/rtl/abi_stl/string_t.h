@@ -21,21 +21,21 @@
 #include "urx_assert.h"
 #include "vector_t.h"
 
-namespace urx {
-namespace types {
+namespace urx
+{
+namespace types
+{
 
-template <class C>
-struct string_end_pointers_t
+template <class C> struct string_end_pointers_t
 {
     using value_type = C;
 
     C* m_begin;
-    size_t m_size;     // characters, without the terminator
-    size_t m_capacity; // characters the storage holds, without the terminator
+    size_t m_size;      // characters, without the terminator
+    size_t m_capacity;  // characters the storage holds, without the terminator
 };
 
-template <size_t N>
-struct padding_t
+template <size_t N> struct padding_t
 {
     unsigned char m_bytes[N];
 };
@@ -60,8 +60,7 @@ struct aligned_with_inplace_t
 };
 
 // auto_delete: a block to be freed later through an allocator (not owned).
-template <class C, class Allocator>
-class auto_delete
+template <class C, class Allocator> class auto_delete
 {
 public:
     auto_delete() noexcept : m_data(nullptr), m_allocator(nullptr), m_size(0) {}
@@ -93,8 +92,7 @@ private:
     size_t m_size;
 };
 
-template <class C, class Traits = char_traits<C>, class Allocator = abi_v1_allocator>
-class basic_string_t
+template <class C, class Traits = char_traits<C>, class Allocator = abi_v1_allocator> class basic_string_t
 {
 public:
     using value_type = C;
@@ -344,8 +342,7 @@ private:
     using storage_type = aligned_with_inplace_t<limits_type, Allocator, 1, 1, 16>;
     static_assert(storage_type::inplace_bytes == 16, "the in-place buffer is 16 bytes");
 
-    template <class U>
-    static C widen(U u) noexcept
+    template <class U> static C widen(U u) noexcept
     {
         if constexpr (std::is_same_v<std::decay_t<U>, char> && !std::is_same_v<C, char>)
             return static_cast<C>(static_cast<signed char>(u));
@@ -400,5 +397,5 @@ using string16_t = basic_string_t<char16_t>;
 using string32_t = basic_string_t<char32_t>;
 using string_t = basic_string_t<char>;
 
-} // namespace types
-} // namespace urx
+}  // namespace types
+}  // namespace urx

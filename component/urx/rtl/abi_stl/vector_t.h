@@ -20,12 +20,12 @@
 #include "memory_helpers.h"
 #include "urx_assert.h"
 
-namespace urx {
+namespace urx
+{
 
 // revert_buffer: storage for n elements that is released again unless it was
 // handed over (its pointers swapped with the vector's).
-template <class T, class TAllocator>
-class revert_buffer
+template <class T, class TAllocator> class revert_buffer
 {
 public:
     revert_buffer(const TAllocator& allocator, size_t n)
@@ -55,8 +55,7 @@ public:
 
 // revert_range: elements built in [m_begin, m_end) that are destroyed again,
 // last first, unless submitted.
-template <class T>
-class revert_range
+template <class T> class revert_range
 {
 public:
     revert_range(T* begin, T* end) noexcept : m_begin(begin), m_end(end) {}
@@ -80,20 +79,16 @@ public:
     T* m_end;
 };
 
-namespace vector_detail {
+namespace vector_detail
+{
 
 // Inserters: construct_at(p, n, args...) builds n elements at p.
 struct inserter_default_1_t
 {
-    template <class T>
-    void construct_at(T* p, size_t n) const
-    {
-        memory::construct_fill_default(p, p + n);
-    }
+    template <class T> void construct_at(T* p, size_t n) const { memory::construct_fill_default(p, p + n); }
 };
 
-template <class T>
-struct inserter_default_init_t
+template <class T> struct inserter_default_init_t
 {
     void construct_at(T* p, size_t n) const
     {
@@ -102,12 +97,10 @@ struct inserter_default_init_t
     }
 };
 
-template <class V>
-struct inserter_copy_1_t
+template <class V> struct inserter_copy_1_t
 {
     const V* m_element;
-    template <class T>
-    void construct_at(T* p, size_t n) const
+    template <class T> void construct_at(T* p, size_t n) const
     {
         T* cur = p;
         memory_detail::scoped_backward_destroyer<T> guard{p, &cur};
@@ -117,12 +110,10 @@ struct inserter_copy_1_t
     }
 };
 
-template <class Iter>
-struct inserter_copy_n_t
+template <class Iter> struct inserter_copy_n_t
 {
     Iter m_iter;
-    template <class T>
-    void construct_at(T* p, size_t n) const
+    template <class T> void construct_at(T* p, size_t n) const
     {
         Iter last = m_iter;
         std::advance(last, static_cast<typename std::iterator_traits<Iter>::difference_type>(n));
@@ -130,11 +121,9 @@ struct inserter_copy_n_t
     }
 };
 
-template <class T>
-struct inserter_emplace_t
+template <class T> struct inserter_emplace_t
 {
-    template <class... Args>
-    void construct_at(T* p, size_t n, Args&&... args) const
+    template <class... Args> void construct_at(T* p, size_t n, Args&&... args) const
     {
         URX_ASSERT(n == 1);
         if (n != 0)
@@ -142,8 +131,7 @@ struct inserter_emplace_t
     }
 };
 
-template <class T>
-struct inserter_move_1_t
+template <class T> struct inserter_move_1_t
 {
     T* m_element;
     void construct_at(T* p, size_t n) const
@@ -154,12 +142,12 @@ struct inserter_move_1_t
     }
 };
 
-} // namespace vector_detail
+}  // namespace vector_detail
 
-namespace types {
+namespace types
+{
 
-template <class T>
-struct vector_end_pointers_t
+template <class T> struct vector_end_pointers_t
 {
     using value_type = T;
 
@@ -184,15 +172,13 @@ struct vector_end_pointers_t
     size_t capacity() const noexcept { return static_cast<size_t>(m_end_of_storage - m_begin); }
 };
 
-template <class TLimits>
-union aligned_t
+template <class TLimits> union aligned_t
 {
     TLimits m_limits;
     void* m_align_dummy;
 };
 
-template <class TData, class TAllocator, bool EmptyAllocator>
-struct allocator_pair_impl
+template <class TData, class TAllocator, bool EmptyAllocator> struct allocator_pair_impl
 {
     TData m_data;
     TAllocator m_allocator;
@@ -208,8 +194,7 @@ struct allocator_pair_t : allocator_pair_impl<aligned_t<TLimits>, TAllocator, fa
 
 // The storage of a vector: three end pointers and the allocator, no in-place
 // buffer.
-template <class TLimits, class TAllocator>
-class aligned_without_inplace_t
+template <class TLimits, class TAllocator> class aligned_without_inplace_t
 {
 public:
     using value_type = typename TLimits::value_type;
@@ -271,8 +256,7 @@ private:
     allocator_pair_t<TLimits, TAllocator> m_limits_and_allocator;
 };
 
-template <class T, class Allocator = abi_v1_allocator>
-class vector_t
+template <class T, class Allocator = abi_v1_allocator> class vector_t
 {
 public:
     using value_type = T;
@@ -304,8 +288,7 @@ public:
         append_inserter(vector_detail::inserter_default_init_t<T>(), n);
     }
 
-    vector_t(size_type n, const T& value, const allocator_type& allocator = allocator_type())
-        : m_storage(allocator, n)
+    vector_t(size_type n, const T& value, const allocator_type& allocator = allocator_type()) : m_storage(allocator, n)
     {
         append_inserter(vector_detail::inserter_copy_1_t<T>{&value}, n);
     }
@@ -360,8 +343,7 @@ public:
         return *this;
     }
 
-    template <class It>
-    void assign(It first, It last)
+    template <class It> void assign(It first, It last)
     {
         vector_t copy(first, last, get_allocator());
         swap(copy);
@@ -447,8 +429,7 @@ public:
 
     // append_inserter: builds n elements at the end; the end moves only after
     // they are all built.
-    template <class Inserter, class... Args>
-    void append_inserter(const Inserter& inserter, size_type n, Args&&... args)
+    template <class Inserter, class... Args> void append_inserter(const Inserter& inserter, size_type n, Args&&... args)
     {
         if (has_space_for(n))
         {
@@ -464,8 +445,7 @@ public:
     // append_realloc: grows and appends with the strong guarantee. The new
     // elements are built before any existing one is touched, so an argument
     // that refers into this vector is still valid.
-    template <class Inserter, class... Args>
-    void append_realloc(const Inserter& inserter, size_type n, Args&&... args)
+    template <class Inserter, class... Args> void append_realloc(const Inserter& inserter, size_type n, Args&&... args)
     {
         const size_type size_now = size();
         URX_ASSERT(max_size() >= size_now);
@@ -494,8 +474,7 @@ public:
         return std::max<size_type>(result, 4);
     }
 
-    template <class... Args>
-    reference emplace_back(Args&&... args)
+    template <class... Args> reference emplace_back(Args&&... args)
     {
         append_inserter(vector_detail::inserter_emplace_t<T>(), 1, std::forward<Args>(args)...);
         return back();
@@ -530,10 +509,10 @@ public:
     {
         append_inserter(vector_detail::inserter_copy_n_t<const T*>{list.begin()}, list.size());
     }
-    template <class It, class = typename std::iterator_traits<It>::iterator_category>
-    void append(It first, It last)
+    template <class It, class = typename std::iterator_traits<It>::iterator_category> void append(It first, It last)
     {
-        append_inserter(vector_detail::inserter_copy_n_t<It>{first}, static_cast<size_type>(std::distance(first, last)));
+        append_inserter(vector_detail::inserter_copy_n_t<It>{first},
+                        static_cast<size_type>(std::distance(first, last)));
     }
 
     bool try_append(const T* first, const T* last) noexcept
@@ -665,8 +644,7 @@ private:
     // insert_realloc: the element is built at its index in new storage first,
     // then the elements around it are moved over (copied where a move could
     // throw); the old elements are destroyed only when everything is in place.
-    template <class Inserter>
-    iterator insert_realloc(size_type index, const Inserter& inserter)
+    template <class Inserter> iterator insert_realloc(size_type index, const Inserter& inserter)
     {
         const size_type size_now = size();
         if (max_size() - size_now < 1)
@@ -692,5 +670,5 @@ private:
 
 using blob_t = vector_t<uint8_t>;
 
-} // namespace types
-} // namespace urx
+}  // namespace types
+}  // namespace urx

@@ -20,11 +20,12 @@
 #include "string_t.h"
 #include "urx_assert.h"
 
-namespace urx {
-namespace text {
+namespace urx
+{
+namespace text
+{
 
-template <class T, size_t MaxCharSize, size_t FixedCharSize>
-struct CharConverterBase
+template <class T, size_t MaxCharSize, size_t FixedCharSize> struct CharConverterBase
 {
     using CharUnitType = T;
     static constexpr size_t maxCharSize = MaxCharSize;
@@ -194,10 +195,10 @@ struct Utf8CharConverter : CharConverterBase<char, 8, 0>
     }
 };
 
-namespace detail {
+namespace detail
+{
 
-template <class T>
-struct Utf16CharConverterBase : CharConverterBase<T, 2, 0>
+template <class T> struct Utf16CharConverterBase : CharConverterBase<T, 2, 0>
 {
     static size_t EncodeCharSize(char32_t c) noexcept
     {
@@ -249,11 +250,10 @@ struct Utf16CharConverterBase : CharConverterBase<T, 2, 0>
     }
 };
 
-} // namespace detail
+}  // namespace detail
 
 // One unit per character, value unchanged; no validation.
-template <class T>
-struct FixedCharConverter : CharConverterBase<T, 1, 1>
+template <class T> struct FixedCharConverter : CharConverterBase<T, 1, 1>
 {
     static size_t EncodeCharSize(char32_t /*c*/) noexcept { return 1; }
     static size_t EncodeChar(char32_t c, T* out) noexcept
@@ -273,8 +273,7 @@ struct FixedCharConverter : CharConverterBase<T, 1, 1>
 };
 
 // A character the base cannot encode is written as `defaultCharacter`.
-template <class BaseConverter, char32_t defaultCharacter>
-struct DefaultCharacterAdapter : BaseConverter
+template <class BaseConverter, char32_t defaultCharacter> struct DefaultCharacterAdapter : BaseConverter
 {
     static size_t EncodeCharSize(char32_t c) noexcept
     {
@@ -288,54 +287,48 @@ struct DefaultCharacterAdapter : BaseConverter
     }
 };
 
-namespace detail {
+namespace detail
+{
 
-template <class Out>
-struct ConversionResultTraits
+template <class Out> struct ConversionResultTraits
 {
     using by_value_type = Out;
 };
 
 // Default converters by unit type.
-template <class T>
-struct DefaultConverter;
-template <>
-struct DefaultConverter<char>
+template <class T> struct DefaultConverter;
+template <> struct DefaultConverter<char>
 {
     using type = MbCharConverter;
 };
-template <>
-struct DefaultConverter<wchar_t>
+template <> struct DefaultConverter<wchar_t>
 {
     using type = FixedCharConverter<wchar_t>;
 };
-template <>
-struct DefaultConverter<char16_t>
+template <> struct DefaultConverter<char16_t>
 {
     using type = Utf16CharConverterBase<char16_t>;
 };
-template <>
-struct DefaultConverter<char32_t>
+template <> struct DefaultConverter<char32_t>
 {
     using type = FixedCharConverter<char32_t>;
 };
 
-template <class R>
-struct range_unit
+template <class R> struct range_unit
 {
     using type = std::remove_cv_t<std::remove_reference_t<decltype(*std::declval<R>().begin())>>;
 };
 
-} // namespace detail
-} // namespace text
+}  // namespace detail
+}  // namespace text
 
-namespace detail {
+namespace detail
+{
 
 // The measuring pass: the number of target units, or eInvalidArgument for a
 // unit sequence that does not decode or a character the target cannot
 // represent. The length reached is stored even on failure.
-template <class FromConvTraits, class ToConvTraits, bool FixedLength>
-struct ConvertedLength_Spec
+template <class FromConvTraits, class ToConvTraits, bool FixedLength> struct ConvertedLength_Spec
 {
     using From = typename FromConvTraits::CharUnitType;
 
@@ -359,8 +352,7 @@ struct ConvertedLength_Spec
 };
 
 // The writing pass into storage known to be large enough.
-template <class FromConvTraits, class ToConvTraits>
-struct ConvertToInfiniteBuffer
+template <class FromConvTraits, class ToConvTraits> struct ConvertToInfiniteBuffer
 {
     using From = typename FromConvTraits::CharUnitType;
     using To = typename ToConvTraits::CharUnitType;
@@ -384,8 +376,7 @@ struct ConvertToInfiniteBuffer
 // The writing pass into a caller buffer of `*room` units: whole characters
 // only, stopping before the first that does not fit. `*room` receives the
 // number of units written.
-template <class FromConvTraits, class ToConvTraits>
-struct ConvertToBuffer
+template <class FromConvTraits, class ToConvTraits> struct ConvertToBuffer
 {
     using From = typename FromConvTraits::CharUnitType;
     using To = typename ToConvTraits::CharUnitType;
@@ -422,8 +413,7 @@ struct ConvertToBuffer
 // Both passes into a container of target units: on success its first
 // `offset` units stay and the converted text follows; on failure it is
 // untouched.
-template <class FromConvTraits, class ToConvTraits>
-struct ConvertToContainer
+template <class FromConvTraits, class ToConvTraits> struct ConvertToContainer
 {
     using From = typename FromConvTraits::CharUnitType;
 
@@ -433,7 +423,8 @@ struct ConvertToContainer
         const From* begin = source.begin();
         const size_t count = source.empty() ? 0 : static_cast<size_t>(source.end() - source.begin());
         size_t length = 0;
-        const result_t rc = ConvertedLength_Spec<FromConvTraits, ToConvTraits, false>::Get(begin, begin + count, length);
+        const result_t rc =
+            ConvertedLength_Spec<FromConvTraits, ToConvTraits, false>::Get(begin, begin + count, length);
         if (rc != result_code::sOk)
             return rc;
         if (length > std::numeric_limits<size_t>::max() - offset)
@@ -447,13 +438,14 @@ struct ConvertToContainer
             return result_code::eOutOfMemory;
         }
         return ConvertToInfiniteBuffer<FromConvTraits, ToConvTraits>::Do(begin, count, destination.begin() + offset,
-                                                                          length);
+                                                                         length);
     }
 };
 
-} // namespace detail
+}  // namespace detail
 
-namespace text {
+namespace text
+{
 
 // ConvertEx: converts `source` (a standard string or a zero-terminated text)
 // into `destination` from unit `offset` on.
@@ -466,8 +458,7 @@ inline result_t ConvertEx(const From& source, To& destination, size_t offset) no
 
 // Convert: ConvertEx with the converters chosen by unit type (narrow text
 // through the C locale's multibyte encoding).
-template <class From, class To>
-inline result_t Convert(const From& source, To& destination, size_t offset = 0) noexcept
+template <class From, class To> inline result_t Convert(const From& source, To& destination, size_t offset = 0) noexcept
 {
     using FromUnit = typename detail::range_unit<decltype(urx::make_literal_range(source))>::type;
     using ToUnit = typename To::value_type;
@@ -490,34 +481,34 @@ inline typename detail::ConversionResultTraits<Out>::by_value_type Cast(const Fr
     return out;
 }
 
-} // namespace text
+}  // namespace text
 
-namespace filesystem {
-namespace detail {
+namespace filesystem
+{
+namespace detail
+{
 
-template <class C>
-struct PathTypeAlias
+template <class C> struct PathTypeAlias
 {
     using type = types::basic_string_t<C>;
 };
 
-namespace path_traits {
-namespace detail {
-template <class S>
-inline auto PathData(S& s) -> decltype(s.begin())
+namespace path_traits
+{
+namespace detail
+{
+template <class S> inline auto PathData(S& s) -> decltype(s.begin())
 {
     return s.begin();
 }
-} // namespace detail
-template <class S>
-inline auto Data(S& s) -> decltype(detail::PathData(s))
+}  // namespace detail
+template <class S> inline auto Data(S& s) -> decltype(detail::PathData(s))
 {
     return detail::PathData(s);
 }
-} // namespace path_traits
+}  // namespace path_traits
 
-template <class Source, class Converter, class OutChar, class InChar, bool Convert>
-struct PathConverterTraits
+template <class Source, class Converter, class OutChar, class InChar, bool Convert> struct PathConverterTraits
 {
     static result_t DoIn(const Source& path, types::basic_string_t<OutChar>& out) noexcept
     {
@@ -526,11 +517,9 @@ struct PathConverterTraits
 };
 
 // PathConverter: a wide path as the narrow name that the file layer opens.
-template <class Converter, class PathType>
-class PathConverter;
+template <class Converter, class PathType> class PathConverter;
 
-template <class Converter>
-class PathConverter<Converter, PathTypeAlias<char>>
+template <class Converter> class PathConverter<Converter, PathTypeAlias<char>>
 {
 public:
     using output_type = typename PathTypeAlias<char>::type;
@@ -543,6 +532,6 @@ public:
     static const char* Data(const output_type& out) noexcept { return path_traits::Data(out); }
 };
 
-} // namespace detail
-} // namespace filesystem
-} // namespace urx
+}  // namespace detail
+}  // namespace filesystem
+}  // namespace urx

@@ -8,25 +8,25 @@
 
 #include "urx_assert.h"
 
-namespace urx {
-namespace math {
+namespace urx
+{
+namespace math
+{
 
-namespace detail {
-template <class T>
-inline uintptr_t as_number(T* value) noexcept
+namespace detail
+{
+template <class T> inline uintptr_t as_number(T* value) noexcept
 {
     return reinterpret_cast<uintptr_t>(value);
 }
-template <class T, std::enable_if_t<std::is_unsigned_v<T>, int> = 0>
-inline T as_number(T value) noexcept
+template <class T, std::enable_if_t<std::is_unsigned_v<T>, int> = 0> inline T as_number(T value) noexcept
 {
     return value;
 }
-} // namespace detail
+}  // namespace detail
 
 // is_aligned: whether `value` is a multiple of `alignment`.
-template <class T, class A>
-inline bool is_aligned(T value, A alignment) noexcept
+template <class T, class A> inline bool is_aligned(T value, A alignment) noexcept
 {
     URX_ASSUME(alignment != 0);
     URX_ASSUME(alignment < (A(1) << (sizeof(A) * 8 - 1)));
@@ -45,12 +45,11 @@ inline T align_down(T value, A alignment) noexcept
     return static_cast<T>(value - value % alignment);
 }
 
-template <class T, class A>
-inline T* align_down(T* value, A alignment) noexcept
+template <class T, class A> inline T* align_down(T* value, A alignment) noexcept
 {
     const uintptr_t n = detail::as_number(value);
     return reinterpret_cast<T*>(align_down(n, static_cast<uintptr_t>(alignment)));
 }
 
-} // namespace math
-} // namespace urx
+}  // namespace math
+}  // namespace urx

@@ -15,8 +15,10 @@
 #include "string_t.h"
 #include "text_converters.h"
 
-namespace urx {
-namespace stream {
+namespace urx
+{
+namespace stream
+{
 
 class format_options_t
 {
@@ -55,8 +57,7 @@ struct fill
     char32_t m_fill;
 };
 
-template <class Opt1, class Opt2>
-struct option_pair_t
+template <class Opt1, class Opt2> struct option_pair_t
 {
     Opt1 m_opt1;
     Opt2 m_opt2;
@@ -82,8 +83,7 @@ inline void apply_option(format_options_t& options, const option_pair_t<A, B>& p
     apply_option(options, pair.m_opt2);
 }
 
-template <class C>
-struct formatting_tokens
+template <class C> struct formatting_tokens
 {
     static constexpr C digits_lower[39] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c',
                                            'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p',
@@ -92,29 +92,26 @@ struct formatting_tokens
     static constexpr C negative[1] = {'-'};
 };
 
-namespace detail {
-template <class T>
-struct integer_wrap
+namespace detail
+{
+template <class T> struct integer_wrap
 {
     T value;
 };
-} // namespace detail
+}  // namespace detail
 
-template <class T>
-struct Cls_Integer
+template <class T> struct Cls_Integer
 {
     using value_type = detail::integer_wrap<T>;
 };
 
-template <class C>
-struct Cls_String
+template <class C> struct Cls_String
 {
     using value_type = const C*;
 };
 
 // A value with options of its own.
-template <class Cls, class Options = format_options_t>
-class OutputFormatter
+template <class Cls, class Options = format_options_t> class OutputFormatter
 {
 public:
     using value_type = typename Cls::value_type;
@@ -129,8 +126,7 @@ private:
     Options m_options;
 };
 
-template <class T>
-inline OutputFormatter<Cls_Integer<T>> format_hex(T value) noexcept
+template <class T> inline OutputFormatter<Cls_Integer<T>> format_hex(T value) noexcept
 {
     static_assert(std::is_integral_v<T>, "an integer");
     format_options_t options;
@@ -146,8 +142,7 @@ inline OutputFormatter<Cls_Integer<T>> format_hex(T value, const Option& option)
     return formatter;
 }
 
-template <class T>
-inline OutputFormatter<Cls_Integer<T>> format_dec(T value, width w) noexcept
+template <class T> inline OutputFormatter<Cls_Integer<T>> format_dec(T value, width w) noexcept
 {
     static_assert(std::is_integral_v<T>, "an integer");
     format_options_t options;
@@ -161,43 +156,38 @@ inline OutputFormatter<Cls_String<char>> format_str(const char* text) noexcept
     return OutputFormatter<Cls_String<char>>(text, format_options_t());
 }
 
-namespace detail {
+namespace detail
+{
 
 // Targets append characters: write(run), write(n copies), put(one); the
 // string's failures propagate.
-template <class String>
-struct container_traits;
+template <class String> struct container_traits;
 
-template <class C, class Tr, class A>
-struct container_traits<urx::basic_string<C, Tr, A>>
+template <class C, class Tr, class A> struct container_traits<urx::basic_string<C, Tr, A>>
 {
     using char_type = C;
     static void append(urx::basic_string<C, Tr, A>& s, const C* p, size_t n) { s.append(p, n); }
     static void append(urx::basic_string<C, Tr, A>& s, size_t n, C c) { s.resize(s.size() + n, c); }
 };
 
-template <class C, class Tr, class A>
-struct container_traits<urx::types::basic_string_t<C, Tr, A>>
+template <class C, class Tr, class A> struct container_traits<urx::types::basic_string_t<C, Tr, A>>
 {
     using char_type = C;
     static void append(urx::types::basic_string_t<C, Tr, A>& s, const C* p, size_t n) { s.append_by_traits(p, n); }
     static void append(urx::types::basic_string_t<C, Tr, A>& s, size_t n, C c) { s.resize(s.size() + n, c); }
 };
 
-template <class String>
-struct operator_direct
+template <class String> struct operator_direct
 {
     using char_type = typename container_traits<String>::char_type;
     String& m_string;
 };
 
-template <class Base>
-struct error_throw : Base
+template <class Base> struct error_throw : Base
 {
 };
 
-template <class String>
-struct streambuf_container : error_throw<operator_direct<String>>
+template <class String> struct streambuf_container : error_throw<operator_direct<String>>
 {
     using char_type = typename container_traits<String>::char_type;
 
@@ -217,8 +207,7 @@ struct streambuf_container : error_throw<operator_direct<String>>
 };
 
 // One character as exactly one unit of the target type, or false.
-template <class To>
-inline bool convert_single(char32_t c, To& out) noexcept
+template <class To> inline bool convert_single(char32_t c, To& out) noexcept
 {
     if constexpr (std::is_same_v<To, char>)
     {
@@ -243,8 +232,7 @@ inline bool convert_single(char32_t c, To& out) noexcept
     }
 }
 
-template <class From>
-inline bool decode_single(From unit, char32_t& c) noexcept
+template <class From> inline bool decode_single(From unit, char32_t& c) noexcept
 {
     if constexpr (std::is_same_v<From, char>)
         return text::MbCharConverter::DecodeChar(&unit, &unit + 1, c) == 1;
@@ -264,13 +252,11 @@ inline bool decode_single(From unit, char32_t& c) noexcept
 
 // write_anychar: characters of another type are converted one by one; the
 // text stops at the first that does not convert alone into one unit.
-template <class Target>
-struct write_anychar
+template <class Target> struct write_anychar
 {
     using char_type = typename Target::char_type;
 
-    template <class From>
-    static size_t write(Target& target, const From* p, size_t n)
+    template <class From> static size_t write(Target& target, const From* p, size_t n)
     {
         if constexpr (std::is_same_v<From, char_type>)
         {
@@ -306,7 +292,7 @@ struct write_anychar
     }
 };
 
-} // namespace detail
+}  // namespace detail
 
 // stream_put_string_impl: prefix and text with padding by the options.
 template <class Target, class C>
@@ -364,16 +350,14 @@ inline size_t stream_put_uint(Target& target, const format_options_t& options, U
                                   prefixLength);
 }
 
-template <class Target, class U>
-inline size_t stream_put_uint(Target& target, const format_options_t& options, U value)
+template <class Target, class U> inline size_t stream_put_uint(Target& target, const format_options_t& options, U value)
 {
     return stream_put_uint(target, options, value, options.GetRadix(), nullptr, 0);
 }
 
 // stream_put_int: a minus sign and the magnitude in radix 10; the
 // two's-complement bits as an unsigned number in every other radix.
-template <class Target, class S>
-inline size_t stream_put_int(Target& target, const format_options_t& options, S value)
+template <class Target, class S> inline size_t stream_put_int(Target& target, const format_options_t& options, S value)
 {
     using U = std::make_unsigned_t<S>;
     using C = typename Target::char_type;
@@ -467,8 +451,7 @@ private:
 
 using narrow_stream = stream_t<>;
 
-template <class S, class O, class Tr>
-inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const char* text)
+template <class S, class O, class Tr> inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const char* text)
 {
     auto t = s.target();
     stream_put_cstr(t, s.GetOptions(), text);
@@ -488,14 +471,14 @@ inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const types::basic_
     stream_put_range(t, s.GetOptions(), text.c_str(), text.size());
     return s;
 }
-template <class S, class O, class Tr>
-inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, string8_view text)
+template <class S, class O, class Tr> inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, string8_view text)
 {
     auto t = s.target();
     stream_put_range(t, s.GetOptions(), text.data(), text.size());
     return s;
 }
-template <class S, class O, class Tr, class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>, int> = 0>
+template <class S, class O, class Tr, class T,
+          std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, char> && !std::is_same_v<T, bool>, int> = 0>
 inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, T value)
 {
     auto t = s.target();
@@ -517,17 +500,16 @@ inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const OutputFormatt
     return s;
 }
 
-namespace detail {
+namespace detail
+{
 // rvalue_stream: a temporary stream that takes values in one expression.
-template <class Stream>
-class rvalue_stream
+template <class Stream> class rvalue_stream
 {
 public:
     explicit rvalue_stream(const Stream& s) : m_stream(s) {}
     Stream& get_stream() noexcept { return m_stream; }
 
-    template <class T>
-    rvalue_stream& operator<<(const T& value)
+    template <class T> rvalue_stream& operator<<(const T& value)
     {
         m_stream << value;
         return *this;
@@ -536,14 +518,14 @@ public:
 private:
     Stream m_stream;
 };
-} // namespace detail
+}  // namespace detail
 
 inline detail::rvalue_stream<narrow_stream> stream(urx::string& target)
 {
     return detail::rvalue_stream<narrow_stream>(narrow_stream(&target));
 }
 
-} // namespace stream
+}  // namespace stream
 
 // Version-1 UTF-16 strings take formatted narrow texts and integers.
 template <class Tr, class A>
@@ -565,19 +547,18 @@ inline types::basic_string_t<char16_t, Tr, A>& operator<<(types::basic_string_t<
 
 // hex_formatter: "0x" and the value as 2 * sizeof(T) zero-padded lower-case
 // hexadecimal digits (signed values as their bits).
-template <class T, bool Prefix, size_t Digits>
-struct hex_formatter
+template <class T, bool Prefix, size_t Digits> struct hex_formatter
 {
     const T* m_value;
 };
 
-template <class T>
-inline hex_formatter<T, true, 2 * sizeof(T)> format_hex_0x(const T& value) noexcept
+template <class T> inline hex_formatter<T, true, 2 * sizeof(T)> format_hex_0x(const T& value) noexcept
 {
     return hex_formatter<T, true, 2 * sizeof(T)>{&value};
 }
 
-namespace stream {
+namespace stream
+{
 template <class S, class O, class Tr, class T, bool P, size_t D>
 inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const hex_formatter<T, P, D>& h)
 {
@@ -585,13 +566,13 @@ inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const hex_formatter
     s << format_hex(*h.m_value, width(static_cast<int32_t>(D)) | fill(U'0'));
     return s;
 }
-} // namespace stream
+}  // namespace stream
 
-namespace detail {
+namespace detail
+{
 // FormatRange: the elements with a separator between them (and before the
 // first when asked); an empty range writes `m_printEmpty`.
-template <class It>
-struct FormatRange
+template <class It> struct FormatRange
 {
     It m_begin;
     It m_end;
@@ -599,7 +580,7 @@ struct FormatRange
     bool m_useSeparatorForFirstElement;
     const char* m_printEmpty;
 };
-} // namespace detail
+}  // namespace detail
 
 template <class List>
 inline auto FormatRangeInColumn(const List& list, const char* separator, const char* printEmpty)
@@ -608,7 +589,8 @@ inline auto FormatRangeInColumn(const List& list, const char* separator, const c
     return detail::FormatRange<decltype(list.begin())>{list.begin(), list.end(), separator, true, printEmpty};
 }
 
-namespace stream {
+namespace stream
+{
 template <class S, class O, class Tr, class It>
 inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const urx::detail::FormatRange<It>& range)
 {
@@ -624,6 +606,6 @@ inline stream_t<S, O, Tr>& operator<<(stream_t<S, O, Tr>& s, const urx::detail::
     }
     return s;
 }
-} // namespace stream
+}  // namespace stream
 
-} // namespace urx
+}  // namespace urx

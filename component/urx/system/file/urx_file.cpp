@@ -2,8 +2,10 @@
 
 #include "urx_assert.h"
 
-namespace urx {
-namespace detail {
+namespace urx
+{
+namespace detail
+{
 
 result_t FileIO::Read(void* buffer, uint32_t size, uint32_t& read)
 {
@@ -44,7 +46,7 @@ result_t FileIO::Flush()
     return m_file.Flush();
 }
 
-} // namespace detail
+}  // namespace detail
 
 intrusive_ptr<IIO> CreateIOFromFile(File&& file)
 {
@@ -70,4 +72,4 @@ result_t CreateIOFromFile(const std::wstring& path, AccessMode access, CreateDis
     return result_code::sOk;
 }
 
-} // namespace urx
+}  // namespace urx

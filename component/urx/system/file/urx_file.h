@@ -13,7 +13,8 @@
 #include "urx_interfaces.h"
 #include "urx_object.h"
 
-namespace urx {
+namespace urx
+{
 
 class File
 {
@@ -55,7 +56,8 @@ inline SeekMethod MapIoSeekMethodToFileSeekMethod(io_seek_method::Type method) n
     return static_cast<SeekMethod>(method);
 }
 
-namespace detail {
+namespace detail
+{
 
 class FileIO : public object::Ifaces<IIO>
 {
@@ -76,7 +78,7 @@ private:
     File m_file;
 };
 
-} // namespace detail
+}  // namespace detail
 
 // CreateIOFromFile: a new file I/O object owning the open file;
 // std::bad_alloc when no memory is left.
@@ -87,4 +89,4 @@ intrusive_ptr<IIO> CreateIOFromFile(File&& file);
 result_t CreateIOFromFile(const std::wstring& path, AccessMode access, CreateDisposition disposition, FileFlags flags,
                           IIO** io);
 
-} // namespace urx
+}  // namespace urx

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-namespace urx {
-namespace file_flags {
+namespace urx
+{
+namespace file_flags
+{
 
 // AccessMode: bit 1 read, bit 2 write; other bits are accepted and change
 // nothing on POSIX.
@@ -22,11 +24,11 @@ inline constexpr AccessMode operator|(AccessMode a, AccessMode b) noexcept
 
 enum CreateDisposition : uint32_t
 {
-    CreateAlways = 1,     // create, or truncate an existing file
-    Create = 2,           // create; an existing file fails
-    OpenAlways = 3,       // open, creating a missing file
-    OpenExisting = 4,     // open; a missing file fails
-    TruncateExisting = 5, // open and truncate; a missing file fails
+    CreateAlways = 1,      // create, or truncate an existing file
+    Create = 2,            // create; an existing file fails
+    OpenAlways = 3,        // open, creating a missing file
+    OpenExisting = 4,      // open; a missing file fails
+    TruncateExisting = 5,  // open and truncate; a missing file fails
 };
 
 // FileFlags: ignored on POSIX; callers pass 0.
@@ -43,11 +45,11 @@ enum SeekMethod : uint32_t
     End = 2,
 };
 
-} // namespace file_flags
+}  // namespace file_flags
 
 using file_flags::AccessMode;
 using file_flags::CreateDisposition;
 using file_flags::FileFlags;
 using file_flags::SeekMethod;
 
-} // namespace urx
+}  // namespace urx

@@ -14,9 +14,11 @@
 #include "jvt_verification.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
-struct Source {
+struct Source
+{
     const std::vector<uint8_t>* bytes;
     uint32_t chunk;
 };
@@ -57,14 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Look every listed digest up; each lookup must end in a verdict.
     const JvtHashCatalogsList* catalogs = verifier->hashCatalogsList;
-    for (size_t k = 0; k < catalogs->hashCatalogItemsSize; ++k) {
+    for (size_t k = 0; k < catalogs->hashCatalogItemsSize; ++k)
+    {
         const JvtHashCatalog* catalog = catalogs->hashCatalogItems[k];
-        for (size_t c = 0; c < catalog->hashContainerItemsSize; ++c) {
+        for (size_t c = 0; c < catalog->hashContainerItemsSize; ++c)
+        {
             const JvtHashContainer* container = &catalog->hashContainerItems[c];
-            for (size_t i = 0; i < container->hashItemsSize && i < 4; ++i) {
+            for (size_t i = 0; i < container->hashItemsSize && i < 4; ++i)
+            {
                 const JvtConstBlob& digest = container->hashItems[i].digest;
-                JvtResult r = JvtVerifyHash(verifier, jvtGost3411_2012_256, digest.data, digest.size, nullptr, 0,
-                                            nullptr);
+                JvtResult r =
+                    JvtVerifyHash(verifier, jvtGost3411_2012_256, digest.data, digest.size, nullptr, 0, nullptr);
                 if (r != jvtOk && r != jvtErrUntrusted && r != jvtErrInvalidArgument)
                     __builtin_trap();
             }

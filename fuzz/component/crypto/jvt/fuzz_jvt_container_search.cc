@@ -20,7 +20,8 @@
 #include "jvt_crypto.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -30,15 +31,14 @@ struct Source
 {
     const uint8_t* data;
     size_t size;
-    const uint32_t* chunks; // null: as much as asked
+    const uint32_t* chunks;  // null: as much as asked
     size_t reads;
     file_pos_t next;
 
-    static JvtResult Read(void* context, file_pos_t offset, uint8_t* buffer, uint32_t bufferSize,
-                          uint32_t* bytesRead)
+    static JvtResult Read(void* context, file_pos_t offset, uint8_t* buffer, uint32_t bufferSize, uint32_t* bytesRead)
     {
         Source* self = static_cast<Source*>(context);
-        check(offset == self->next); // strictly sequential
+        check(offset == self->next);  // strictly sequential
         uint32_t room = bufferSize;
         if (self->chunks != nullptr)
             room = std::min(room, self->chunks[self->reads % 4]);
@@ -182,7 +182,7 @@ void makeCandidatesValid(Bytes& stream)
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

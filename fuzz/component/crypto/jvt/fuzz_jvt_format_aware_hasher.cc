@@ -11,7 +11,8 @@
 #include "jvt_crypto.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 
@@ -28,8 +29,7 @@ Digest HashInPieces(const uint8_t* data, size_t size, size_t piece)
     for (size_t at = 0; at < size; at += piece)
         check(JvtFormatAwareContentHandler_Update(handler, data + at, std::min(piece, size - at)) == jvtOk);
     Digest digest{};
-    check(JvtFormatAwareContentHandler_Finalize(handler, digest.bytes, sizeof(digest.bytes), &digest.format) ==
-          jvtOk);
+    check(JvtFormatAwareContentHandler_Finalize(handler, digest.bytes, sizeof(digest.bytes), &digest.format) == jvtOk);
     JvtFormatAwareContentHandler_Delete(handler);
     return digest;
 }
@@ -39,7 +39,7 @@ bool Same(const Digest& a, const Digest& b)
     return a.format == b.format && std::memcmp(a.bytes, b.bytes, sizeof(a.bytes)) == 0;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

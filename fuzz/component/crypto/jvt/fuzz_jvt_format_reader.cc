@@ -15,7 +15,8 @@
 #include "format_aware_reader.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 
@@ -30,8 +31,7 @@ struct Source
     int failAt;
     int calls;
 
-    static JvtResult Read(void* context, file_pos_t offset, uint8_t* buffer, uint32_t bufferSize,
-                          uint32_t* bytesRead)
+    static JvtResult Read(void* context, file_pos_t offset, uint8_t* buffer, uint32_t bufferSize, uint32_t* bytesRead)
     {
         Source* self = static_cast<Source*>(context);
         if (++self->calls == self->failAt)
@@ -63,7 +63,7 @@ bool readAll(JvtReaderCallback read, void* context, uint32_t piece, std::vector<
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     void* bufferContext = nullptr;
     JvtFileFormat bufferFormat = jvtFileFormatUnspecified;
     check(JvtCreateFormatAwareReaderFromBuffer(content.data(), content.size(), &bufferRead, &bufferContext,
-                                               &bufferFormat)
-          == jvtOk);
+                                               &bufferFormat) == jvtOk);
     std::vector<uint8_t> expected;
     // One read of everything.
     check(readAll(bufferRead, bufferContext, static_cast<uint32_t>(content.size() + 1), &expected));

@@ -22,11 +22,13 @@
 #include "jvt_verification.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 void Expect(bool condition, const char* what, uint32_t slice, uint32_t row)
 {
-    if (!condition) {
+    if (!condition)
+    {
         std::fprintf(stderr, "%s (database %u, row %u)\n", what, slice, row);
         __builtin_trap();
     }
@@ -48,7 +50,8 @@ void QueryRows(const JvtRevocationChecker* checker, const uint8_t* content, uint
     CBS rootSerial;
     CBS_init(&rootSerial, id.id, id.idSize);
 
-    for (uint32_t i = 0; i < certificates; ++i) {
+    for (uint32_t i = 0; i < certificates; ++i)
+    {
         JvtRevocationCertificate row{};
         JvtDatetime revoked = 0;
         Expect(JvtRevocationGetCertificate(db, i, &row, &revoked) == jvtOk, "listed row not handed out", slice, i);
@@ -67,7 +70,8 @@ void QueryRows(const JvtRevocationChecker* checker, const uint8_t* content, uint
                    (atEnd & jvtSignatureVerificationRevoked),
                "listed certificate not revoked", slice, i);
     }
-    for (uint32_t i = 0; i < signatures; ++i) {
+    for (uint32_t i = 0; i < signatures; ++i)
+    {
         JvtRevocationSignature row{};
         Expect(JvtRevocationGetSignature(db, i, &row) == jvtOk, "listed row not handed out", slice, i);
         if (row.certificate.serialNumberSize == 0 || row.fileHash.hashValueSize == 0)
@@ -94,7 +98,8 @@ void QueryContainer(const JvtRevocationChecker* checker, const std::vector<uint8
     uint32_t count = 0;
     if (JvtRevocationGetDatabaseCount(loaded, &count) != jvtOk)
         __builtin_trap();
-    for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t i = 0; i < count; ++i)
+    {
         const uint8_t* content = nullptr;
         uint32_t contentSize = 0;
         if (JvtRevocationGetDatabase(loaded, i, &content, &contentSize) != jvtOk)
@@ -119,9 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     JvtTrustedRoot trusted{root.data(), root.size()};
 
     JvtVerifier* verifier = nullptr;
-    JvtResult result = JvtCreateVerifier(&trusted, 1, container.empty() ? nullptr : container.data(), container.size(),
-                                         &verifier);
-    if (result == jvtOk) {
+    JvtResult result =
+        JvtCreateVerifier(&trusted, 1, container.empty() ? nullptr : container.data(), container.size(), &verifier);
+    if (result == jvtOk)
+    {
         if (verifier == nullptr)
             __builtin_trap();
         // A verifier with a database must answer lookups for its root.
@@ -142,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QueryContainer(checker, container);
         if (JvtDeleteVerifier(verifier) != jvtOk)
             __builtin_trap();
-    } else if (verifier != nullptr) {
+    }
+    else if (verifier != nullptr)
+    {
         __builtin_trap();
     }
     return 0;

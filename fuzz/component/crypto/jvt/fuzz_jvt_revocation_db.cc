@@ -10,7 +10,8 @@
 #include "jvt_rdb.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 

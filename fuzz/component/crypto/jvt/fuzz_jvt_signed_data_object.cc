@@ -11,7 +11,8 @@
 #include "jvt_parsed_objects.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 

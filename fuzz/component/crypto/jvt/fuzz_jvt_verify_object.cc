@@ -21,9 +21,11 @@
 #include "nvs_fuzz.h"
 #include "verify_object_input.h"
 
-namespace {
+namespace
+{
 
-struct Source {
+struct Source
+{
     const std::vector<uint8_t>* bytes;
 };
 
@@ -45,8 +47,7 @@ bool SameRecord(const JvtSignatureVerificationResult& a, const JvtSignatureVerif
 void Fail(const char* what, JvtResult byBuffer, JvtResult byCallback, const JvtSignatureVerificationResult& a,
           const JvtSignatureVerificationResult& b)
 {
-    std::fprintf(stderr,
-                 "%s: buffer %d {%llu, %llu, 0x%x, %d}, callback %d {%llu, %llu, 0x%x, %d}\n", what,
+    std::fprintf(stderr, "%s: buffer %d {%llu, %llu, 0x%x, %d}, callback %d {%llu, %llu, 0x%x, %d}\n", what,
                  static_cast<int>(byBuffer), static_cast<unsigned long long>(a.checkedContentSize),
                  static_cast<unsigned long long>(a.embeddedSignatureSize), a.verificationResultFlags,
                  static_cast<int>(a.fileFormat), static_cast<int>(byCallback),
@@ -72,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static std::vector<uint8_t> lastRoot, lastDatabase;
     static JvtVerifier* last = nullptr;
     static bool tried = false, lastCreated = false;
-    if (!tried || in.root != lastRoot || in.database != lastDatabase) {
+    if (!tried || in.root != lastRoot || in.database != lastDatabase)
+    {
         tried = true;
         if (last != nullptr && JvtDeleteVerifier(last) != jvtOk)
             __builtin_trap();
@@ -105,12 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     JvtSignatureVerificationResult byBufferRecord{}, byCallbackRecord{};
     JvtResult byBuffer, byCallback;
-    if (in.options & nvs_fuzz::kWithoutName) {
+    if (in.options & nvs_fuzz::kWithoutName)
+    {
         byBuffer = JvtVerifyObjectByBuffer(verifier, file.empty() ? nullptr : file.data(), file.size(), purposeData,
                                            purposeSize, &byBufferRecord);
-        byCallback = JvtVerifyObjectByCallback(verifier, ReadSource, &source, purposeData, purposeSize,
-                                               &byCallbackRecord);
-    } else {
+        byCallback =
+            JvtVerifyObjectByCallback(verifier, ReadSource, &source, purposeData, purposeSize, &byCallbackRecord);
+    }
+    else
+    {
         std::vector<uint8_t> additional = name;
         byBuffer = JvtVerifyObjectByBufferWithAdditionalContent(verifier, file.empty() ? nullptr : file.data(),
                                                                 file.size(), additional.data(), additional.size(),
@@ -122,7 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (byBuffer != byCallback || !SameRecord(byBufferRecord, byCallbackRecord))
         Fail("buffer and callback disagree", byBuffer, byCallback, byBufferRecord, byCallbackRecord);
-    if (byBuffer == jvtOk) {
+    if (byBuffer == jvtOk)
+    {
         const JvtSignatureVerificationResultFlags flags = byBufferRecord.verificationResultFlags;
         if (!(flags & jvtSignatureVerificationTrusted) ||
             !(flags & (jvtSignatureVerificationEmbedded | jvtSignatureVerificationCatalog)))

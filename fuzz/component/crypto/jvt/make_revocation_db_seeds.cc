@@ -11,7 +11,8 @@
 
 using namespace nvs::revdbwriter;
 
-namespace {
+namespace
+{
 
 std::string g_dir;
 
@@ -33,9 +34,11 @@ int main(int argc, char** argv)
 
     const std::vector<RevokedCertificate> certificates = {
         {{0x01}, 100}, {{0x7F}, 700}, {Bytes(8, 0x01), 200}, {Bytes(8, 0x03), 300}, {Bytes(16, 0x05), 500}};
-    const std::vector<RevokedSignature> signatures = {
-        {1, Bytes(32, 0x11), {0x0A}}, {1, Bytes(32, 0x11), {0x0B}}, {1, Bytes(32, 0x22), {0x0A}},
-        {1, Bytes(32, 0x11), {0x0A, 0x0B}}, {2, Bytes(64, 0x33), {0x0A}}};
+    const std::vector<RevokedSignature> signatures = {{1, Bytes(32, 0x11), {0x0A}},
+                                                      {1, Bytes(32, 0x11), {0x0B}},
+                                                      {1, Bytes(32, 0x22), {0x0A}},
+                                                      {1, Bytes(32, 0x11), {0x0A, 0x0B}},
+                                                      {2, Bytes(64, 0x33), {0x0A}}};
     const Bytes sample = DatabaseBytes(MakeDatabase({0x55, 0x01}, 0x01D9000000000000, certificates, signatures));
     const Bytes empty = DatabaseBytes(MakeDatabase({}, 0, {}, {}));
     const Bytes id64 = DatabaseBytes(MakeDatabase(Bytes(64, 0x42), 1, certificates, {}));
@@ -43,12 +46,13 @@ int main(int argc, char** argv)
     skipped.sections.insert(skipped.sections.begin(), {7, {0x07, 0, 0, 0}});
     const Bytes embeddedSignature = {0x0D, 0x0A, 0x3D, 0x21, 'A', 'B', 'C', 'D', '%', '%'};
 
-    bool ok = save("db-sample", sample) && save("db-empty", empty) && save("db-id64", id64) &&
-              save("db-skipped-section", DatabaseBytes(skipped)) &&
-              save("unsorted-db", DatabaseBytes(MakeDatabase({0x01}, 0, certificates, signatures, Order::AsGiven))) &&
-              save("container-empty", ContainerBytes({})) &&
-              save("container-two", ContainerBytes({Slice(sample, embeddedSignature), Slice(id64, embeddedSignature)})) &&
-              save("container-three", ContainerBytes({empty, Slice(DatabaseBytes(skipped)), sample}));
+    bool ok =
+        save("db-sample", sample) && save("db-empty", empty) && save("db-id64", id64) &&
+        save("db-skipped-section", DatabaseBytes(skipped)) &&
+        save("unsorted-db", DatabaseBytes(MakeDatabase({0x01}, 0, certificates, signatures, Order::AsGiven))) &&
+        save("container-empty", ContainerBytes({})) &&
+        save("container-two", ContainerBytes({Slice(sample, embeddedSignature), Slice(id64, embeddedSignature)})) &&
+        save("container-three", ContainerBytes({empty, Slice(DatabaseBytes(skipped)), sample}));
     if (!ok)
     {
         std::fprintf(stderr, "cannot write the seeds to %s\n", g_dir.c_str());

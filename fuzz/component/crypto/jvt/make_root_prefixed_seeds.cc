@@ -10,7 +10,8 @@
 #include <iostream>
 #include <string>
 
-namespace {
+namespace
+{
 
 using nvs::rdbkit::Bytes;
 namespace kit = nvs::rdbkit;
@@ -30,7 +31,8 @@ void Write(const std::string& dir, const std::string& name, const Bytes& root, c
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    if (argc != 2)
+    {
         std::cerr << "usage: make_jvt_root_prefixed_seeds <seeds directory>\n";
         return 2;
     }
@@ -60,9 +62,9 @@ int main(int argc, char** argv)
         {rw::RevokedCertificate{leaf, cms::kSigningTime}, rw::RevokedCertificate{{0x01, 0x02}, 0},
          rw::RevokedCertificate{{0x7F, 0xFF, 0xFF}, UINT64_MAX}},
         {rw::RevokedSignature{1, Bytes(32, 0x5A), leaf}, rw::RevokedSignature{1, Bytes(32, 0x01), {0x01}}});
-    rw::Database foreignRows = rw::MakeDatabase(other.rootSerial, cms::kSigningTime,
-                                                {rw::RevokedCertificate{otherLeaf, cms::kSigningTime}},
-                                                {rw::RevokedSignature{1, Bytes(32, 0x33), otherLeaf}});
+    rw::Database foreignRows =
+        rw::MakeDatabase(other.rootSerial, cms::kSigningTime, {rw::RevokedCertificate{otherLeaf, cms::kSigningTime}},
+                         {rw::RevokedSignature{1, Bytes(32, 0x33), otherLeaf}});
     Write(rdb, "valid-two-roots-with-rows", h.root.certificate,
           rw::ContainerBytes(
               {kit::SignedSlice(foreignRows, other.crlLeaf, other), kit::SignedSlice(ownRows, h.crlLeaf, h)}));
@@ -73,8 +75,8 @@ int main(int argc, char** argv)
     Write(catalogs, "valid-catalog", h.root.certificate,
           cms::WriteCatalog(cms::ValidCatalog({cms::CatalogDigest({1, 2, 3}, name), Bytes(32, 7)}, h.codeLeaf,
                                               {h.codeLeaf.certificate}, h.tsa, {h.tsa.certificate})));
-    cms::CatalogPlan two = cms::ValidCatalog({Bytes(32, 1)}, h.codeLeaf, {h.codeLeaf.certificate}, h.tsa,
-                                             {h.tsa.certificate});
+    cms::CatalogPlan two =
+        cms::ValidCatalog({Bytes(32, 1)}, h.codeLeaf, {h.codeLeaf.certificate}, h.tsa, {h.tsa.certificate});
     cms::HashEntry wide;
     wide.digestAlgorithm = cms::AlgorithmIdentifier(cms::Oid(cms::kOidStreebog512));
     wide.items.push_back(cms::HashItem{Bytes(64, 2), {}});

@@ -15,7 +15,8 @@ namespace kit = nvs::cmskit;
 using Bytes = std::vector<std::uint8_t>;
 using nvs::testsigner::SigningKey;
 
-namespace {
+namespace
+{
 
 std::string g_dir;
 
@@ -44,7 +45,8 @@ int main(int argc, char** argv)
     const kit::Identity leafId{leaf, leafKey};
     const kit::Identity tsaId{tsa, tsaKey};
 
-    auto base = [&]() {
+    auto base = [&]()
+    {
         kit::SignedDataPlan plan;
         plan.contentType = kit::Oid(kit::kOidData);
         plan.content = {'s', 'e', 'e', 'd'};
@@ -94,12 +96,14 @@ int main(int argc, char** argv)
     ok = ok && save("valid-two-signers", kit::WriteSignedData(plan));
 
     kit::CatalogPlan catalog = kit::ValidCatalog({Bytes(32, 0x11), Bytes(32, 0x22)}, leafId, {leaf}, tsaId, {tsa});
-    ok = ok && save("valid-catalog", kit::WriteSignedData([&] {
-                        kit::SignedDataPlan s = catalog.signedData;
-                        s.contentType = kit::Oid(kit::kOidCatalogContent);
-                        s.content = kit::WriteHashContainer(catalog.entries);
-                        return s;
-                    }()));
+    ok = ok && save("valid-catalog", kit::WriteSignedData(
+                                         [&]
+                                         {
+                                             kit::SignedDataPlan s = catalog.signedData;
+                                             s.contentType = kit::Oid(kit::kOidCatalogContent);
+                                             s.content = kit::WriteHashContainer(catalog.entries);
+                                             return s;
+                                         }()));
 
     cb::CertificateDescription mismatched = cb::rootDescription(*rootKey, "Mismatched");
     mismatched.outerSignatureAlgorithm = cb::AlgorithmForm{cb::oid::kSignWithDigest256, true};

@@ -19,7 +19,8 @@
 #include <stdexcept>
 #include <string>
 
-namespace {
+namespace
+{
 
 using nvs::rdbkit::Bytes;
 namespace kit = nvs::rdbkit;
@@ -94,12 +95,13 @@ JvtResult Verify(const nvs_fuzz::ObjectInput& in)
 {
     JvtTrustedRoot root{in.root.data(), in.root.size()};
     JvtVerifier* verifier = nullptr;
-    JvtResult result = JvtCreateVerifier(&root, 1, in.database.empty() ? nullptr : in.database.data(),
-                                         in.database.size(), &verifier);
+    JvtResult result =
+        JvtCreateVerifier(&root, 1, in.database.empty() ? nullptr : in.database.data(), in.database.size(), &verifier);
     if (result != jvtOk)
         return result;
     if (!in.catalog.empty() &&
-        (result = JvtLoadSignaturesCatalogByBuffer(verifier, in.catalog.data(), in.catalog.size())) != jvtOk) {
+        (result = JvtLoadSignaturesCatalogByBuffer(verifier, in.catalog.data(), in.catalog.size())) != jvtOk)
+    {
         JvtDeleteVerifier(verifier);
         return result;
     }
@@ -108,13 +110,13 @@ JvtResult Verify(const nvs_fuzz::ObjectInput& in)
     const Bytes& name = nvs_fuzz::MixedName();
     JvtSignatureVerificationResult record{};
     if (in.options & nvs_fuzz::kWithoutName)
-        result = JvtVerifyObjectByBuffer(verifier, in.file.data(), in.file.size(),
-                                         withPurpose ? purpose.data() : nullptr, withPurpose ? purpose.size() : 0,
-                                         &record);
+        result =
+            JvtVerifyObjectByBuffer(verifier, in.file.data(), in.file.size(), withPurpose ? purpose.data() : nullptr,
+                                    withPurpose ? purpose.size() : 0, &record);
     else
-        result = JvtVerifyObjectByBufferWithAdditionalContent(
-            verifier, in.file.data(), in.file.size(), name.data(), name.size(),
-            withPurpose ? purpose.data() : nullptr, withPurpose ? purpose.size() : 0, &record);
+        result = JvtVerifyObjectByBufferWithAdditionalContent(verifier, in.file.data(), in.file.size(), name.data(),
+                                                              name.size(), withPurpose ? purpose.data() : nullptr,
+                                                              withPurpose ? purpose.size() : 0, &record);
     JvtDeleteVerifier(verifier);
     return result;
 }
@@ -123,12 +125,14 @@ JvtResult Verify(const nvs_fuzz::ObjectInput& in)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    if (argc != 2)
+    {
         std::cerr << "usage: make_jvt_verify_object_seeds <seeds directory>\n";
         return 2;
     }
     const std::string dir = argv[1];
-    try {
+    try
+    {
         JvtInitializeLibrary();
         const kit::Hierarchy h = kit::MakeHierarchy();
         const Bytes& name = nvs_fuzz::MixedName();
@@ -139,7 +143,8 @@ int main(int argc, char** argv)
         const rw::RevokedCertificate revoked{kit::SerialOf(h.codeLeaf.certificate),
                                              cms::kSigningTime - UINT64_C(864000000000)};
 
-        auto input = [&](uint8_t options, const Bytes& db, const Bytes& catalog, const Bytes& file) {
+        auto input = [&](uint8_t options, const Bytes& db, const Bytes& catalog, const Bytes& file)
+        {
             nvs_fuzz::ObjectInput in;
             in.options = options;
             in.root = h.root.certificate;
@@ -153,7 +158,8 @@ int main(int argc, char** argv)
             kit::Container(kit::EmbeddedPayload(kit::EmbeddedDigest(text, &name), h.codeLeaf, h), true);
         base64File.insert(base64File.end(), base64Container.begin(), base64Container.end());
 
-        const struct {
+        const struct
+        {
             const char* name;
             nvs_fuzz::ObjectInput input;
             JvtResult expected;
@@ -161,8 +167,7 @@ int main(int argc, char** argv)
             {"valid-embedded-container", input(0, database, {}, kit::SignWithContainer(text, h.codeLeaf, h, &name)),
              jvtOk},
             {"valid-embedded-container-purpose",
-             input(nvs_fuzz::kRequirePurpose, database, {}, kit::SignWithContainer(text, h.codeLeaf, h, &name)),
-             jvtOk},
+             input(nvs_fuzz::kRequirePurpose, database, {}, kit::SignWithContainer(text, h.codeLeaf, h, &name)), jvtOk},
             {"valid-embedded-container-without-name",
              input(nvs_fuzz::kWithoutName, database, {}, kit::SignWithContainer(text, h.codeLeaf, h)), jvtOk},
             {"valid-catalog",
@@ -178,7 +183,8 @@ int main(int argc, char** argv)
                    kit::SignWithContainer(text, h.codeLeaf, h, &name)),
              jvtErrUntrusted},
         };
-        for (const auto& seed : kSeeds) {
+        for (const auto& seed : kSeeds)
+        {
             const JvtResult result = Verify(seed.input);
             if (result != seed.expected)
                 throw std::runtime_error(std::string(seed.name) + " verifies with " + std::to_string(result) +
@@ -186,7 +192,9 @@ int main(int argc, char** argv)
             if (!nvs_tool::writeFile(dir + "/" + seed.name, nvs_fuzz::JoinObjectInput(seed.input)))
                 throw std::runtime_error("cannot write " + dir + "/" + seed.name);
         }
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::cerr << "make_jvt_verify_object_seeds: " << e.what() << "\n";
         return 1;
     }

@@ -16,9 +16,11 @@
 
 #include "nvs_fuzz.h"
 
-namespace nvs_fuzz {
+namespace nvs_fuzz
+{
 
-enum : uint8_t {
+enum : uint8_t
+{
     kRequirePurpose = 0x01,
     kWithoutName = 0x02,
 };
@@ -27,9 +29,11 @@ enum : uint8_t {
 // code units of the lower-cased last path component and one zero unit.
 inline const std::vector<uint8_t>& MixedName()
 {
-    static const std::vector<uint8_t> name = [] {
+    static const std::vector<uint8_t> name = []
+    {
         std::vector<uint8_t> units;
-        for (const char* c = "sample.exe";; ++c) {
+        for (const char* c = "sample.exe";; ++c)
+        {
             units.push_back(static_cast<uint8_t>(*c));
             units.push_back(0);
             if (*c == 0)
@@ -44,12 +48,13 @@ inline const std::vector<uint8_t>& MixedName()
 // 1.3.6.1.4.1.32473.1800.5.1, as OID content octets.
 inline const std::vector<uint8_t>& RequiredPurpose()
 {
-    static const std::vector<uint8_t> purpose = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD,
-                                                 0x59, 0x8E, 0x08, 0x05, 0x01};
+    static const std::vector<uint8_t> purpose = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x81,
+                                                 0xFD, 0x59, 0x8E, 0x08, 0x05, 0x01};
     return purpose;
 }
 
-struct ObjectInput {
+struct ObjectInput
+{
     uint8_t options = 0;
     std::vector<uint8_t> root, database, catalog, file;
 };
@@ -57,7 +62,8 @@ struct ObjectInput {
 inline std::vector<uint8_t> JoinObjectInput(const ObjectInput& in)
 {
     std::vector<uint8_t> out = {in.options};
-    for (const std::vector<uint8_t>* part : {&in.root, &in.database, &in.catalog}) {
+    for (const std::vector<uint8_t>* part : {&in.root, &in.database, &in.catalog})
+    {
         for (int i = 0; i < 4; ++i)
             out.push_back(static_cast<uint8_t>(part->size() >> (8 * i)));
         out.insert(out.end(), part->begin(), part->end());
@@ -73,7 +79,8 @@ inline bool SplitObjectInput(const uint8_t* data, size_t size, ObjectInput* out)
     Input input(data, size);
     if (!input.takeByte(&out->options))
         return false;
-    for (std::vector<uint8_t>* part : {&out->root, &out->database, &out->catalog}) {
+    for (std::vector<uint8_t>* part : {&out->root, &out->database, &out->catalog})
+    {
         size_t n = 0;
         if (!input.takeU32Le(&n) || !input.takeCopy(n, part))
             return false;

@@ -8,57 +8,67 @@
 #include "nvs_fuzz.h"
 #include "property.h"
 
-namespace {
+namespace
+{
 
-struct Source {
-  const uint8_t *data;
-  size_t size;
-  size_t pos;
+struct Source
+{
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
 };
 
-TPX_bool Feed(void *buffer, TPX_dword size, TPX_dword *count, void *user) {
-  auto *src = static_cast<Source *>(user);
-  const size_t n = nvs_fuzz::CopyAt(src->data, src->size, src->pos, buffer, size);
-  src->pos += n;
-  *count = static_cast<TPX_dword>(n);
-  return 1;
+TPX_bool Feed(void* buffer, TPX_dword size, TPX_dword* count, void* user)
+{
+    auto* src = static_cast<Source*>(user);
+    const size_t n = nvs_fuzz::CopyAt(src->data, src->size, src->pos, buffer, size);
+    src->pos += n;
+    *count = static_cast<TPX_dword>(n);
+    return 1;
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  nvs_fuzz::Once([] { return DATA_Init_Library(std::malloc, std::free) != 0; });
-  if (size == 0 || size > 1u << 20) return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    nvs_fuzz::Once([] { return DATA_Init_Library(std::malloc, std::free) != 0; });
+    if (size == 0 || size > 1u << 20)
+        return 0;
 
-  std::vector<uint8_t> whole(data, data + size);
-  TPX_dword used = 0;
-  HDATA tree = DATA_Deserialize(nullptr, whole.data(), static_cast<TPX_dword>(size), &used);
-  if (used > size) std::abort();
-
-  // The same bytes through a 7-byte work buffer must give the same verdict.
-  Source src{data, size, 0};
-  TPX_Serialize_Data opt{};
-  opt.proc = Feed;
-  opt.user_data = &src;
-  uint8_t work[7];
-  TPX_dword used_streamed = 0;
-  HDATA streamed = DATA_Deserialize(&opt, work, sizeof work, &used_streamed);
-  if ((tree == nullptr) != (streamed == nullptr) || used != used_streamed) std::abort();
-  if (streamed) DATA_Remove(streamed, nullptr);
-
-  if (tree) {
-    TPX_dword measured = 0;
-    if (DATA_Serialize(tree, nullptr, nullptr, nullptr, 0, &measured)) {
-      std::vector<uint8_t> out(measured);
-      TPX_dword written = 0;
-      if (!DATA_Serialize(tree, nullptr, nullptr, out.data(), measured, &written) ||
-          written != measured)
+    std::vector<uint8_t> whole(data, data + size);
+    TPX_dword used = 0;
+    HDATA tree = DATA_Deserialize(nullptr, whole.data(), static_cast<TPX_dword>(size), &used);
+    if (used > size)
         std::abort();
-      HDATA again = DATA_Deserialize(nullptr, out.data(), written, &used);
-      if (!again) std::abort();
-      DATA_Remove(again, nullptr);
+
+    // The same bytes through a 7-byte work buffer must give the same verdict.
+    Source src{data, size, 0};
+    TPX_Serialize_Data opt{};
+    opt.proc = Feed;
+    opt.user_data = &src;
+    uint8_t work[7];
+    TPX_dword used_streamed = 0;
+    HDATA streamed = DATA_Deserialize(&opt, work, sizeof work, &used_streamed);
+    if ((tree == nullptr) != (streamed == nullptr) || used != used_streamed)
+        std::abort();
+    if (streamed)
+        DATA_Remove(streamed, nullptr);
+
+    if (tree)
+    {
+        TPX_dword measured = 0;
+        if (DATA_Serialize(tree, nullptr, nullptr, nullptr, 0, &measured))
+        {
+            std::vector<uint8_t> out(measured);
+            TPX_dword written = 0;
+            if (!DATA_Serialize(tree, nullptr, nullptr, out.data(), measured, &written) || written != measured)
+                std::abort();
+            HDATA again = DATA_Deserialize(nullptr, out.data(), written, &used);
+            if (!again)
+                std::abort();
+            DATA_Remove(again, nullptr);
+        }
+        DATA_Remove(tree, nullptr);
     }
-    DATA_Remove(tree, nullptr);
-  }
-  return 0;
+    return 0;
 }

@@ -38,9 +38,10 @@ protected:
     nvs::CalculateHashForFileFuncMap::value_type recording(nvs::DigestAlgorithm digest)
     {
         return {digest, [this, digest](const std::wstring& path, size_t size, bool quiet,
-                                       const nvs::logger::IFlexibleLoggerPtr&) {
-                    m_calls.push_back(digest.toString() + L" " + path.substr(path.rfind(L'/') + 1)
-                                      + (quiet ? L" quiet" : L" loud"));
+                                       const nvs::logger::IFlexibleLoggerPtr&)
+                {
+                    m_calls.push_back(digest.toString() + L" " + path.substr(path.rfind(L'/') + 1) +
+                                      (quiet ? L" quiet" : L" loud"));
                     return reversedContent(path, size);
                 }};
     }
@@ -64,9 +65,9 @@ TEST_F(BatchHashingTest, OneFileGivesOneRecord)
 TEST_F(BatchHashingTest, MaskGivesRecordsInEnumerationOrderWithMetric)
 {
     nvs::FilesMetric metric;
-    const nvs::FileNameWithHashSeq results = nvs::calculateHashesForAllFiles(
-        nvs::ObjectsToPerform(m_dir.wide(L"*.bin")), recording(nvs::DigestAlgorithm::GOST94), 1, false, true, {},
-        metric);
+    const nvs::FileNameWithHashSeq results =
+        nvs::calculateHashesForAllFiles(nvs::ObjectsToPerform(m_dir.wide(L"*.bin")),
+                                        recording(nvs::DigestAlgorithm::GOST94), 1, false, true, {}, metric);
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].getFileName(false), L"a.bin");
     EXPECT_EQ(results[1].getFileName(false), L"b.bin");
@@ -76,7 +77,8 @@ TEST_F(BatchHashingTest, MaskGivesRecordsInEnumerationOrderWithMetric)
     EXPECT_EQ(results[0].getRelativeFilePath(), L"a.bin");
     EXPECT_EQ(metric.filesCount, 3u);
     EXPECT_EQ(metric.totalSize, 6u);
-    EXPECT_EQ(m_calls, (std::vector<std::wstring>{L"GOST94 a.bin quiet", L"GOST94 b.bin quiet", L"GOST94 c.bin quiet"}));
+    EXPECT_EQ(m_calls,
+              (std::vector<std::wstring>{L"GOST94 a.bin quiet", L"GOST94 b.bin quiet", L"GOST94 c.bin quiet"}));
 }
 
 TEST_F(BatchHashingTest, EmptyFileFailsTheWholeBatch)
@@ -103,7 +105,8 @@ TEST_F(BatchHashingTest, HashFailurePassesUnchangedAndStopsLaterFiles)
     int calls = 0;
     const nvs::CalculateHashForFileFuncMap::value_type failing{
         nvs::DigestAlgorithm::GOST2012,
-        [&](const std::wstring& path, size_t, bool, const nvs::logger::IFlexibleLoggerPtr&) -> Bytes {
+        [&](const std::wstring& path, size_t, bool, const nvs::logger::IFlexibleLoggerPtr&) -> Bytes
+        {
             ++calls;
             if (path.find(L"b.bin") != std::wstring::npos)
             {
@@ -111,9 +114,9 @@ TEST_F(BatchHashingTest, HashFailurePassesUnchangedAndStopsLaterFiles)
             }
             return Bytes{1};
         }};
-    EXPECT_THROW(nvs::calculateHashesForAllFiles(nvs::ObjectsToPerform(m_dir.wide(L"*.bin")), failing, 1, false,
-                                                 true, {}),
-                 std::invalid_argument);
+    EXPECT_THROW(
+        nvs::calculateHashesForAllFiles(nvs::ObjectsToPerform(m_dir.wide(L"*.bin")), failing, 1, false, true, {}),
+        std::invalid_argument);
     EXPECT_EQ(calls, 2);
 }
 
@@ -132,17 +135,17 @@ TEST_F(BatchHashingTest, SeveralDigestsInAscendingOrder)
     nvs::CalculateHashForFileFuncMap functions;
     functions.insert(recording(nvs::DigestAlgorithm::GOST2012));
     functions.insert(recording(nvs::DigestAlgorithm::SHA256));
-    const nvs::FileNameWithHashSeq results = nvs::calculateHashesForAllFilesEx(
-        nvs::ObjectsToPerform(m_dir.wide(L"?.bin")), functions, 1, false, true, {});
+    const nvs::FileNameWithHashSeq results =
+        nvs::calculateHashesForAllFilesEx(nvs::ObjectsToPerform(m_dir.wide(L"?.bin")), functions, 1, false, true, {});
     ASSERT_EQ(results.size(), 3u);
     for (const auto& record : results)
     {
         EXPECT_EQ(record.m_hashes.size(), 2u);
     }
     EXPECT_EQ(results[1].getHash(nvs::DigestAlgorithm::SHA256), (Bytes{'b', 'b', 2}));
-    EXPECT_EQ(m_calls, (std::vector<std::wstring>{L"SHA256 a.bin quiet", L"GOST2012 a.bin quiet",
-                                                  L"SHA256 b.bin quiet", L"GOST2012 b.bin quiet",
-                                                  L"SHA256 c.bin quiet", L"GOST2012 c.bin quiet"}));
+    EXPECT_EQ(m_calls,
+              (std::vector<std::wstring>{L"SHA256 a.bin quiet", L"GOST2012 a.bin quiet", L"SHA256 b.bin quiet",
+                                         L"GOST2012 b.bin quiet", L"SHA256 c.bin quiet", L"GOST2012 c.bin quiet"}));
 }
 
 // Over a list expanded already: the same records, and the selection is not
@@ -164,8 +167,8 @@ TEST_F(BatchHashingTest, ReadyListIsHashedAsGiven)
         EXPECT_EQ(results[i].getFullFilePath(), files[i].first);
         EXPECT_EQ(results[i].getRelativeFilePathOffset(), files[i].second.getRelativeFilePathOffset());
     }
-    EXPECT_EQ(m_calls, (std::vector<std::wstring>{L"GOST2012 a.bin quiet", L"GOST2012 b.bin quiet",
-                                                  L"GOST2012 c.bin quiet"}));
+    EXPECT_EQ(m_calls,
+              (std::vector<std::wstring>{L"GOST2012 a.bin quiet", L"GOST2012 b.bin quiet", L"GOST2012 c.bin quiet"}));
 }
 
 TEST_F(BatchHashingTest, QuietWithoutLoggerLogsNothing)

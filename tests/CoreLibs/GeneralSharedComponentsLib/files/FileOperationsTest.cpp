@@ -1,5 +1,5 @@
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,8 +12,8 @@
 
 #include "Exceptions.h"
 #include "FileOperations"
-#include "IFileReader"
 #include "FilesTestSupport.h"
+#include "IFileReader"
 #include "MessageOf.h"
 
 namespace fs = boost::filesystem;
@@ -67,10 +67,10 @@ TEST_F(FileOperationsTest, StrictShortReadNamesTitleAndCounts)
 {
     const fs::path path = m_dir.path() / "short.bin";
     files_test::writeFile(path, std::string("abcd"));
-    EXPECT_EQ(messageOf<std::runtime_error>(
-                  [&] { nvs::loadFileToByteSeq(path.wstring(), L"Loading NV key", 10, true); }),
-              "Loading NV key: Cannot read the entire file <" + path.string()
-                  + ">: required to read 10 bytes, but read only 4 bytes");
+    EXPECT_EQ(
+        messageOf<std::runtime_error>([&] { nvs::loadFileToByteSeq(path.wstring(), L"Loading NV key", 10, true); }),
+        "Loading NV key: Cannot read the entire file <" + path.string() +
+            ">: required to read 10 bytes, but read only 4 bytes");
     EXPECT_EQ(messageOf<std::runtime_error>([&] { nvs::loadFileToByteSeq(path.string(), "", 10, true); }),
               "Cannot read the entire file <" + path.string() + ">: required to read 10 bytes, but read only 4 bytes");
 }
@@ -78,8 +78,7 @@ TEST_F(FileOperationsTest, StrictShortReadNamesTitleAndCounts)
 TEST_F(FileOperationsTest, LoadFailuresCarryTheTitle)
 {
     const fs::path missing = m_dir.path() / "missing.crl";
-    EXPECT_THROW(nvs::loadFileToByteSeq(missing.wstring(), L"Loading CLR file", SIZE_MAX, true),
-                 fs::filesystem_error);
+    EXPECT_THROW(nvs::loadFileToByteSeq(missing.wstring(), L"Loading CLR file", SIZE_MAX, true), fs::filesystem_error);
 }
 
 TEST_F(FileOperationsTest, LoadThatCannotOpenCarriesTheTitle)
@@ -236,8 +235,7 @@ TEST_F(FileOperationsTest, MeasuringLogsWhatItFinds)
     const auto records = capture.records();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].severity, nvs::logger::debug);
-    EXPECT_EQ(records[0].message,
-              m_dir.wide(L"link") + L" is a symlink (to \"" + m_dir.wide(L"a.bin") + L"\")");
+    EXPECT_EQ(records[0].message, m_dir.wide(L"link") + L" is a symlink (to \"" + m_dir.wide(L"a.bin") + L"\")");
     EXPECT_EQ(records[1].severity, nvs::logger::trace);
     EXPECT_EQ(records[1].message, m_dir.wide(L"a.bin") + L" is a regular file");
 }
@@ -274,7 +272,8 @@ TEST_F(CopyTreeTest, CopiesFilesToTheirRelativePlaces)
     std::vector<std::string> copied;
     const nvs::FilesMetric metric = nvs::copyDirectoryFiles(
         m_source, m_target, false, {},
-        [&](const fs::path& from, const fs::path& to) { copied.push_back(from.filename().string() + ">" + to.string()); },
+        [&](const fs::path& from, const fs::path& to)
+        { copied.push_back(from.filename().string() + ">" + to.string()); },
         false);
     EXPECT_EQ(metric.filesCount, 2u);
     EXPECT_EQ(metric.totalSize, 8u);
@@ -288,8 +287,8 @@ TEST_F(CopyTreeTest, CopiesFilesToTheirRelativePlaces)
 TEST_F(CopyTreeTest, FilterLeavesFilesUncopiedAndUncounted)
 {
     const nvs::FilesMetric metric = nvs::copyDirectoryFiles(
-        m_source, m_target, false,
-        [](const fs::path& from, const fs::path&) { return from.filename() != "b.txt"; }, {}, false);
+        m_source, m_target, false, [](const fs::path& from, const fs::path&) { return from.filename() != "b.txt"; }, {},
+        false);
     EXPECT_EQ(metric.filesCount, 1u);
     EXPECT_EQ(metric.totalSize, 3u);
     EXPECT_FALSE(fs::exists(m_target / "sub"));
@@ -363,8 +362,8 @@ fs::path secondFileSystem(const fs::path& here)
 {
     struct stat hereInfo;
     struct stat shmInfo;
-    if (stat(here.c_str(), &hereInfo) != 0 || stat("/dev/shm", &shmInfo) != 0 || hereInfo.st_dev == shmInfo.st_dev
-        || access("/dev/shm", W_OK) != 0)
+    if (stat(here.c_str(), &hereInfo) != 0 || stat("/dev/shm", &shmInfo) != 0 || hereInfo.st_dev == shmInfo.st_dev ||
+        access("/dev/shm", W_OK) != 0)
     {
         return fs::path();
     }
@@ -403,8 +402,7 @@ TEST_F(FileOperationsTest, CopyTreeAcrossFileSystems)
     const std::vector<unsigned char> big = files_test::patternBytes(nvs::maxBufferSize + 17);
     files_test::writeFile(source / "sub" / "big.bin", big);
     fs::permissions(source / "sub" / "big.bin", fs::owner_read | fs::owner_write | fs::owner_exe);
-    const nvs::FilesMetric metric =
-        nvs::copyDirectoryFiles(source, m_dir.path() / "copy", false, {}, {}, false);
+    const nvs::FilesMetric metric = nvs::copyDirectoryFiles(source, m_dir.path() / "copy", false, {}, {}, false);
     EXPECT_EQ(metric.filesCount, 1u);
     const fs::path copied = m_dir.path() / "copy" / "sub" / "big.bin";
     EXPECT_EQ(nvs::loadFileToByteSeq(copied.wstring(), L"", SIZE_MAX, true), big);

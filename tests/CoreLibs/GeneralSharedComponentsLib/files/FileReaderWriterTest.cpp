@@ -146,10 +146,12 @@ TEST_F(FileReaderTest, PerformForFileReadsMebibyteChunks)
     nvs::FileReader reader(path.wstring());
     std::vector<size_t> sizes;
     std::vector<unsigned char> seen;
-    reader.PerformForFile([&](const std::vector<unsigned char>& chunk) {
-        sizes.push_back(chunk.size());
-        seen.insert(seen.end(), chunk.begin(), chunk.end());
-    });
+    reader.PerformForFile(
+        [&](const std::vector<unsigned char>& chunk)
+        {
+            sizes.push_back(chunk.size());
+            seen.insert(seen.end(), chunk.begin(), chunk.end());
+        });
     EXPECT_EQ(sizes, (std::vector<size_t>{nvs::maxBufferSize, 1, 0}));
     EXPECT_EQ(seen, big);
 }
@@ -186,9 +188,8 @@ TEST_F(FileReaderTest, MessagesNameTheContext)
     for (const auto& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(messageOf<std::runtime_error>(c.open),
-                  c.context + ": Cannot open file " + quoted(m_file)
-                      + " for reading: locking for read not implemented");
+        EXPECT_EQ(messageOf<std::runtime_error>(c.open), c.context + ": Cannot open file " + quoted(m_file) +
+                                                             " for reading: locking for read not implemented");
     }
 }
 
@@ -219,8 +220,8 @@ TEST_F(FileReaderTest, FileThatCannotBeOpenedNamesTitleAndPath)
     {
         held.push_back(fd);
     }
-    const std::string message = messageOf<std::runtime_error>(
-        [&] { nvs::FileReader(m_file.wstring(), L"Loading Root certificate", true); });
+    const std::string message =
+        messageOf<std::runtime_error>([&] { nvs::FileReader(m_file.wstring(), L"Loading Root certificate", true); });
     for (int fd : held)
     {
         close(fd);
@@ -246,8 +247,8 @@ TEST_F(FileReaderTest, PathWithQuoteAndAmpersandIsEscapedInMessages)
     const fs::path odd = m_dir.path() / "a\"b&c.bin";
     files_test::writeFile(odd, std::string("x"));
     EXPECT_EQ(messageOf<std::runtime_error>([&] { nvs::FileReader(odd.wstring(), false); }),
-              "FileReader: Cannot open file \"" + m_dir.path().string()
-                  + "/a&\"b&&c.bin\" for reading: locking for read not implemented");
+              "FileReader: Cannot open file \"" + m_dir.path().string() +
+                  "/a&\"b&&c.bin\" for reading: locking for read not implemented");
 }
 
 TEST_F(FileReaderTest, NonAsciiWidePathOpens)
@@ -325,10 +326,12 @@ TEST_F(FileWriterTest, OpeningRules)
         {
             files_test::writeFile(path, std::string("0123456789"));
         }
-        const std::string message = messageOf<std::runtime_error>([&] {
-            nvs::FileWriter writer(path, c.overwrite, c.openExisting, true);
-            writer.write(std::vector<unsigned char>{'X', 'Y'});
-        });
+        const std::string message = messageOf<std::runtime_error>(
+            [&]
+            {
+                nvs::FileWriter writer(path, c.overwrite, c.openExisting, true);
+                writer.write(std::vector<unsigned char>{'X', 'Y'});
+            });
         if (c.error != nullptr)
         {
             EXPECT_EQ(message,
@@ -405,17 +408,21 @@ TEST_F(FileWriterTest, FullDeviceFailuresAreReported)
     }
     // A block larger than the stream buffer reaches the device at once.
     const std::vector<unsigned char> big(1 << 20, 0x55);
-    EXPECT_EQ(messageOf<std::runtime_error>([&] {
-                  nvs::FileWriter writer(std::string("/dev/full"), true, false, true);
-                  writer.write(big);
-              }),
+    EXPECT_EQ(messageOf<std::runtime_error>(
+                  [&]
+                  {
+                      nvs::FileWriter writer(std::string("/dev/full"), true, false, true);
+                      writer.write(big);
+                  }),
               "FileWriter: Cannot write to file \"/dev/full\": No space left on device");
     // A small block only fails when it is flushed.
-    EXPECT_EQ(messageOf<std::runtime_error>([&] {
-                  nvs::FileWriter writer(std::string("/dev/full"), true, false, true);
-                  writer.write(std::vector<unsigned char>{1, 2, 3});
-                  writer.flush();
-              }),
+    EXPECT_EQ(messageOf<std::runtime_error>(
+                  [&]
+                  {
+                      nvs::FileWriter writer(std::string("/dev/full"), true, false, true);
+                      writer.write(std::vector<unsigned char>{1, 2, 3});
+                      writer.flush();
+                  }),
               "FileWriter: Flushing stream buffer for file \"/dev/full\" failed");
 }
 }  // namespace

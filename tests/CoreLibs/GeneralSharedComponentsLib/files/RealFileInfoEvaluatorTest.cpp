@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "Exceptions.h"
-#include "RealFileInfoEvaluator"
 #include "FilesTestSupport.h"
 #include "MessageOf.h"
+#include "RealFileInfoEvaluator"
 
 namespace fs = boost::filesystem;
 using files_test::TempDir;
@@ -151,8 +151,7 @@ TEST_F(EvaluatorTest, RelativeMaskListsRegularFilesInCodePointOrder)
 TEST_F(EvaluatorTest, MasksAreCaseSensitiveAndWhole)
 {
     EXPECT_EQ(listed(evaluate(nvs::ObjectsToPerform(at(L"?.TXT"))), m_dir.path()), std::vector<std::wstring>{});
-    EXPECT_EQ(listed(evaluate(nvs::ObjectsToPerform(at(L"b.tx?"))), m_dir.path()),
-              std::vector<std::wstring>{L"b.txt"});
+    EXPECT_EQ(listed(evaluate(nvs::ObjectsToPerform(at(L"b.tx?"))), m_dir.path()), std::vector<std::wstring>{L"b.txt"});
     EXPECT_EQ(listed(evaluate(nvs::ObjectsToPerform(at(L"*.lo"))), m_dir.path()), std::vector<std::wstring>{});
 }
 
@@ -284,10 +283,10 @@ TEST_F(EvaluatorTest, SymbolicLinks)
               (std::vector<std::wstring>{L"B.txt", L"a.txt", L"b.txt"}));
     const auto skipped = capture.messagesContaining(L" skipped, because it is symlink (to ");
     EXPECT_EQ(skipped.size(), 2u);
-    EXPECT_EQ(capture.messagesContaining(at(L"link.txt") + L" skipped, because it is symlink (to \"" + at(L"a.txt")
-                                         + L"\")")
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        capture.messagesContaining(at(L"link.txt") + L" skipped, because it is symlink (to \"" + at(L"a.txt") + L"\")")
+            .size(),
+        1u);
 }
 
 TEST_F(EvaluatorTest, SecondEvaluationReturnsTheCachedList)

@@ -15,8 +15,8 @@
 #include <gtest/gtest.h>
 
 #include "CalculateHashesForAllFiles"
-#include "MultiThreadedObjectsHandler"
 #include "FilesTestSupport.h"
+#include "MultiThreadedObjectsHandler"
 
 using files_test::TempDir;
 
@@ -44,8 +44,7 @@ private:
     bool m_open = false;
 };
 
-template <typename T>
-class InspectablePool : public MultiThreadedWithReturns<T>
+template <typename T> class InspectablePool : public MultiThreadedWithReturns<T>
 {
 public:
     using MultiThreadedWithReturns<T>::MultiThreadedWithReturns;
@@ -60,24 +59,30 @@ TEST(WorkerPoolConcurrency, ResultsAreStoredByTaskIndexWhateverTheFinishingOrder
     const std::thread::id caller = std::this_thread::get_id();
 
     // Task 0 waits until task 1 has finished, so they finish in reverse order.
-    pool.queueTask([&] {
-        releaseFirst.wait();
-        ++finished;
-        return 100;
-    });
-    pool.queueTask([&] {
-        EXPECT_NE(std::this_thread::get_id(), caller);
-        ++finished;
-        releaseFirst.open();
-        return 101;
-    });
+    pool.queueTask(
+        [&]
+        {
+            releaseFirst.wait();
+            ++finished;
+            return 100;
+        });
+    pool.queueTask(
+        [&]
+        {
+            EXPECT_NE(std::this_thread::get_id(), caller);
+            ++finished;
+            releaseFirst.open();
+            return 101;
+        });
     EXPECT_EQ(pool.queued(), 2u);
     // The slots are full: the third task starts only after one of the first
     // two has been collected.
-    pool.queueTask([&] {
-        EXPECT_GE(finished.load(), 1);
-        return 102;
-    });
+    pool.queueTask(
+        [&]
+        {
+            EXPECT_GE(finished.load(), 1);
+            return 102;
+        });
     EXPECT_EQ(pool.queued(), 2u);
     EXPECT_EQ(pool.getResultsForAllTasks(), (std::vector<int>{100, 101, 102}));
     EXPECT_EQ(pool.queued(), 0u);
@@ -91,16 +96,18 @@ TEST(WorkerPoolConcurrency, NeverMoreTasksThanSlots)
     std::atomic<size_t> highest{0};
     for (size_t i = 0; i < 12; ++i)
     {
-        pool.queueTask([&, i] {
-            const size_t now = ++running;
-            size_t seen = highest.load();
-            while (now > seen && !highest.compare_exchange_weak(seen, now))
+        pool.queueTask(
+            [&, i]
             {
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(2 + (i * 5) % 7));
-            --running;
-            return i * i;
-        });
+                const size_t now = ++running;
+                size_t seen = highest.load();
+                while (now > seen && !highest.compare_exchange_weak(seen, now))
+                {
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2 + (i * 5) % 7));
+                --running;
+                return i * i;
+            });
         EXPECT_LE(pool.queued(), slots);
     }
     const std::vector<size_t> results = pool.getResultsForAllTasks();
@@ -119,15 +126,17 @@ TEST(WorkerPoolConcurrency, FailuresAreCollectedInQueueOrder)
     const char* kNames[] = {"zero", "one", "two", "three"};
     for (int i = 0; i < 4; ++i)
     {
-        pool.queueTask([i, &kNames]() -> std::string {
-            // The later failure finishes first.
-            std::this_thread::sleep_for(std::chrono::milliseconds(i == 1 ? 30 : 1));
-            if (i == 1 || i == 3)
+        pool.queueTask(
+            [i, &kNames]() -> std::string
             {
-                throw std::runtime_error(std::string("task ") + kNames[i] + " failed");
-            }
-            return kNames[i];
-        });
+                // The later failure finishes first.
+                std::this_thread::sleep_for(std::chrono::milliseconds(i == 1 ? 30 : 1));
+                if (i == 1 || i == 3)
+                {
+                    throw std::runtime_error(std::string("task ") + kNames[i] + " failed");
+                }
+                return kNames[i];
+            });
     }
     std::vector<std::exception_ptr> errors;
     const std::vector<std::string> results = pool.getResultsForAllTasks(&errors);
@@ -154,14 +163,18 @@ TEST(WorkerPoolConcurrency, WithoutErrorVectorTheFirstFailureInQueueOrderIsThrow
     {
         InspectablePool<int> pool(3, {});
         pool.queueTask([] { return 0; });
-        pool.queueTask([]() -> int {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            throw std::runtime_error("second");
-        });
-        pool.queueTask([&]() -> int {
-            releaseLast.wait();
-            throw std::runtime_error("third");
-        });
+        pool.queueTask(
+            []() -> int
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                throw std::runtime_error("second");
+            });
+        pool.queueTask(
+            [&]() -> int
+            {
+                releaseLast.wait();
+                throw std::runtime_error("third");
+            });
         try
         {
             pool.getResultsForAllTasks();
@@ -182,20 +195,24 @@ TEST(WorkerPoolConcurrency, FailureCollectedForAFreeSlotLeavesQueueTask)
     Gate releaseSecond;
     InspectablePool<int> pool(2, {});
     pool.queueTask([]() -> int { throw std::runtime_error("early failure"); });
-    pool.queueTask([&] {
-        releaseSecond.wait();
-        return 1;
-    });
+    pool.queueTask(
+        [&]
+        {
+            releaseSecond.wait();
+            return 1;
+        });
     // Both slots are busy; the failed task is the one that finishes, so it is
     // collected for the free slot and its failure leaves before the new task
     // starts.
     std::atomic<bool> started{false};
     try
     {
-        pool.queueTask([&] {
-            started = true;
-            return 2;
-        });
+        pool.queueTask(
+            [&]
+            {
+                started = true;
+                return 2;
+            });
         ADD_FAILURE() << "no exception";
     }
     catch (const std::runtime_error& e)
@@ -228,7 +245,8 @@ TEST_F(BatchHashingConcurrency, ResultsFollowEnumerationOrderWhateverFinishesFir
     std::set<std::thread::id> threads;
     const nvs::CalculateHashForFileFuncMap::value_type function{
         nvs::DigestAlgorithm::GOST2012,
-        [&](const std::wstring& path, size_t size, bool, const nvs::logger::IFlexibleLoggerPtr&) {
+        [&](const std::wstring& path, size_t size, bool, const nvs::logger::IFlexibleLoggerPtr&)
+        {
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 threads.insert(std::this_thread::get_id());
@@ -256,7 +274,8 @@ TEST_F(BatchHashingConcurrency, FailureOfOneFileEndsTheBatchAfterRunningTasksFin
     std::atomic<int> calls{0};
     const nvs::CalculateHashForFileFuncMap::value_type function{
         nvs::DigestAlgorithm::GOST2012,
-        [&](const std::wstring& path, size_t, bool, const nvs::logger::IFlexibleLoggerPtr&) {
+        [&](const std::wstring& path, size_t, bool, const nvs::logger::IFlexibleLoggerPtr&)
+        {
             ++calls;
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
             if (path.find(L"f2.bin") != std::wstring::npos)
@@ -265,9 +284,9 @@ TEST_F(BatchHashingConcurrency, FailureOfOneFileEndsTheBatchAfterRunningTasksFin
             }
             return std::vector<unsigned char>{1};
         }};
-    EXPECT_THROW(nvs::calculateHashesForAllFiles(nvs::ObjectsToPerform(m_dir.wide(L"*.bin")), function, 3, false,
-                                                 true, {}),
-                 std::runtime_error);
+    EXPECT_THROW(
+        nvs::calculateHashesForAllFiles(nvs::ObjectsToPerform(m_dir.wide(L"*.bin")), function, 3, false, true, {}),
+        std::runtime_error);
     EXPECT_GE(calls.load(), 3);
 }
 }  // namespace

@@ -7,10 +7,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "Exceptions.h"
-#include "MultiThreadedObjectsHandler"
-#include "FilesTestSupport.h"
 #include "CheckSignatureResult"
+#include "Exceptions.h"
+#include "FilesTestSupport.h"
+#include "MultiThreadedObjectsHandler"
 
 namespace fs = boost::filesystem;
 using files_test::TempDir;
@@ -19,8 +19,7 @@ using nvs::MTObjectsHandler::CompletionHandlerArguments;
 namespace
 {
 // Exposes the task index, which only grows.
-template <typename T>
-class InspectablePool : public nvs::MultiThreadedObjectsHandler<T>
+template <typename T> class InspectablePool : public nvs::MultiThreadedObjectsHandler<T>
 {
 public:
     using nvs::MultiThreadedObjectsHandler<T>::MultiThreadedObjectsHandler;
@@ -47,7 +46,8 @@ TEST_F(WorkerPoolTest, OneSlotRunsEverythingInlineInListOrder)
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<std::wstring> order;
     InspectablePool<std::wstring> pool(1, {});
-    const auto handler = [&](const CompletionHandlerArguments& arguments) {
+    const auto handler = [&](const CompletionHandlerArguments& arguments)
+    {
         EXPECT_EQ(std::this_thread::get_id(), caller);
         order.push_back(arguments.fileInfo.getFileName(false));
         return arguments.fileInfo.getFileName(false) + L":" + std::to_wstring(arguments.fileSize);
@@ -69,7 +69,8 @@ TEST_F(WorkerPoolTest, ZeroSlotsRunAsOne)
     int calls = 0;
     pool.PerformObjects(
         allFiles(),
-        [&](const CompletionHandlerArguments&) {
+        [&](const CompletionHandlerArguments&)
+        {
             EXPECT_EQ(std::this_thread::get_id(), caller);
             return ++calls;
         },
@@ -83,7 +84,8 @@ TEST_F(WorkerPoolTest, InlineFailureStopsTheBatch)
 {
     InspectablePool<std::wstring> pool(1, {});
     std::vector<std::wstring> handled;
-    const auto handler = [&](const CompletionHandlerArguments& arguments) {
+    const auto handler = [&](const CompletionHandlerArguments& arguments)
+    {
         const std::wstring name = arguments.fileInfo.getFileName(false);
         handled.push_back(name);
         if (name == L"b.bin")
@@ -121,7 +123,8 @@ TEST_F(WorkerPoolTest, EmptyFileEndsTheBatch)
     files_test::writeFile(m_dir.path() / "b0.bin", std::string());
     InspectablePool<int> pool(1, {});
     std::vector<std::wstring> handled;
-    const auto handler = [&](const CompletionHandlerArguments& arguments) {
+    const auto handler = [&](const CompletionHandlerArguments& arguments)
+    {
         handled.push_back(arguments.fileInfo.getFileName(false));
         return 1;
     };
@@ -178,7 +181,8 @@ TEST_F(WorkerPoolTest, DestinationPaths)
         InspectablePool<int> pool(1, {});
         pool.PerformObjects(
             objects,
-            [&](const CompletionHandlerArguments& arguments) {
+            [&](const CompletionHandlerArguments& arguments)
+            {
                 seen.push_back(arguments);
                 return 0;
             },
@@ -202,9 +206,8 @@ TEST_F(WorkerPoolTest, ResultsCanBeCollectedTwiceWithTheirTraceLines)
     InspectablePool<nvs::common::CheckSignatureResult> pool(1, files_test::makeLogger());
     pool.PerformObjects(
         allFiles(),
-        [](const CompletionHandlerArguments&) {
-            return nvs::common::CheckSignatureResult(nvs::common::CheckSignatureResult::ResultValid);
-        },
+        [](const CompletionHandlerArguments&)
+        { return nvs::common::CheckSignatureResult(nvs::common::CheckSignatureResult::ResultValid); },
         false, false, false);
     const auto first = pool.getResultsForAllTasks();
     const auto second = pool.getResultsForAllTasks();
@@ -222,14 +225,12 @@ TEST_F(WorkerPoolTest, ResultsCanBeCollectedTwiceWithTheirTraceLines)
             lines.push_back(record.message);
         }
     }
-    EXPECT_EQ(lines, (std::vector<std::wstring>{
-                         L"File size: 1", L"File size: 2", L"File size: 3", L"Before collecting results for all tasks",
-                         L"getResultsForAllTasks<HandlerReturnType>",
-                         L"getResultsForAllTasks<HandlerReturnType> finished",
-                         L"getResultsForAllTasks<HandlerReturnType>",
-                         L"getResultsForAllTasks<HandlerReturnType> finished",
-                         L"getResultsForAllTasks<HandlerReturnType>",
-                         L"getResultsForAllTasks<HandlerReturnType> finished"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::wstring>{
+                  L"File size: 1", L"File size: 2", L"File size: 3", L"Before collecting results for all tasks",
+                  L"getResultsForAllTasks<HandlerReturnType>", L"getResultsForAllTasks<HandlerReturnType> finished",
+                  L"getResultsForAllTasks<HandlerReturnType>", L"getResultsForAllTasks<HandlerReturnType> finished",
+                  L"getResultsForAllTasks<HandlerReturnType>", L"getResultsForAllTasks<HandlerReturnType> finished"}));
 }
 
 TEST_F(WorkerPoolTest, VoidAndPairInstances)
@@ -245,9 +246,8 @@ TEST_F(WorkerPoolTest, VoidAndPairInstances)
     nvs::MultiThreadedObjectsHandler<Names> pairPool(1, {});
     pairPool.PerformObjects(
         allFiles(),
-        [](const CompletionHandlerArguments& arguments) {
-            return Names(arguments.fileInfo.getFileName(false), arguments.destinationPath);
-        },
+        [](const CompletionHandlerArguments& arguments)
+        { return Names(arguments.fileInfo.getFileName(false), arguments.destinationPath); },
         false, false, false);
     const auto results = pairPool.getResultsForAllTasks();
     ASSERT_EQ(results.size(), 3u);
@@ -262,7 +262,8 @@ TEST_F(WorkerPoolTest, DirectoryModeMeasuresTrees)
     InspectablePool<int> pool(1, {});
     const nvs::FilesMetric metric = pool.PerformObjects(
         nvs::ObjectsToPerform(m_dir.wide(L"tre?")),
-        [&](const CompletionHandlerArguments& arguments) {
+        [&](const CompletionHandlerArguments& arguments)
+        {
             sizes.push_back(arguments.fileSize);
             return 0;
         },

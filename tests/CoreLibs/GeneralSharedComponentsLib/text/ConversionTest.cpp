@@ -51,7 +51,7 @@ TEST(Utf8Test, EncodeTable)
         {0xE9, bytesOf({0xC3, 0xA9})},
         {0x7FF, bytesOf({0xDF, 0xBF})},
         {0x20AC, bytesOf({0xE2, 0x82, 0xAC})},
-        {0xD800, bytesOf({0xED, 0xA0, 0x80})}, // surrogates are not refused
+        {0xD800, bytesOf({0xED, 0xA0, 0x80})},  // surrogates are not refused
         {0xFFFF, bytesOf({0xEF, 0xBF, 0xBF})},
         {0x1F600, bytesOf({0xF0, 0x9F, 0x98, 0x80})},
         {0x10FFFF, bytesOf({0xF4, 0x8F, 0xBF, 0xBF})},
@@ -231,7 +231,12 @@ TEST(HexTest, RefusedTexts)
         {"12G4", "Cannot read value from G4"},
         {"12zz", "Cannot read value from zz"},
         {"00  ", "Cannot read value from   "},
-        {std::string("00\0" "1", 4), std::string("Cannot read value from \0" "1", 24)},
+        {std::string("00\0"
+                     "1",
+                     4),
+         std::string("Cannot read value from \0"
+                     "1",
+                     24)},
     };
     for (const auto& c : kCases)
     {
@@ -269,8 +274,13 @@ TEST(Base64Test, Rfc4648Vectors)
         const char* data;
         const char* text;
     } const kCases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& c : kCases)
     {
@@ -291,12 +301,12 @@ TEST(Base64Test, DecodeLeniency)
         const char* text;
         const char* data;
     } const kCases[] = {
-        {"Zg", "f"},                // padding absent
+        {"Zg", "f"},  // padding absent
         {"Zm8", "fo"},
-        {"Zm9v\r\n", "foo"},        // trailing line break
-        {"Zg==\n", "f"},            // line break after the padding
-        {" Zm 9v\tYm\nFy ", "foobar"}, // white space anywhere
-        {"Zg=====", "f"},           // any number of trailing "="
+        {"Zm9v\r\n", "foo"},            // trailing line break
+        {"Zg==\n", "f"},                // line break after the padding
+        {" Zm 9v\tYm\nFy ", "foobar"},  // white space anywhere
+        {"Zg=====", "f"},               // any number of trailing "="
     };
     for (const auto& c : kCases)
     {
@@ -327,8 +337,7 @@ TEST(Base64Test, RefusedTexts)
         }
     }
     // wide units above 127 are refused, even when their low byte is in the alphabet
-    EXPECT_THROW(nvs::base64Decode(unitsOf({0x5A, 0x167, 0x41, 0x41})),
-                 boost::archive::iterators::dataflow_exception);
+    EXPECT_THROW(nvs::base64Decode(unitsOf({0x5A, 0x167, 0x41, 0x41})), boost::archive::iterators::dataflow_exception);
 }
 
 TEST(Base64Test, EncodeAllLengthsRoundTrip)
@@ -401,10 +410,8 @@ TEST(SignerServerTypeTest, NamesAndValues)
         const char* text;
         RSASignerServerType type;
     } const kCases[] = {
-        {"luna", RSASignerServerType::Luna},
-        {"Luna", RSASignerServerType::Luna},
-        {"CRYPTOPRO", RSASignerServerType::CryptoPro},
-        {"ANY", RSASignerServerType::Any},
+        {"luna", RSASignerServerType::Luna},           {"Luna", RSASignerServerType::Luna},
+        {"CRYPTOPRO", RSASignerServerType::CryptoPro}, {"ANY", RSASignerServerType::Any},
         {"", RSASignerServerType::Unspecified},
     };
     for (const auto& c : kCases)
@@ -435,4 +442,4 @@ TEST(SignerServerTypeTest, NamesAndValues)
     }
 }
 
-} // namespace
+}  // namespace

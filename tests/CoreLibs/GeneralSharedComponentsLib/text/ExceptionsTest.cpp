@@ -63,7 +63,11 @@ TEST(ExceptionTextTest, Classification)
         {"empty runtime_error", [] { throw std::runtime_error(""); }, "std::exception"},
         {"input values", [] { throw nvs::InputValuesException("bad input"); }, "bad input"},
         {"input files", [] { throw nvs::InputFilesException("no files"); }, "no files"},
-        {"processing", [] { throw nvs::ProcessingFilesException("half way", {2, 10}); }, "half way"},
+        {"processing",
+         [] {
+             throw nvs::ProcessingFilesException("half way", {2, 10});
+         },
+         "half way"},
         {"not found, wide", [] { throw nvs::NotFoundException(L"caf\u00e9"); }, "caf" + kEAcute},
         // errors that carry Boost's exception information
         {"through boost::throw_exception", [] { boost::throw_exception(std::runtime_error("x")); },
@@ -111,7 +115,7 @@ TEST(ExceptionTextTest, CurrentExceptionStaysActive)
         catch (...)
         {
             EXPECT_EQ(nvs::getExceptionText(), "outer");
-            throw; // still the same exception
+            throw;  // still the same exception
         }
     }
     catch (const nvs::InputValuesException& e)
@@ -132,7 +136,7 @@ TEST(ExceptionBaseTest, WideMessageBecomesUtf8)
     EXPECT_EQ(std::string(e.what()), "x" + kEAcute + "\xF0\x9F\x98\x80");
     const nvs::ExceptionBase narrow(std::string("as is \xFF"));
     EXPECT_EQ(std::string(narrow.what()), "as is \xFF");
-    const std::runtime_error& base = e; // the family is a runtime_error
+    const std::runtime_error& base = e;  // the family is a runtime_error
     EXPECT_STREQ(base.what(), e.what());
 }
 
@@ -155,4 +159,4 @@ TEST(ExceptionBaseTest, CodeText)
     EXPECT_EQ(nvs::formatTextDescription("Failed", 255), "Failed. Code 0x00000000000000ff");
 }
 
-} // namespace
+}  // namespace

@@ -19,12 +19,8 @@ struct Item
         : name(nvs::extractParameter(map, nvs::formatParameterName(L"name", prefix, index)))
     {
     }
-    Item(const ParametersMap& map, const std::wstring& prefix)
-        : Item(map, prefix, nvs::NoParameterIndex)
-    {
-    }
-    ParametersMap getAsParametersMap(const ParametersMap& base, const std::wstring& prefix,
-                                     std::size_t index) const
+    Item(const ParametersMap& map, const std::wstring& prefix) : Item(map, prefix, nvs::NoParameterIndex) {}
+    ParametersMap getAsParametersMap(const ParametersMap& base, const std::wstring& prefix, std::size_t index) const
     {
         ParametersMap result = base;
         result[nvs::formatParameterName(L"name", prefix, index)] = name;
@@ -62,11 +58,14 @@ TEST(ParametersMapTest, RequiredAndDefaultText)
 TEST(ParametersMapTest, TypedValues)
 {
     const ParametersMap map = {
-        {L"int", L"-42"},     {L"ulong", L"18446744073709551615"}, {L"minus1", L"-1"},
-        {L"one", L"1"},       {L"zero", L"0"},                     {L"plusOne", L"+1"},
-        {L"zeroOne", L"01"},  {L"hex", L"0x0aFF"},                 {L"HEX", L"000AFF"},
-        {L"empty", L""},      {L"spaced", L" 5"},                  {L"true", L"true"},
-        {L"two", L"2"},       {L"odd", L"ABC"},                    {L"big", L"2147483648"},
+        {L"int", L"-42"},        {L"ulong", L"18446744073709551615"},
+        {L"minus1", L"-1"},      {L"one", L"1"},
+        {L"zero", L"0"},         {L"plusOne", L"+1"},
+        {L"zeroOne", L"01"},     {L"hex", L"0x0aFF"},
+        {L"HEX", L"000AFF"},     {L"empty", L""},
+        {L"spaced", L" 5"},      {L"true", L"true"},
+        {L"two", L"2"},          {L"odd", L"ABC"},
+        {L"big", L"2147483648"},
     };
     EXPECT_EQ(nvs::extractParameter(map, L"int", 0), -42);
     EXPECT_EQ(nvs::extractParameter(map, L"missing", 7), 7);
@@ -77,8 +76,7 @@ TEST(ParametersMapTest, TypedValues)
     EXPECT_TRUE(nvs::extractParameter<bool>(map, L"plusOne"));
     EXPECT_TRUE(nvs::extractParameter<bool>(map, L"zeroOne"));
     EXPECT_TRUE(nvs::extractParameter(map, L"missing", true));
-    EXPECT_EQ(nvs::extractParameter<std::vector<unsigned char>>(map, L"hex"),
-              (std::vector<unsigned char>{0x0A, 0xFF}));
+    EXPECT_EQ(nvs::extractParameter<std::vector<unsigned char>>(map, L"hex"), (std::vector<unsigned char>{0x0A, 0xFF}));
     EXPECT_EQ(nvs::extractParameter<std::vector<unsigned char>>(map, L"HEX"),
               (std::vector<unsigned char>{0x00, 0x0A, 0xFF}));
 
@@ -103,14 +101,13 @@ TEST(ParametersMapTest, FormatParameterName)
     EXPECT_EQ(nvs::formatParameterName(L"sourceName", L"", nvs::NoParameterIndex), L"sourceName");
     EXPECT_EQ(nvs::formatParameterName(L"sourceName", L"file", 2), L"filesourceName_2");
     EXPECT_EQ(nvs::formatParameterName(L"n", L"", 0), L"n_0");
-    EXPECT_EQ(nvs::formatParameterName(L"%1%", L"%", 1), L"%%1%_1"); // no reformatting of the pieces
+    EXPECT_EQ(nvs::formatParameterName(L"%1%", L"%", 1), L"%%1%_1");  // no reformatting of the pieces
 }
 
 TEST(ParametersMapTest, SequenceRoundTrips)
 {
     const ParametersMap base = {{L"other", L"kept"}};
-    const std::vector<std::vector<Item>> kSequences = {
-        {}, {Item(L"a")}, {Item(L"a"), Item(L"b"), Item(L"c")}};
+    const std::vector<std::vector<Item>> kSequences = {{}, {Item(L"a")}, {Item(L"a"), Item(L"b"), Item(L"c")}};
     for (const bool single : {false, true})
     {
         for (const auto& items : kSequences)
@@ -138,8 +135,8 @@ TEST(ParametersMapTest, SequenceWrittenForms)
     const auto oneIndexed =
         nvs::getObjectsSeqAsParametersMap(std::vector<Item>{Item(L"a")}, base, L"item", L"Count", false);
     EXPECT_EQ(oneIndexed, (ParametersMap{{L"itemCount", L"1"}, {L"itemname_0", L"a"}}));
-    const auto two = nvs::getObjectsSeqAsParametersMap(std::vector<Item>{Item(L"a"), Item(L"b")}, base, L"item",
-                                                       L"Count", true);
+    const auto two =
+        nvs::getObjectsSeqAsParametersMap(std::vector<Item>{Item(L"a"), Item(L"b")}, base, L"item", L"Count", true);
     EXPECT_EQ(two, (ParametersMap{{L"itemCount", L"2"}, {L"itemname_0", L"a"}, {L"itemname_1", L"b"}}));
     EXPECT_TRUE(nvs::getObjectsSeqAsParametersMap(std::vector<Item>{}, base, L"item", L"Count", false).empty());
 }
@@ -199,4 +196,4 @@ TEST(ParametersMapTest, LargestSequenceCountMeansNoCount)
     }
 }
 
-} // namespace
+}  // namespace

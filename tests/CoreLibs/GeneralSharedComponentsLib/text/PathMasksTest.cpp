@@ -36,8 +36,8 @@ TEST(PathMaskTest, MatchTable)
         {L"abbc", L"a?c", false},
         {L".txt", L"*.txt", true},
         {L"a.txt", L"*.txt", true},
-        {L"a.txt.bak", L"*.txt", false}, // the whole name must match
-        {L"atxt", L"*.txt", false},      // "." is literal
+        {L"a.txt.bak", L"*.txt", false},  // the whole name must match
+        {L"atxt", L"*.txt", false},       // "." is literal
         // case-sensitive
         {L"a.TXT", L"*.txt", false},
         {L"A.txt", L"A.TXT", false},
@@ -66,13 +66,34 @@ TEST(PathMaskTest, WildcardMasksAgreeWithTheirExpression)
 {
     // Masks of literal characters, "?" and "*" are matched without building
     // an expression; every answer must be the expression's.
-    const std::wstring kMasks[] = {L"*",      L"?",      L"",        L"*.bin", L"a*b",  L"*a*b",  L"a*b*c*",
-                                   L"??*",    L"*?",     L"**a**",   L"f?.*",  L"*.*",  L"a.b",   L"*ab*ab",
-                                   L"\u0444*", L"*\u2028", L"x*y?z", L"*?*?*", L"ab",   L"a??"};
-    const std::wstring kNames[] = {L"",         L"a",     L"b",      L"ab",       L"aab",    L"abab",  L"acb",
-                                   L"abcabc",   L"a.b",   L"axb",    L"f1.bin",   L"f12.bin", L".bin", L"aXbYc",
-                                   L"xAyBz",    L"a\nb", L"\r",    L"ab\n",     L"aabab",  L"abaab",
-                                   L"\u0444\u0430", L"x\u2028", L"\u2029", L"\U0001F600b", L"aaaaaaaaaaaaaaaaaaaaab"};
+    const std::wstring kMasks[] = {L"*",       L"?",       L"",      L"*.bin", L"a*b", L"*a*b", L"a*b*c*",
+                                   L"??*",     L"*?",      L"**a**", L"f?.*",  L"*.*", L"a.b",  L"*ab*ab",
+                                   L"\u0444*", L"*\u2028", L"x*y?z", L"*?*?*", L"ab",  L"a??"};
+    const std::wstring kNames[] = {L"",
+                                   L"a",
+                                   L"b",
+                                   L"ab",
+                                   L"aab",
+                                   L"abab",
+                                   L"acb",
+                                   L"abcabc",
+                                   L"a.b",
+                                   L"axb",
+                                   L"f1.bin",
+                                   L"f12.bin",
+                                   L".bin",
+                                   L"aXbYc",
+                                   L"xAyBz",
+                                   L"a\nb",
+                                   L"\r",
+                                   L"ab\n",
+                                   L"aabab",
+                                   L"abaab",
+                                   L"\u0444\u0430",
+                                   L"x\u2028",
+                                   L"\u2029",
+                                   L"\U0001F600b",
+                                   L"aaaaaaaaaaaaaaaaaaaaab"};
     for (const std::wstring& mask : kMasks)
     {
         std::wstring expression = mask;
@@ -82,8 +103,8 @@ TEST(PathMaskTest, WildcardMasksAgreeWithTheirExpression)
         const std::wregex reference(expression, std::regex_constants::ECMAScript);
         for (const std::wstring& name : kNames)
         {
-            SCOPED_TRACE(testing::Message() << "mask " << testing::PrintToString(mask) << " name "
-                                            << testing::PrintToString(name));
+            SCOPED_TRACE(testing::Message()
+                         << "mask " << testing::PrintToString(mask) << " name " << testing::PrintToString(name));
             EXPECT_EQ(nvs::pathMatchMask(name, mask), std::regex_match(name, reference));
         }
     }
@@ -110,9 +131,9 @@ TEST(PathMaskTest, EachCallUsesItsOwnMask)
         const wchar_t* mask;
         bool match;
     } const kCalls[] = {
-        {L"a.bin", L"*.bin", true},   {L"a.txt", L"*.bin", false}, {L"a.txt", L"*.txt", true},
-        {L"a.bin", L"*.txt", false},  {L"a.bin", L"*.bin", true},  {L"ab.bin", L"?.bin", false},
-        {L"a.bin", L"?.bin", true},   {L"a.bin", L"*.bin", true},
+        {L"a.bin", L"*.bin", true},  {L"a.txt", L"*.bin", false}, {L"a.txt", L"*.txt", true},
+        {L"a.bin", L"*.txt", false}, {L"a.bin", L"*.bin", true},  {L"ab.bin", L"?.bin", false},
+        {L"a.bin", L"?.bin", true},  {L"a.bin", L"*.bin", true},
     };
     for (int round = 0; round < 2; ++round)
     {
@@ -220,4 +241,4 @@ TEST(PathTextTest, IsFile)
     EXPECT_FALSE(nvs::isFile(fs::file_status(fs::file_not_found)));
 }
 
-} // namespace
+}  // namespace

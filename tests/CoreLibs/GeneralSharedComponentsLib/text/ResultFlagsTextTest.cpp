@@ -9,7 +9,8 @@
 
 #include <type_traits>
 
-namespace {
+namespace
+{
 
 static_assert(std::is_same<JvtSignatureVerificationResultFlags, std::uint32_t>::value,
               "the flag set is a 32-bit unsigned number");

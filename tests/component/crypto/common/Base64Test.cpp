@@ -9,7 +9,8 @@
 
 #include "base64.h"
 
-namespace {
+namespace
+{
 
 std::string Encode(const std::string& plain)
 {
@@ -43,9 +44,17 @@ TEST(Base64, EncodeLengths)
         int len;
         int expected;
     } kCases[] = {
-        {0, 1}, {1, 5}, {2, 5}, {3, 5}, {4, 9}, {12, 17}, {1610612733, 2147483645},
+        {0, 1},
+        {1, 5},
+        {2, 5},
+        {3, 5},
+        {4, 9},
+        {12, 17},
+        {1610612733, 2147483645},
         // Negative, and too large for the text size to fit in an int.
-        {-1, 0}, {1610612734, 0}, {INT_MAX, 0},
+        {-1, 0},
+        {1610612734, 0},
+        {INT_MAX, 0},
     };
     for (const auto& c : kCases)
     {
@@ -64,8 +73,13 @@ TEST(Base64, Rfc4648Vectors)
         const char* plain;
         const char* text;
     } kCases[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
     };
     for (const auto& c : kCases)
     {
@@ -97,16 +111,8 @@ TEST(Base64, DecodeLengthsAndCounts)
         int decodeLen;
         int count;
     } kCases[] = {
-        {"", 1, 0},
-        {"=", 1, 0},
-        {"=QUJD", 1, 0},
-        {"Q", 4, 0},
-        {"QU", 4, 1},
-        {"QUJ", 4, 2},
-        {"QUJD", 4, 3},
-        {"QUJDR", 7, 3},
-        {"QUJDRA", 7, 4},
-        {"QUJDRA==", 7, 4},
+        {"", 1, 0},    {"=", 1, 0},    {"=QUJD", 1, 0}, {"Q", 4, 0},      {"QU", 4, 1},
+        {"QUJ", 4, 2}, {"QUJD", 4, 3}, {"QUJDR", 7, 3}, {"QUJDRA", 7, 4}, {"QUJDRA==", 7, 4},
     };
     for (const auto& c : kCases)
     {
@@ -125,14 +131,9 @@ TEST(Base64, StopsAtTheFirstByteOutsideTheAlphabet)
         std::string text;
         const char* plain;
     } kCases[] = {
-        {"Zm9v\nYmFy", "foo"},
-        {"Zm9v YmFy", "foo"},
-        {"Zm9v\r\nYmFy", "foo"},
-        {"Zm9v-YmFy", "foo"},
-        {"Zm9v_YmFy", "foo"},
-        {std::string("Zm9v\0YmFy", 9), "foo"},
-        {"Zm9vYg==Zm9v", "foob"},
-        {"Zm9v%%", "foo"},
+        {"Zm9v\nYmFy", "foo"},    {"Zm9v YmFy", "foo"}, {"Zm9v\r\nYmFy", "foo"},
+        {"Zm9v-YmFy", "foo"},     {"Zm9v_YmFy", "foo"}, {std::string("Zm9v\0YmFy", 9), "foo"},
+        {"Zm9vYg==Zm9v", "foob"}, {"Zm9v%%", "foo"},
     };
     for (const auto& c : kCases)
     {

@@ -12,7 +12,8 @@
 #include "urx_interfaces.h"
 #include "urx_object.h"
 
-namespace nvs_test {
+namespace nvs_test
+{
 
 class MemoryIo : public urx::object::Ifaces<urx::IIO>
 {
@@ -46,7 +47,7 @@ public:
     {
         if (failSeek != 0)
             return failSeek;
-        const int64_t base = method == urx::io_seek_method::Begin ? 0
+        const int64_t base = method == urx::io_seek_method::Begin     ? 0
                              : method == urx::io_seek_method::Current ? static_cast<int64_t>(pos)
                                                                       : static_cast<int64_t>(data.size());
         if (base + offset < 0)
@@ -96,4 +97,4 @@ inline urx::intrusive_ptr<urx::IIO> MakeMemoryIo(std::vector<uint8_t> bytes, Mem
     return io;
 }
 
-} // namespace nvs_test
+}  // namespace nvs_test

@@ -13,7 +13,8 @@
 #include "urx_interfaces.h"
 #include "urx_object.h"
 
-namespace nvs_test {
+namespace nvs_test
+{
 
 class RecordingTracer : public urx::object::Ifaces<urx::ITracer>
 {
@@ -73,4 +74,4 @@ inline std::string TextAfterLocation(const std::string& line)
     return last == std::string::npos ? line : line.substr(last + 1);
 }
 
-} // namespace nvs_test
+}  // namespace nvs_test

@@ -10,14 +10,16 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 using namespace gostprim_test;
 
 const std::string kDir = GOSTPRIM_VECTORS_DIR;
 
 // Just enough DER for a certificate: one TLV at a time, definite lengths.
-struct Der {
+struct Der
+{
     const Bytes* data;
     std::size_t pos;
     std::size_t end;
@@ -30,7 +32,8 @@ struct Der {
         start = pos;
         tag = (*data)[pos++];
         std::size_t len = (*data)[pos++];
-        if (len & 0x80) {
+        if (len & 0x80)
+        {
             const std::size_t n = len & 0x7F;
             if (n == 0 || n > 3 || pos + n > end)
                 return false;
@@ -49,10 +52,11 @@ struct Der {
     Der enter(std::size_t bodyStart, std::size_t bodyEnd) const { return Der{data, bodyStart, bodyEnd}; }
 };
 
-struct Certificate {
-    Bytes tbs;       // the whole TBSCertificate TLV, as signed
-    Bytes key;       // the public key octets
-    Bytes signature; // the signature value, as stored
+struct Certificate
+{
+    Bytes tbs;        // the whole TBSCertificate TLV, as signed
+    Bytes key;        // the public key octets
+    Bytes signature;  // the signature value, as stored
 };
 
 bool parseCertificate(const Bytes& der, Certificate& out)
@@ -92,7 +96,8 @@ bool parseCertificate(const Bytes& der, Certificate& out)
 
 TEST(GostprimOpensslVectors, CertificatesVerifyTheirOwnSignature)
 {
-    for (GostCurveId curve : kAllCurves) {
+    for (GostCurveId curve : kAllCurves)
+    {
         SCOPED_TRACE(testing::Message() << "curve " << curve);
         const std::size_t len = curveSize(curve);
         Certificate cert;
@@ -115,15 +120,16 @@ TEST(GostprimOpensslVectors, CertificatesVerifyTheirOwnSignature)
 
 TEST(GostprimOpensslVectors, PkeyutlSignaturesVerify)
 {
-    for (GostCurveId curve : kAllCurves) {
+    for (GostCurveId curve : kAllCurves)
+    {
         const std::size_t len = curveSize(curve);
         Certificate cert;
         ASSERT_TRUE(parseCertificate(readFile(kDir + "/cert-" + std::to_string(curve) + ".der"), cert));
-        for (const char* which : {"a", "b"}) {
+        for (const char* which : {"a", "b"})
+        {
             SCOPED_TRACE(testing::Message() << "curve " << curve << ", digest " << which);
             const Bytes digest = readFile(kDir + "/digest-" + std::to_string(len * 8) + "-" + which + ".bin");
-            const Bytes stored =
-                readFile(kDir + "/sig-" + std::to_string(curve) + "-" + which + ".bin");
+            const Bytes stored = readFile(kDir + "/sig-" + std::to_string(curve) + "-" + which + ".bin");
             ASSERT_EQ(stored.size(), 2 * len);
             EXPECT_EQ(keyAndVerify(curve, cert.key, digest, reversed(stored)), GOST_OK);
 

@@ -1,16 +1,17 @@
 // Streebog (GOST R 34.11-2012) through the component: the published examples,
 // the context protocol, and agreement with libgcrypt called directly.
+#include "GostR3411Examples.h"
 #include "gostprim.h"
 #include "gostprim_internal.h"
 #include "gostprim_test_util.h"
-#include "GostR3411Examples.h"
 
 #include <gcrypt.h>
 #include <gtest/gtest.h>
 
 #include <random>
 
-namespace {
+namespace
+{
 
 using namespace gostprim_test;
 
@@ -30,7 +31,8 @@ Bytes gcryptDigest(unsigned bits, const Bytes& data)
 
 TEST(GostprimStreebog, PublishedExamplesFedWholeInPiecesBytewiseAndAfterReset)
 {
-    for (const Example& ex : kStreebogExamples) {
+    for (const Example& ex : kStreebogExamples)
+    {
         SCOPED_TRACE(ex.name);
         const Bytes m = streebogMessage(ex);
         const Bytes expected = hexBytes(ex.digest);
@@ -66,7 +68,8 @@ TEST(GostprimStreebog, PublishedExamplesFedWholeInPiecesBytewiseAndAfterReset)
 
 TEST(GostprimStreebog, EmptyMessageAgreesWithLibgcrypt)
 {
-    for (unsigned bits : {256u, 512u}) {
+    for (unsigned bits : {256u, 512u})
+    {
         SCOPED_TRACE(bits);
         Hash h(bits);
         ASSERT_EQ(Gost_R34_11_update(h.handle(), nullptr, 0), GOST_OK);
@@ -78,15 +81,18 @@ TEST(GostprimStreebog, EmptyMessageAgreesWithLibgcrypt)
 TEST(GostprimStreebog, RandomPiecesAgreeWithLibgcrypt)
 {
     std::mt19937 rng(20121);
-    for (unsigned bits : {256u, 512u}) {
-        for (std::size_t len : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u, 65537u}) {
+    for (unsigned bits : {256u, 512u})
+    {
+        for (std::size_t len : {1u, 63u, 64u, 65u, 127u, 128u, 129u, 1000u, 65537u})
+        {
             SCOPED_TRACE(testing::Message() << bits << " bits, " << len << " bytes");
             Bytes data(len);
             for (auto& b : data)
                 b = static_cast<std::uint8_t>(rng());
             Hash h(bits);
             std::size_t at = 0;
-            while (at < len) {
+            while (at < len)
+            {
                 const std::size_t n = std::min<std::size_t>(len - at, rng() % 200);
                 ASSERT_EQ(Gost_R34_11_update(h.handle(), data.data() + at, n), GOST_OK);
                 at += n;
@@ -99,7 +105,8 @@ TEST(GostprimStreebog, RandomPiecesAgreeWithLibgcrypt)
 TEST(GostprimStreebog, CloneEqualsStraightHashAndBothContinue)
 {
     const Bytes m = streebogMessage(kStreebogExamples[0]);
-    for (unsigned bits : {256u, 512u}) {
+    for (unsigned bits : {256u, 512u})
+    {
         SCOPED_TRACE(bits);
         Hash h(bits);
         h.update(Bytes(m.begin(), m.begin() + 30));
@@ -130,7 +137,8 @@ TEST(GostprimStreebog, CloneEqualsStraightHashAndBothContinue)
 
 TEST(GostprimStreebog, SizeQueriesAnswerMinusTwoWithTheSize)
 {
-    for (unsigned bits : {256u, 512u}) {
+    for (unsigned bits : {256u, 512u})
+    {
         SCOPED_TRACE(bits);
         std::size_t size = 0;
         EXPECT_EQ(Gost_R34_11_2012_init(nullptr, &size, bits, nullptr), GOST_ERR_BUFFER_SIZE);

@@ -1,11 +1,11 @@
 // GOST R 34.10-2012 verification through the component: the published
 // examples, signatures of the test signer on every curve with their bad
 // twins, the range ends of r and s, and the context protocol.
+#include "GostR3410Examples.h"
+#include "Holders.h"
 #include "gostprim.h"
 #include "gostprim_internal.h"
 #include "gostprim_test_util.h"
-#include "GostR3410Examples.h"
-#include "Holders.h"
 #include "test_signer.h"
 
 #include <gcrypt.h>
@@ -14,7 +14,8 @@
 #include <memory>
 #include <random>
 
-namespace {
+namespace
+{
 
 using namespace gostprim_test;
 using nvs::testsigner::ByteOrder;
@@ -33,16 +34,16 @@ Bytes concat(Bytes a, const Bytes& b)
 
 TEST(GostprimVerify, StandardExamplesVerifyInTheComponentsByteOrder)
 {
-    for (const StandardExample& ex : kStandard) {
+    for (const StandardExample& ex : kStandard)
+    {
         SCOPED_TRACE(ex.curve);
         const GostPrimCurve* curve = GostPrim_CurveByName(ex.curve);
         ASSERT_NE(curve, nullptr) << "libgcrypt does not know the curve";
         const Bytes key = concat(reversed(hexBytes(ex.qx)), reversed(hexBytes(ex.qy)));
         const Bytes sig = concat(reversed(hexBytes(ex.r)), reversed(hexBytes(ex.s)));
         const Bytes digest = reversed(hexBytes(ex.e));
-        auto verify = [&](const Bytes& k, const Bytes& d, const Bytes& s) {
-            return GostPrim_Verify(curve, k.data(), k.size(), d.data(), d.size(), s.data(), s.size());
-        };
+        auto verify = [&](const Bytes& k, const Bytes& d, const Bytes& s)
+        { return GostPrim_Verify(curve, k.data(), k.size(), d.data(), d.size(), s.data(), s.size()); };
         EXPECT_EQ(verify(key, digest, sig), GOST_OK);
 
         // The same numbers big-endian, or r and s exchanged, do not verify.
@@ -59,12 +60,14 @@ TEST(GostprimVerify, StandardExamplesVerifyInTheComponentsByteOrder)
         const Bytes s = hexBytes(ex.s);
         const Bytes e = hexBytes(ex.e);
         ASSERT_EQ(gcry_sexp_build(nvs_test::out(pub), nullptr, "(public-key(ecc(curve %s)(q %b)))", ex.curve,
-                                  static_cast<int>(point.size()), point.data()), 0u);
+                                  static_cast<int>(point.size()), point.data()),
+                  0u);
         ASSERT_EQ(gcry_sexp_build(nvs_test::out(sexpSig), nullptr, "(sig-val(gost(r %b)(s %b)))",
-                                  static_cast<int>(r.size()), r.data(), static_cast<int>(s.size()),
-                                  s.data()), 0u);
+                                  static_cast<int>(r.size()), r.data(), static_cast<int>(s.size()), s.data()),
+                  0u);
         ASSERT_EQ(gcry_sexp_build(nvs_test::out(data), nullptr, "(data(flags raw)(value %b))",
-                                  static_cast<int>(e.size()), e.data()), 0u);
+                                  static_cast<int>(e.size()), e.data()),
+                  0u);
         EXPECT_EQ(gcry_pk_verify(sexpSig.get(), data.get(), pub.get()), 0u);
     }
 }
@@ -82,7 +85,8 @@ Bytes randomBytes(std::mt19937& rng, std::size_t n)
 TEST(GostprimVerify, SignerSignaturesVerifyOnEveryCurveAndTwinsFail)
 {
     std::mt19937 rng(341012);
-    for (GostCurveId curve : kAllCurves) {
+    for (GostCurveId curve : kAllCurves)
+    {
         const std::size_t len = curveSize(curve);
         const SigningKey key = SigningKey::generate(curve);
         const Bytes pub = key.publicKey();
@@ -93,35 +97,39 @@ TEST(GostprimVerify, SignerSignaturesVerifyOnEveryCurveAndTwinsFail)
         std::vector<std::size_t> digestSizes{32};
         if (len == 64)
             digestSizes.push_back(64);
-        for (std::size_t dlen : digestSizes) {
+        for (std::size_t dlen : digestSizes)
+        {
             SCOPED_TRACE(testing::Message() << "curve " << curve << ", digest " << dlen);
             const Bytes digest = randomBytes(rng, dlen);
             const Bytes sig = key.sign(digest);
             ASSERT_EQ(sig.size(), 2 * len);
             ASSERT_EQ(keyAndVerify(curve, pub, digest, sig), GOST_OK);
 
-            for (std::size_t at : {std::size_t{0}, dlen / 2, dlen - 1}) {
+            for (std::size_t at : {std::size_t{0}, dlen / 2, dlen - 1})
+            {
                 Bytes bad = digest;
                 bad[at] ^= 0x01;
                 EXPECT_EQ(keyAndVerify(curve, pub, bad, sig), GOST_SIGNATURE_INVALID) << "digest byte " << at;
             }
-            for (std::size_t at : {std::size_t{0}, len - 1, len, 2 * len - 1}) {
+            for (std::size_t at : {std::size_t{0}, len - 1, len, 2 * len - 1})
+            {
                 Bytes bad = sig;
                 bad[at] ^= 0x01;
                 EXPECT_EQ(keyAndVerify(curve, pub, digest, bad), GOST_SIGNATURE_INVALID) << "signature byte " << at;
             }
-            for (std::size_t at : {std::size_t{0}, len - 1, len, 2 * len - 1}) {
+            for (std::size_t at : {std::size_t{0}, len - 1, len, 2 * len - 1})
+            {
                 Bytes bad = pub;
                 bad[at] ^= 0x01;
                 EXPECT_EQ(keyAndVerify(curve, bad, digest, sig), GOST_SIGNATURE_INVALID) << "key byte " << at;
             }
             // A key of another curve of the same size does not verify.
-            const GostCurveId other = curve == GostCurve256CryptoPro_R3410_2001A
-                                          ? GostCurve256CryptoPro_R3410_2001B
-                                          : (len == 32 ? GostCurve256CryptoPro_R3410_2001A
-                                                       : (curve == GostCurve512Tc26_Gost3410_2012A
-                                                              ? GostCurve512Tc26_Gost3410_2012B
-                                                              : GostCurve512Tc26_Gost3410_2012A));
+            const GostCurveId other =
+                curve == GostCurve256CryptoPro_R3410_2001A
+                    ? GostCurve256CryptoPro_R3410_2001B
+                    : (len == 32 ? GostCurve256CryptoPro_R3410_2001A
+                                 : (curve == GostCurve512Tc26_Gost3410_2012A ? GostCurve512Tc26_Gost3410_2012B
+                                                                             : GostCurve512Tc26_Gost3410_2012A));
             EXPECT_EQ(keyAndVerify(other, pub, digest, sig), GOST_SIGNATURE_INVALID);
         }
     }
@@ -130,7 +138,8 @@ TEST(GostprimVerify, SignerSignaturesVerifyOnEveryCurveAndTwinsFail)
 // Adds |delta| (0 or 1) to a big-endian number of the same length.
 Bytes plus(Bytes be, int delta)
 {
-    for (std::size_t i = be.size(); delta && i-- > 0;) {
+    for (std::size_t i = be.size(); delta && i-- > 0;)
+    {
         const int v = be[i] + delta;
         be[i] = static_cast<std::uint8_t>(v);
         delta = v >> 8;
@@ -140,7 +149,8 @@ Bytes plus(Bytes be, int delta)
 
 Bytes minusOne(Bytes be)
 {
-    for (std::size_t i = be.size(); i-- > 0;) {
+    for (std::size_t i = be.size(); i-- > 0;)
+    {
         if (be[i]-- != 0)
             break;
     }
@@ -170,7 +180,8 @@ Bytes bytesOf(gcry_mpi_t m, std::size_t len)
 // it comes out that way); 0, q and q + 1 fail for r and for s.
 TEST(GostprimVerify, RangeEndsOfRAndS)
 {
-    for (GostCurveId curve : kAllCurves) {
+    for (GostCurveId curve : kAllCurves)
+    {
         SCOPED_TRACE(testing::Message() << "curve " << curve);
         const std::size_t len = curveSize(curve);
         const Bytes d(len / 2, 0x5A);
@@ -194,17 +205,18 @@ TEST(GostprimVerify, RangeEndsOfRAndS)
 
         const Bytes componentKey = halvesReversed(pub);
         const Bytes digest = reversed(digestBe);
-        auto check = [&](const Bytes& r, const Bytes& s) {
-            return keyAndVerify(curve, componentKey, digest, concat(reversed(r), reversed(s)));
-        };
+        auto check = [&](const Bytes& r, const Bytes& s)
+        { return keyAndVerify(curve, componentKey, digest, concat(reversed(r), reversed(s))); };
         EXPECT_EQ(check(rBe, minusOne(q)), GOST_OK);
 
         const Bytes zero(len, 0);
-        const struct {
+        const struct
+        {
             const char* name;
             Bytes value;
         } kBad[] = {{"0", zero}, {"q", q}, {"q + 1", plus(q, 1)}};
-        for (const auto& bad : kBad) {
+        for (const auto& bad : kBad)
+        {
             SCOPED_TRACE(bad.name);
             EXPECT_EQ(check(bad.value, minusOne(q)), GOST_SIGNATURE_INVALID) << "as r";
             EXPECT_EQ(check(rBe, bad.value), GOST_SIGNATURE_INVALID) << "as s";
@@ -230,8 +242,7 @@ TEST(GostprimVerify, DigestIsReducedModuloQ)
 TEST(GostprimVerify, ContextProtocol)
 {
     std::size_t size = 0;
-    EXPECT_EQ(Gost_R34_10_2012_init(nullptr, &size, GostCurve256Tc26_Gost3410_2012A, 0, nullptr),
-              GOST_ERR_BUFFER_SIZE);
+    EXPECT_EQ(Gost_R34_10_2012_init(nullptr, &size, GostCurve256Tc26_Gost3410_2012A, 0, nullptr), GOST_ERR_BUFFER_SIZE);
     ASSERT_GT(size, 0u);
     Bytes buffer(size);
     std::size_t small = size - 1;
@@ -241,11 +252,11 @@ TEST(GostprimVerify, ContextProtocol)
     EXPECT_EQ(small, size);
 
     // Curve ids outside the table and non-zero flags are refused.
-    for (int id : {0, 5, 99, 103, -1}) {
+    for (int id : {0, 5, 99, 103, -1})
+    {
         SCOPED_TRACE(id);
         std::size_t s = 0;
-        EXPECT_EQ(Gost_R34_10_2012_init(nullptr, &s, static_cast<GostCurveId>(id), 0, nullptr),
-                  GOST_ERR_UNSUPPORTED);
+        EXPECT_EQ(Gost_R34_10_2012_init(nullptr, &s, static_cast<GostCurveId>(id), 0, nullptr), GOST_ERR_UNSUPPORTED);
     }
     EXPECT_EQ(Gost_R34_10_2012_init(buffer.data(), &size, GostCurve256Tc26_Gost3410_2012A, 1, &h),
               GOST_ERR_UNSUPPORTED);

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace gostprim_test {
+namespace gostprim_test
+{
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -47,7 +48,8 @@ inline Bytes readFile(const std::string& path)
 }
 
 // A Streebog context in a buffer of the size the component asks for.
-class Hash {
+class Hash
+{
 public:
     explicit Hash(unsigned bits)
     {
@@ -87,7 +89,8 @@ inline Bytes streebog(unsigned bits, const Bytes& data)
 }
 
 // A verification context on one curve.
-class Verifier {
+class Verifier
+{
 public:
     explicit Verifier(GostCurveId curve)
     {
@@ -104,8 +107,7 @@ public:
     int setKey(const Bytes& key) { return Gost_R34_10_2012_set_public_key(m_handle, key.data(), key.size()); }
     int verify(const Bytes& digest, const Bytes& signature)
     {
-        return Gost_R34_10_2012_verify(m_handle, digest.data(), digest.size(), signature.data(),
-                                       signature.size());
+        return Gost_R34_10_2012_verify(m_handle, digest.data(), digest.size(), signature.data(), signature.size());
     }
 
 private:
@@ -123,9 +125,8 @@ inline int keyAndVerify(GostCurveId curve, const Bytes& key, const Bytes& digest
 }
 
 inline const GostCurveId kAllCurves[] = {
-    GostCurve256CryptoPro_R3410_2001A, GostCurve256CryptoPro_R3410_2001B,
-    GostCurve256CryptoPro_R3410_2001C, GostCurve256Tc26_Gost3410_2012A,
-    GostCurve512Tc26_Gost3410_2012A,   GostCurve512Tc26_Gost3410_2012B,
+    GostCurve256CryptoPro_R3410_2001A, GostCurve256CryptoPro_R3410_2001B, GostCurve256CryptoPro_R3410_2001C,
+    GostCurve256Tc26_Gost3410_2012A,   GostCurve512Tc26_Gost3410_2012A,   GostCurve512Tc26_Gost3410_2012B,
     GostCurve512Tc26_Gost3410_2012C,
 };
 

@@ -6,7 +6,8 @@
 
 int main(int argc, char**)
 {
-    if (argc > 5) {
+    if (argc > 5)
+    {
         const auto key = nvs::testsigner::SigningKey::generate("GOST2001-test");
         gcry_sexp_t sig = nullptr;
         gcry_pk_sign(&sig, nullptr, nullptr);

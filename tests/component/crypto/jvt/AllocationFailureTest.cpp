@@ -8,9 +8,9 @@
 #include "jvt_util.h"
 #include "nstdc.h"
 
+#include "HexBytes.h"
 #include "cert_builder.h"
 #include "cmskit.h"
-#include "HexBytes.h"
 
 #include "RefusingAllocator.h"
 
@@ -27,7 +27,8 @@ using refusing_allocator::g_failAt;
 using refusing_allocator::g_live;
 using refusing_allocator::g_requests;
 
-namespace {
+namespace
+{
 
 namespace cb = nvs::certbuilder;
 namespace kit = nvs::cmskit;
@@ -87,11 +88,13 @@ struct Fixtures
     std::shared_ptr<const SigningKey> leafKey = std::make_shared<SigningKey>(SigningKey::generate(1));
     std::shared_ptr<const SigningKey> tsaKey = std::make_shared<SigningKey>(SigningKey::generate(1));
     Bytes root = cb::build(cb::rootDescription(*rootKey, "Refusal root"));
-    Bytes leaf = cb::build([&] {
-        cb::CertificateDescription d = cb::issuedDescription(*leafKey, "Refusal leaf", *rootKey, "Refusal root");
-        d.customPurposes = cb::OidList{{"1.2.643.100.1", "1.2.643.100.2"}};
-        return d;
-    }());
+    Bytes leaf = cb::build(
+        [&]
+        {
+            cb::CertificateDescription d = cb::issuedDescription(*leafKey, "Refusal leaf", *rootKey, "Refusal root");
+            d.customPurposes = cb::OidList{{"1.2.643.100.1", "1.2.643.100.2"}};
+            return d;
+        }());
     Bytes tsa = cb::build(cb::issuedDescription(*tsaKey, "Refusal TSA", *rootKey, "Refusal root"));
 
     Bytes signedData()
@@ -103,7 +106,8 @@ struct Fixtures
         plan.signers = {kit::ValidSigner({leaf, leafKey}, {tsa, tsaKey}, {tsa}),
                         kit::ValidSigner({tsa, tsaKey}, {tsa, tsaKey}, {tsa})};
         const Bytes value = {0x02, 0x01, 0x01};
-        plan.signers[0].signerInfo.extraUnsignedAttributes = {kit::Attribute(kit::Oid("1.2.643.100.9"), {value, value})};
+        plan.signers[0].signerInfo.extraUnsignedAttributes = {
+            kit::Attribute(kit::Oid("1.2.643.100.9"), {value, value})};
         return kit::WriteSignedData(plan);
     }
 };
@@ -117,7 +121,8 @@ Fixtures& fixtures()
 TEST(JvtAllocationRefusals, Lists)
 {
     everyRefusal(
-        [] {
+        []
+        {
             JvtList* list = nullptr;
             JvtResult r = JvtListCreate(&list, [](void* item) { NstdcFree(item); });
             for (int i = 0; r == jvtOk && i < 3; ++i)
@@ -133,7 +138,8 @@ TEST(JvtAllocationRefusals, Lists)
         },
         {jvtErrBadAlloc});
     everyRefusal(
-        [] {
+        []
+        {
             JvtListUint32* list = nullptr;
             JvtResult r = JvtListUint32Create(&list);
             for (uint32_t i = 0; r == jvtOk && i < 3; ++i)
@@ -148,7 +154,8 @@ TEST(JvtAllocationRefusals, SignedDataWithTokens)
 {
     const Bytes der = fixtures().signedData();
     const long needed = everyRefusal(
-        [&] {
+        [&]
+        {
             JvtParsedSignedData* parsed = nullptr;
             JvtResult r = JvtParsedSignedData_Create(&parsed);
             if (r != jvtOk)
@@ -177,9 +184,10 @@ TEST(JvtAllocationRefusals, Certificates)
 {
     Fixtures& f = fixtures();
     everyRefusal(
-        [&] {
-            const JvtCertificate certs[] = {{f.root.data(), f.root.size()}, {f.leaf.data(), f.leaf.size()},
-                                            {f.tsa.data(), f.tsa.size()}};
+        [&]
+        {
+            const JvtCertificate certs[] = {
+                {f.root.data(), f.root.size()}, {f.leaf.data(), f.leaf.size()}, {f.tsa.data(), f.tsa.size()}};
             JvtParsedCertificate* array = nullptr;
             const JvtResult r = ParsedCertificateArray_Create(certs, 3, &array);
             if (r != jvtOk)
@@ -196,7 +204,8 @@ TEST(JvtAllocationRefusals, Certificates)
     JvtParsedCertificate_Init(&cert);
     ASSERT_EQ(JvtParsedCertificate_Parse(f.root.data(), f.root.size(), &cert), jvtOk);
     everyRefusal(
-        [&] {
+        [&]
+        {
             const JvtResult r = JvtParsedCertificate_Parse(f.leaf.data(), f.leaf.size(), &cert);
             const Bytes& expected = r == jvtOk ? f.leaf : f.root;
             EXPECT_EQ(Bytes(cert.body.data, cert.body.data + cert.body.size), expected);
@@ -249,7 +258,8 @@ TEST(JvtAllocationRefusals, CatalogRecords)
     JvtHashCatalog* kept = makeCatalog(9);
     ASSERT_EQ(JvtHashCatalogsListAddItem(&dst, kept), jvtOk);
     everyRefusal(
-        [&] {
+        [&]
+        {
             const JvtResult r = JvtHashCatalogsListClone(&list, &dst);
             if (r != jvtOk)
             {
@@ -316,7 +326,8 @@ TEST(JvtAllocationRefusals, AttributesAndHashContainer)
     const Bytes attributes =
         nvs_test::hexBytes("A1 1B 30 0C 06 02 2A 03 31 06 02 01 05 04 01 07 30 0B 06 02 2A 03 31 05 02 03 01 00 01");
     everyRefusal(
-        [&] {
+        [&]
+        {
             JvtParsedAttributes parsed;
             JvtResult r = JvtParsedAttributesInit(&parsed);
             if (r != jvtOk)
@@ -350,7 +361,8 @@ TEST(JvtAllocationRefusals, AttributesAndHashContainer)
     const Bytes eci(data, data + size);
     std::free(data);  // the builder's block came from the C library directly
     everyRefusal(
-        [&] {
+        [&]
+        {
             AsndParsedHashContainerList list;
             AsndParsedHashContainerListInit(&list);
             const JvtResult r = JvtCoreParseHashContainer(view(eci), &list);
@@ -365,7 +377,8 @@ TEST(JvtAllocationRefusals, Digests)
     ASSERT_EQ(JvtInitializeLibrary(), jvtOk);
     const Bytes data(100, 0x5A);
     everyRefusal(
-        [&] {
+        [&]
+        {
             std::uint8_t* digest = nullptr;
             size_t size = 0;
             const JvtResult r = JvtCalculateDataDigest(jvtGost3411_2012_256, view(data), &digest, &size);

@@ -21,7 +21,8 @@ using refusing_allocator::g_failAt;
 using refusing_allocator::g_live;
 using refusing_allocator::g_requests;
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 
@@ -41,8 +42,9 @@ Bytes container(size_t payloadSize, uint8_t fill)
 // checksum 0.
 Bytes falseHead(uint32_t size)
 {
-    const uint8_t header[12] = {1, 0, 0, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-                                static_cast<uint8_t>(size >> 16), 0, 0, 0, 0, 0, 0};
+    const uint8_t header[12] = {
+        1, 0, 0, static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), static_cast<uint8_t>(size >> 16), 0, 0, 0,
+        0, 0, 0};
     char text[17];
     base64encode(text, reinterpret_cast<const char*>(header), 12);
     const uint8_t tag[4] = {0x0D, 0x0A, 0x3D, 0x21};
@@ -52,7 +54,8 @@ Bytes falseHead(uint32_t size)
     return out;
 }
 
-struct Source {
+struct Source
+{
     const Bytes* data;
 
     static JvtResult read(void* context, file_pos_t offset, uint8_t* buffer, uint32_t size, uint32_t* bytesRead)
@@ -102,8 +105,8 @@ TEST(JvtContainerScanAllocation, EveryRefusalFailsCleanly)
         uint32_t size = 0;
         file_pos_t position = 0;
         Bytes upto(32), whole(32);
-        const JvtResult result = JvtHashStreamFindSignatureContainer(
-            Source::read, &source, 7, nullptr, &found, &size, &position, hasher, upto.data(), whole.data());
+        const JvtResult result = JvtHashStreamFindSignatureContainer(Source::read, &source, 7, nullptr, &found, &size,
+                                                                     &position, hasher, upto.data(), whole.data());
         g_failAt = -1;
         const bool refused = g_requests > n;
         if (found != nullptr)

@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "LittleEndian.h"
 #include "format_aware_hasher.h"
 #include "format_aware_reader.h"
-#include "LittleEndian.h"
 #include "jvt_crypto.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 using nvs_test::PutLe16;
@@ -35,8 +36,8 @@ struct PeLayout
     uint16_t magic = 0x10b;
     uint32_t lfanew = 0x80;
     uint32_t rvaCount = 16;
-    int optionalHeaderSizeDelta = 0; // added to the size the directory needs
-    size_t tail = 300;               // bytes after the optional header
+    int optionalHeaderSizeDelta = 0;  // added to the size the directory needs
+    size_t tail = 300;                // bytes after the optional header
 };
 
 size_t DirectoryOffset(const PeLayout& l)
@@ -111,9 +112,9 @@ Bytes HandlerDigest(const Bytes& content, size_t piece, JvtFileFormat* format)
     JvtFormatAwareContentHandler* handler = nullptr;
     EXPECT_EQ(JvtFormatAwareContentHandler_Create(jvtGost3411_2012_256, &handler), jvtOk);
     for (size_t at = 0; at < content.size(); at += piece)
-        EXPECT_EQ(JvtFormatAwareContentHandler_Update(handler, content.data() + at,
-                                                      std::min(piece, content.size() - at)),
-                  jvtOk);
+        EXPECT_EQ(
+            JvtFormatAwareContentHandler_Update(handler, content.data() + at, std::min(piece, content.size() - at)),
+            jvtOk);
     Bytes digest(32);
     EXPECT_EQ(JvtFormatAwareContentHandler_Finalize(handler, digest.data(), digest.size(), format), jvtOk);
     JvtFormatAwareContentHandler_Delete(handler);
@@ -125,7 +126,7 @@ struct Case
     const char* name;
     Bytes content;
     JvtFileFormat format;
-    Bytes expectedContent; // what a plain hash of the digest covers
+    Bytes expectedContent;  // what a plain hash of the digest covers
     bool readerAgrees;
 };
 
@@ -137,7 +138,7 @@ std::vector<Case> Cases()
     PeLayout pe32Rva4;
     pe32Rva4.rvaCount = 4;
     PeLayout pe32Gap;
-    pe32Gap.optionalHeaderSizeDelta = 8; // directory ends before the header
+    pe32Gap.optionalHeaderSizeDelta = 8;  // directory ends before the header
     const Bytes pe32Bytes = BuildPe(pe32);
     const Bytes text = Pattern(5000);
     return {
@@ -158,7 +159,7 @@ std::vector<Case> Cases()
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(FormatAwareHasherTest, DigestDoesNotDependOnPieceSize)
 {

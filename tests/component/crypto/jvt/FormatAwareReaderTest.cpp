@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "format_aware_reader.h"
 #include "LittleEndian.h"
+#include "format_aware_reader.h"
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 using nvs_test::PutLe16;
@@ -30,14 +31,14 @@ Bytes Pattern(size_t size, uint8_t seed)
 
 struct PeLayout
 {
-    uint16_t magic = 0x10b;         // 0x10b PE32, 0x20b PE32+
-    int32_t lfanew = 0x40;          // e_lfanew
-    uint16_t lfarlc = 0x40;         // e_lfarlc
-    uint32_t rvaCount = 16;         // NumberOfRvaAndSizes
-    uint32_t signature = 0x4550;    // "PE\0\0"
-    uint16_t dosMagic = 0x5a4d;     // "MZ"
-    size_t size = 0;                // 0: the headers plus 100 bytes
-    uint8_t seed = 1;               // varies every other byte
+    uint16_t magic = 0x10b;       // 0x10b PE32, 0x20b PE32+
+    int32_t lfanew = 0x40;        // e_lfanew
+    uint16_t lfarlc = 0x40;       // e_lfarlc
+    uint32_t rvaCount = 16;       // NumberOfRvaAndSizes
+    uint32_t signature = 0x4550;  // "PE\0\0"
+    uint16_t dosMagic = 0x5a4d;   // "MZ"
+    size_t size = 0;              // 0: the headers plus 100 bytes
+    uint8_t seed = 1;             // varies every other byte
 };
 
 size_t HeadersEnd(const PeLayout& layout)
@@ -73,7 +74,7 @@ struct Reader
 {
     JvtReaderCallback read = nullptr;
     void* context = nullptr;
-    JvtFileFormat format = static_cast<JvtFileFormat>(3); // no format: "not written"
+    JvtFileFormat format = static_cast<JvtFileFormat>(3);  // no format: "not written"
     Reader() = default;
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
@@ -102,7 +103,7 @@ struct Source
 {
     const Bytes* data;
     uint32_t chunk = UINT32_MAX;
-    int failAtCall = 0; // 1-based; 0 never
+    int failAtCall = 0;  // 1-based; 0 never
     JvtResult failResult = -100;
     bool overReport = false;
     int calls = 0;
@@ -115,8 +116,7 @@ struct Source
         uint32_t count = 0;
         if (offset < self->data->size())
         {
-            count = static_cast<uint32_t>(
-                std::min<uint64_t>({size, self->chunk, self->data->size() - offset}));
+            count = static_cast<uint32_t>(std::min<uint64_t>({size, self->chunk, self->data->size() - offset}));
             std::memcpy(buffer, self->data->data() + offset, count);
         }
         *bytesRead = self->overReport ? size + 1 : count;
@@ -131,7 +131,7 @@ struct PeCase
     const char* name;
     PeLayout layout;
     JvtFileFormat format;
-    std::vector<std::pair<size_t, size_t>> masked; // relative to e_lfanew
+    std::vector<std::pair<size_t, size_t>> masked;  // relative to e_lfanew
 };
 
 std::vector<PeCase> PeCases()
@@ -161,7 +161,9 @@ std::vector<PeCase> PeCases()
         {"PE32, 4 directory entries: CheckSum only", pe32Rva4, jvtFileFormatPortableExecutable32, {{88, 92}}},
         {"PE32, 5 directory entries", pe32Rva5, jvtFileFormatPortableExecutable32, {{88, 92}, {152, 160}}},
         {"PE32, no directory entries", pe32Rva0, jvtFileFormatPortableExecutable32, {{88, 92}}},
-        {"PE32, e_lfarlc 0, headers at 0x1000", pe32NoRelocs, jvtFileFormatPortableExecutable32,
+        {"PE32, e_lfarlc 0, headers at 0x1000",
+         pe32NoRelocs,
+         jvtFileFormatPortableExecutable32,
          {{88, 92}, {152, 160}}},
         {"PE32+, 16 directory entries", pe64, jvtFileFormatPortableExecutable64, {{88, 92}, {168, 176}}},
         {"PE32+ of exactly its headers", pe64Exact, jvtFileFormatPortableExecutable64, {{88, 92}, {168, 176}}},
@@ -177,7 +179,8 @@ struct NotPeCase
 
 std::vector<NotPeCase> NotPeCases()
 {
-    auto with = [](auto change) {
+    auto with = [](auto change)
+    {
         PeLayout layout;
         change(layout);
         return BuildPe(layout);
@@ -185,7 +188,7 @@ std::vector<NotPeCase> NotPeCases()
     const Bytes pe32 = BuildPe(PeLayout{});
     Bytes shortMz = Pattern(64, 3);
     PutLe16(shortMz, 0, 0x5a4d);
-    PutLe32(shortMz, 60, 0x40); // headers past the end
+    PutLe32(shortMz, 60, 0x40);  // headers past the end
     return {
         {"empty", {}},
         {"63 bytes of a PE32", Bytes(pe32.begin(), pe32.begin() + 63)},
@@ -193,38 +196,50 @@ std::vector<NotPeCase> NotPeCases()
         {"text", Pattern(10000, 9)},
         {"no MZ", with([](PeLayout& l) { l.dosMagic = 0x4d5a; })},
         {"e_lfarlc 0x3f", with([](PeLayout& l) { l.lfarlc = 0x3f; })},
-        {"e_lfanew 0x41", with([](PeLayout& l) {
-             l.lfanew = 0x41;
-             l.size = 0x41 + 248 + 100;
-         })},
+        {"e_lfanew 0x41", with(
+                              [](PeLayout& l)
+                              {
+                                  l.lfanew = 0x41;
+                                  l.size = 0x41 + 248 + 100;
+                              })},
         {"e_lfanew 0x3c", with([](PeLayout& l) { l.lfanew = 0x3c; })},
-        {"e_lfanew negative", with([](PeLayout& l) {
-             l.lfanew = INT32_MIN;
-             l.size = 1000;
-         })},
-        {"e_lfanew -4", with([](PeLayout& l) {
-             l.lfanew = -4;
-             l.size = 1000;
-         })},
-        {"e_lfanew too large", with([](PeLayout& l) {
-             l.lfanew = 0x7ffffffc;
-             l.size = 1000;
-         })},
+        {"e_lfanew negative", with(
+                                  [](PeLayout& l)
+                                  {
+                                      l.lfanew = INT32_MIN;
+                                      l.size = 1000;
+                                  })},
+        {"e_lfanew -4", with(
+                            [](PeLayout& l)
+                            {
+                                l.lfanew = -4;
+                                l.size = 1000;
+                            })},
+        {"e_lfanew too large", with(
+                                   [](PeLayout& l)
+                                   {
+                                       l.lfanew = 0x7ffffffc;
+                                       l.size = 1000;
+                                   })},
         {"PE32 one byte short of its headers", with([](PeLayout& l) { l.size = 0x40 + 247; })},
-        {"PE32+ of exactly 248 header bytes", with([](PeLayout& l) {
-             l.magic = 0x20b;
-             l.size = 0x40 + 248;
-         })},
-        {"PE32+ one byte short of its headers", with([](PeLayout& l) {
-             l.magic = 0x20b;
-             l.size = 0x40 + 263;
-         })},
+        {"PE32+ of exactly 248 header bytes", with(
+                                                  [](PeLayout& l)
+                                                  {
+                                                      l.magic = 0x20b;
+                                                      l.size = 0x40 + 248;
+                                                  })},
+        {"PE32+ one byte short of its headers", with(
+                                                    [](PeLayout& l)
+                                                    {
+                                                        l.magic = 0x20b;
+                                                        l.size = 0x40 + 263;
+                                                    })},
         {"no PE signature", with([](PeLayout& l) { l.signature = 0x454e; })},
         {"optional header magic 0x107", with([](PeLayout& l) { l.magic = 0x107; })},
     };
 }
 
-} // namespace
+}  // namespace
 
 TEST(FormatAwareReader, PeHeadersAreMaskedExactly)
 {
@@ -260,11 +275,12 @@ TEST(FormatAwareReader, SourceInPiecesIsDetectedAlike)
     {
         SCOPED_TRACE(c.name);
         const Bytes image = BuildPe(c.layout);
-        const Bytes expected = [&] {
+        const Bytes expected = [&]
+        {
             Reader whole;
-            EXPECT_EQ(JvtCreateFormatAwareReaderFromBuffer(image.data(), image.size(), &whole.read, &whole.context,
-                                                           nullptr),
-                      jvtOk);
+            EXPECT_EQ(
+                JvtCreateFormatAwareReaderFromBuffer(image.data(), image.size(), &whole.read, &whole.context, nullptr),
+                jvtOk);
             JvtResult result;
             return ReadAll(whole, 1u << 20, &result);
         }();
@@ -359,8 +375,8 @@ TEST(FormatAwareReader, CheckSumAndSecurityEntryDoNotChangeWhatIsRead)
         const Bytes original = BuildPe(layout);
         Bytes stamped = original;
         const size_t nt = static_cast<size_t>(layout.lfanew);
-        PutLe32(stamped, nt + 88, 0x12345678);                // CheckSum
-        PutLe32(stamped, nt + (magic == 0x20b ? 168 : 152), 0x9000); // certificate table
+        PutLe32(stamped, nt + 88, 0x12345678);                        // CheckSum
+        PutLe32(stamped, nt + (magic == 0x20b ? 168 : 152), 0x9000);  // certificate table
         PutLe32(stamped, nt + (magic == 0x20b ? 172 : 156), 0x800);
         Bytes seen[2];
         for (int i = 0; i < 2; i++)
@@ -402,19 +418,17 @@ TEST(FormatAwareReader, SourceErrors)
         layout.magic = 0x20b;
         const Bytes pe64 = BuildPe(layout);
         Source source{&pe64};
-        source.failAtCall = 3; // the 16 further bytes of PE32+
+        source.failAtCall = 3;  // the 16 further bytes of PE32+
         source.failResult = jvtErrCallbackRead;
         Reader reader;
-        EXPECT_EQ(JvtCreateFormatAwareReaderFromCallback(Source::Read, &source, &reader.read, &reader.context,
-                                                         nullptr),
+        EXPECT_EQ(JvtCreateFormatAwareReaderFromCallback(Source::Read, &source, &reader.read, &reader.context, nullptr),
                   jvtErrCallbackRead);
     }
     {
         // Later failures reach the caller unchanged, the count untouched.
         Source source{&image};
         Reader reader;
-        ASSERT_EQ(JvtCreateFormatAwareReaderFromCallback(Source::Read, &source, &reader.read, &reader.context,
-                                                         nullptr),
+        ASSERT_EQ(JvtCreateFormatAwareReaderFromCallback(Source::Read, &source, &reader.read, &reader.context, nullptr),
                   jvtOk);
         source.failAtCall = source.calls + 1;
         source.failResult = -77;
@@ -429,13 +443,11 @@ TEST(FormatAwareReader, SourceErrors)
         Source source{&image};
         source.overReport = true;
         Reader reader;
-        EXPECT_EQ(JvtCreateFormatAwareReaderFromCallback(Source::Read, &source, &reader.read, &reader.context,
-                                                         nullptr),
+        EXPECT_EQ(JvtCreateFormatAwareReaderFromCallback(Source::Read, &source, &reader.read, &reader.context, nullptr),
                   jvtErrCallbackRead);
         EXPECT_EQ(reader.context, nullptr);
         source.overReport = false;
-        ASSERT_EQ(JvtCreateFormatAwareReaderFromCallback(Source::Read, &source, &reader.read, &reader.context,
-                                                         nullptr),
+        ASSERT_EQ(JvtCreateFormatAwareReaderFromCallback(Source::Read, &source, &reader.read, &reader.context, nullptr),
                   jvtOk);
         source.overReport = true;
         Bytes buffer(16);

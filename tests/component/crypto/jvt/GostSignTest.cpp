@@ -4,8 +4,8 @@
 // and the certificate checks by certificates of the test builder.
 #include "jvt_crypto.h"
 
-#include "cert_builder.h"
 #include "HexBytes.h"
+#include "cert_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using nvs::certbuilder::Bytes;
 using nvs::certbuilder::CertificateDescription;
@@ -53,7 +54,8 @@ const SigningKey& keyFor(int curve, int which = 0)
 }
 
 // A parsed certificate together with the bytes its views point into.
-struct Certificate {
+struct Certificate
+{
     Bytes der;
     AsndParsedCertificate parsed;
 
@@ -70,9 +72,9 @@ void keyOf(const AsndParsedCertificate& cert, Bytes& key, JvtSignatureAlgorithmI
 {
     const AsndParsedTbsCertificate& tbs = cert.parsedTbsCertificate;
     CBS paramSet, digest, raw;
-    ASSERT_EQ(AsndParsePublicKeyParametersForGost2012(tbs.subjectPublicKeyAlgorithm.algorithmParameters, &paramSet,
-                                                      &digest),
-              asndErrOk);
+    ASSERT_EQ(
+        AsndParsePublicKeyParametersForGost2012(tbs.subjectPublicKeyAlgorithm.algorithmParameters, &paramSet, &digest),
+        asndErrOk);
     ASSERT_EQ(AsndParseEncodedPublicKeyForGost2012(tbs.subjectPublicKey, &raw), asndErrOk);
     key = bytesOf(raw);
     algorithm = JvtConvertParamsetOidToSignatureAlgorithmId(&paramSet);
@@ -96,7 +98,8 @@ Bytes flipped(Bytes bytes, size_t index, uint8_t mask = 0x01)
 // the digest, the signature or the key do not.
 TEST(JvtCheckSign, OpensslSignaturesOnEveryCurve)
 {
-    for (int curve : kAllCurves) {
+    for (int curve : kAllCurves)
+    {
         Certificate cert(readVector("cert-" + std::to_string(curve) + ".der"));
         ASSERT_EQ(cert.parse(), asndErrOk);
         Bytes key;
@@ -104,7 +107,8 @@ TEST(JvtCheckSign, OpensslSignaturesOnEveryCurve)
         keyOf(cert.parsed, key, algorithm);
         ASSERT_TRUE(JvtIsGost2012SignatureAlgorithm(algorithm));
         const int bits = curve < 100 ? 256 : 512;
-        for (const char* d : {"a", "b"}) {
+        for (const char* d : {"a", "b"})
+        {
             SCOPED_TRACE(testing::Message() << "curve " << curve << " digest " << d);
             const Bytes sign = readVector("sig-" + std::to_string(curve) + "-" + d + ".bin");
             const Bytes digest = readVector("digest-" + std::to_string(bits) + "-" + d + ".bin");
@@ -151,7 +155,8 @@ TEST(JvtCheckSign, Arguments)
 // one flipped byte is refused, by the parser or by the check.
 TEST(JvtRootCertificate, OpensslCertificatesAndTheirTwins)
 {
-    for (int curve : kAllCurves) {
+    for (int curve : kAllCurves)
+    {
         SCOPED_TRACE(curve);
         const Bytes der = readVector("cert-" + std::to_string(curve) + ".der");
         {
@@ -159,7 +164,8 @@ TEST(JvtRootCertificate, OpensslCertificatesAndTheirTwins)
             ASSERT_EQ(cert.parse(), asndErrOk);
             EXPECT_EQ(JvtIsValidGost2012RootCertificate(&cert.parsed), jvtOk);
         }
-        for (size_t i = 0; i < der.size(); ++i) {
+        for (size_t i = 0; i < der.size(); ++i)
+        {
             Certificate twin(flipped(der, i));
             if (twin.parse() != asndErrOk)
                 continue;
@@ -170,8 +176,10 @@ TEST(JvtRootCertificate, OpensslCertificatesAndTheirTwins)
 
 TEST(JvtRootCertificate, BuilderRoots)
 {
-    for (int curve : kAllCurves) {
-        for (bool withDigest : {true, false}) {
+    for (int curve : kAllCurves)
+    {
+        for (bool withDigest : {true, false})
+        {
             if (curve <= 3 && !withDigest)
                 continue;  // refused by the parser already
             SCOPED_TRACE(testing::Message() << "curve " << curve << (withDigest ? " with" : " without") << " digest");
@@ -183,7 +191,8 @@ TEST(JvtRootCertificate, BuilderRoots)
         }
     }
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(CertificateDescription&)> change;
         JvtResult result;
@@ -195,18 +204,23 @@ TEST(JvtRootCertificate, BuilderRoots)
          jvtErrInvalidValue},
         {"no basic constraints", [](CertificateDescription& d) { d.basicConstraints.reset(); }, jvtErrInvalidValue},
         {"cA false", [](CertificateDescription& d) { d.basicConstraints->ca = false; }, jvtErrInvalidValue},
-        {"cA false written out", [](CertificateDescription& d) { d.basicConstraints = cb::BasicConstraints{false, true, {}, true}; },
+        {"cA false written out",
+         [](CertificateDescription& d) {
+             d.basicConstraints = cb::BasicConstraints{false, true, {}, true};
+         },
          jvtErrInvalidValue},
-        {"bad self-signature", [](CertificateDescription& d) { d.signerKey = &keyFor(4, 1); },
-         jvtErrInvalidSignature},
-        {"v1 root", [](CertificateDescription& d) {
+        {"bad self-signature", [](CertificateDescription& d) { d.signerKey = &keyFor(4, 1); }, jvtErrInvalidSignature},
+        {"v1 root",
+         [](CertificateDescription& d)
+         {
              d = CertificateDescription();
              d.subjectKey = &keyFor(4);
              d.version = 1;
          },
          jvtErrInvalidValue},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.name);
         CertificateDescription d = cb::rootDescription(keyFor(4));
         c.change(d);
@@ -221,7 +235,8 @@ TEST(JvtRootCertificate, BuilderRoots)
 
 TEST(JvtCertificateSign, ParentKeyDecides)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int parentCurve;
         bool parentDigest;
@@ -233,7 +248,8 @@ TEST(JvtCertificateSign, ParentKeyDecides)
         {"512-bit issuer without digest OID, 256-bit subject", 101, false, 1},
         {"512-bit issuer, 512-bit subject", 100, true, 102},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.name);
         CertificateDescription rootDesc = cb::rootDescription(keyFor(c.parentCurve), "Root");
         rootDesc.withDigestOid = c.parentDigest;
@@ -259,20 +275,23 @@ TEST(JvtCertificateSign, UnusableParentOrChild)
     ASSERT_EQ(leaf.parse(), asndErrOk);
     ASSERT_EQ(JvtCheckGost2012CertificateSign(&root.parsed, &leaf.parsed), jvtOk);
 
-    struct ParentCase {
+    struct ParentCase
+    {
         const char* name;
         std::function<void(CertificateDescription&)> change;
     };
     const ParentCase kParents[] = {
         {"a key that is not GOST",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.keyAlgorithmOid = cb::oid::kRsa;
              d.keyAlgorithmParameters = nvs_test::hexBytes("05 00");
          }},
         {"an unknown parameter set", [](CertificateDescription& d) { d.keyParamSetOid = "1.2.643.2.2.35.0"; }},
         {"an unknown digest", [](CertificateDescription& d) { d.digestParamSetOid = "1.2.643.2.2.30.1"; }},
     };
-    for (const ParentCase& c : kParents) {
+    for (const ParentCase& c : kParents)
+    {
         SCOPED_TRACE(c.name);
         CertificateDescription d = cb::rootDescription(keyFor(4));
         c.change(d);

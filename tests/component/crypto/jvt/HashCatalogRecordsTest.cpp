@@ -3,8 +3,8 @@
 // catalog's hash container.
 #include "jvt_parsed_hash_container.h"
 
-#include "cmskit.h"
 #include "HexBytes.h"
+#include "cmskit.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace kit = nvs::cmskit;
 using Bytes = std::vector<std::uint8_t>;
@@ -31,8 +32,7 @@ Bytes bytesOf(const JvtConstBlob& blob)
     return Bytes(blob.data, blob.data + blob.size);
 }
 
-template <typename T>
-T* arrayOf(size_t count)
+template <typename T> T* arrayOf(size_t count)
 {
     return static_cast<T*>(NstdcAlloc(count * sizeof(T)));
 }
@@ -261,7 +261,8 @@ TEST(JvtHashContainerFindByDigest, IndexedSearchFindsTheFirstInArrayOrder)
     digests.insert(digests.begin() + 17, Bytes{});
     digests.push_back(Bytes{});
     digests.push_back(Bytes{0xFF});
-    auto firstOf = [&](const Bytes& digest) -> long {
+    auto firstOf = [&](const Bytes& digest) -> long
+    {
         for (size_t i = 0; i < digests.size(); ++i)
             if (digests[i] == digest)
                 return static_cast<long>(i);
@@ -285,8 +286,8 @@ TEST(JvtHashContainerFindByDigest, IndexedSearchFindsTheFirstInArrayOrder)
         ASSERT_NE(container->digestIndex, nullptr);
         for (const Bytes& query : queries)
         {
-            SCOPED_TRACE(testing::Message() << "digest of " << query.size() << " bytes, first "
-                                            << (query.empty() ? -1 : query[0]));
+            SCOPED_TRACE(testing::Message()
+                         << "digest of " << query.size() << " bytes, first " << (query.empty() ? -1 : query[0]));
             const long first = firstOf(query);
             const JvtHashItem* found = JvtHashContainerFindByDigest(container, query.data(), query.size());
             EXPECT_EQ(found, first < 0 ? nullptr : &container->hashItems[first]);
@@ -343,8 +344,8 @@ Bytes encapsulatedContentInfo(const Bytes& contentType, const Bytes& content)
 
 TEST(JvtCoreParseHashContainer, CatalogContentTypeOnly)
 {
-    const Bytes container = kit::WriteHashContainer(
-        {{{}, {{Bytes(32, 0xAA), {}}, {Bytes(32, 0xBB), {}}}}, {{}, {{Bytes(32, 0xCC), {}}}}});
+    const Bytes container =
+        kit::WriteHashContainer({{{}, {{Bytes(32, 0xAA), {}}, {Bytes(32, 0xBB), {}}}}, {{}, {{Bytes(32, 0xCC), {}}}}});
     const struct
     {
         const char* name;
@@ -353,8 +354,7 @@ TEST(JvtCoreParseHashContainer, CatalogContentTypeOnly)
     } kCases[] = {
         {"catalog type", encapsulatedContentInfo(kit::Oid(kit::kOidCatalogContent), container), jvtOk},
         // The embedded-signature type (...1800.3.3) is not a catalog.
-        {"embedded type", encapsulatedContentInfo(kit::Oid(kit::kOidEmbeddedContent), container),
-         jvtErrInvalidFormat},
+        {"embedded type", encapsulatedContentInfo(kit::Oid(kit::kOidEmbeddedContent), container), jvtErrInvalidFormat},
         {"not a hash container", encapsulatedContentInfo(kit::Oid(kit::kOidCatalogContent), {0x04, 0x00}),
          jvtErrInvalidFormat},
         {"no content", nvs_test::hexBytes("30 0E 06 0C 2B 06 01 04 01 81 FD 59 8E 08 03 02"), jvtErrInvalidFormat},

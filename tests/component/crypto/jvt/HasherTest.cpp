@@ -3,9 +3,9 @@
 // content form, the initialisation gate and the identifier mapping.
 #include "jvt_crypto.h"
 
-#include "gostprim.h"
 #include "GostR3411Examples.h"
 #include "HexBytes.h"
+#include "gostprim.h"
 #include "well_known_oids.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 using nvs_test::hexBytes;
@@ -44,14 +45,16 @@ Bytes componentDigest(unsigned bits, const Bytes& data)
 }
 
 // The library initialised for the length of each test.
-class JvtHasherTest : public ::testing::Test {
+class JvtHasherTest : public ::testing::Test
+{
 protected:
     void SetUp() override { ASSERT_EQ(JvtInitializeLibrary(), jvtOk); }
     void TearDown() override { JvtDeInitializeLibrary(); }
 };
 
 // Owns one hasher.
-struct Hasher {
+struct Hasher
+{
     JvtHasher* h = nullptr;
     explicit Hasher(JvtHashAlgorithmId id) { EXPECT_EQ(JvtCreateHasher(id, &h), jvtOk); }
     Hasher() = default;
@@ -73,7 +76,8 @@ struct Hasher {
 
 TEST_F(JvtHasherTest, PublishedExamples)
 {
-    for (const Example& ex : kStreebogExamples) {
+    for (const Example& ex : kStreebogExamples)
+    {
         SCOPED_TRACE(ex.name);
         const Bytes m = streebogMessage(ex);
         const Bytes expected = hexBytes(ex.digest);
@@ -108,7 +112,8 @@ TEST_F(JvtHasherTest, PublishedExamples)
 
 TEST_F(JvtHasherTest, EmptyMessageAgreesWithTheComponent)
 {
-    for (JvtHashAlgorithmId id : {jvtGost3411_2012_256, jvtGost3411_2012_512}) {
+    for (JvtHashAlgorithmId id : {jvtGost3411_2012_256, jvtGost3411_2012_512})
+    {
         SCOPED_TRACE(id);
         Hasher h(id);
         EXPECT_EQ(h.final(), componentDigest(id == jvtGost3411_2012_256 ? 256 : 512, Bytes()));
@@ -121,9 +126,11 @@ TEST_F(JvtHasherTest, FinalizeWithAdditionalContent)
     const Bytes data = streebogMessage(kStreebogExamples[0]);
     // The mixed file name of "a.exe": UTF-16 code units and a zero unit.
     const Bytes name = hexBytes("61 00 2e 00 65 00 78 00 65 00 00 00");
-    for (JvtHashAlgorithmId id : {jvtGost3411_2012_256, jvtGost3411_2012_512}) {
+    for (JvtHashAlgorithmId id : {jvtGost3411_2012_256, jvtGost3411_2012_512})
+    {
         const unsigned bits = id == jvtGost3411_2012_256 ? 256 : 512;
-        for (const Bytes& extra : {name, Bytes()}) {
+        for (const Bytes& extra : {name, Bytes()})
+        {
             SCOPED_TRACE(testing::Message() << bits << " bits, " << extra.size() << " extra bytes");
             Bytes inner = componentDigest(bits, data);
             Bytes outerInput = inner;
@@ -135,8 +142,8 @@ TEST_F(JvtHasherTest, FinalizeWithAdditionalContent)
             Hasher h(id);
             ASSERT_EQ(JvtUpdateHasher(h.h, data.data(), data.size()), jvtOk);
             Bytes out(bits / 8);
-            ASSERT_EQ(JvtFinalizeHasherWithAdditionalContent(h.h, extra.empty() ? nullptr : extra.data(),
-                                                             extra.size(), out.data(), out.size()),
+            ASSERT_EQ(JvtFinalizeHasherWithAdditionalContent(h.h, extra.empty() ? nullptr : extra.data(), extra.size(),
+                                                             out.data(), out.size()),
                       jvtOk);
             EXPECT_EQ(out, expected);
             // Finalised: no more data until a reset.
@@ -176,7 +183,8 @@ TEST_F(JvtHasherTest, Arguments)
 {
     JvtHasher* out = nullptr;
     EXPECT_EQ(JvtCreateHasher(jvtGost3411_2012_256, nullptr), jvtErrInvalidArgument);
-    for (uint32_t id : {0u, 3u, 0xFFFFFFFFu}) {
+    for (uint32_t id : {0u, 3u, 0xFFFFFFFFu})
+    {
         SCOPED_TRACE(id);
         EXPECT_EQ(JvtCreateHasher(static_cast<JvtHashAlgorithmId>(id), &out), jvtErrInvalidArgument);
         EXPECT_EQ(out, nullptr);
@@ -241,7 +249,8 @@ TEST(JvtIdentifiers, DigestSizes)
 TEST(JvtIdentifiers, DigestAlgorithms)
 {
     const Bytes null = hexBytes("05 00");
-    struct Case {
+    struct Case
+    {
         const CBS* oid;
         bool nullParameters;
         JvtHashAlgorithmId expected;
@@ -254,7 +263,8 @@ TEST(JvtIdentifiers, DigestAlgorithms)
         {AsndOidDigest_Sha256(), false, jvtHashAlgorithmInvalid},
         {AsndOidSignature_Gost2012_256(), false, jvtHashAlgorithmInvalid},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(&c - kCases);
         AsndAlgorithmIdentifier algorithm = AsndAlgorithmIdentifierMakeEmpty();
         algorithm.algorithmOid = *c.oid;
@@ -267,7 +277,8 @@ TEST(JvtIdentifiers, DigestAlgorithms)
 
 TEST(JvtIdentifiers, ParameterSets)
 {
-    struct Case {
+    struct Case
+    {
         const CBS* oid;
         JvtSignatureAlgorithmId expected;
     };
@@ -282,7 +293,8 @@ TEST(JvtIdentifiers, ParameterSets)
         {AsndOidDigest_Gost2012_256(), jvtInvalidSignatureAlgorithmId},
         {AsndOidSignature_Gost2012_512(), jvtInvalidSignatureAlgorithmId},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(&c - kCases);
         EXPECT_EQ(JvtConvertParamsetOidToSignatureAlgorithmId(c.oid), c.expected);
         EXPECT_EQ(JvtIsGost2012SignatureAlgorithm(c.expected), c.expected != jvtInvalidSignatureAlgorithmId);

@@ -3,7 +3,8 @@
 
 #include "jvt.h"
 
-namespace {
+namespace
+{
 
 // Each test starts and must end with the library not initialised.
 class JvtLibraryFrame : public ::testing::Test
@@ -84,5 +85,5 @@ TEST(JvtResultCodes, Table)
         EXPECT_EQ(c.code, c.value);
     EXPECT_EQ(sizeof(JvtResult), 4u);
     EXPECT_EQ(sizeof(file_pos_t), 8u);
-    EXPECT_EQ(static_cast<file_size_t>(-1), 0xffffffffffffffffu); // unsigned
+    EXPECT_EQ(static_cast<file_size_t>(-1), 0xffffffffffffffffu);  // unsigned
 }

@@ -6,7 +6,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Items that record their release.
 struct Tracked
@@ -66,8 +67,7 @@ TEST(JvtList, InsertEraseAndOwnership)
     ASSERT_EQ(JvtListPushBack(list, new Tracked{2, &released}), jvtOk);
     ASSERT_EQ(JvtListPushBack(list, new Tracked{3, &released}), jvtOk);
     ASSERT_EQ(JvtListPushFront(list, new Tracked{1, &released}), jvtOk);
-    ASSERT_EQ(JvtListInsert(list, JvtListIteratorGetNext(JvtListGetBegin(list)), new Tracked{9, &released}),
-              jvtOk);
+    ASSERT_EQ(JvtListInsert(list, JvtListIteratorGetNext(JvtListGetBegin(list)), new Tracked{9, &released}), jvtOk);
     // A null item is held but never handed to the destroy function.
     ASSERT_EQ(JvtListPushBack(list, nullptr), jvtOk);
     JvtListPopBack(list);

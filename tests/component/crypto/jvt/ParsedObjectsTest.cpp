@@ -4,9 +4,9 @@
 // the certificate builder; leaks on any path show under LeakSanitizer.
 #include "jvt_parsed_objects.h"
 
+#include "HexBytes.h"
 #include "cert_builder.h"
 #include "cmskit.h"
-#include "HexBytes.h"
 #include "well_known_oids.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace cb = nvs::certbuilder;
 namespace kit = nvs::cmskit;
@@ -163,8 +164,8 @@ TEST(JvtParsedCertificate, ArrayIsAllOrNothing)
     mismatched.outerSignatureAlgorithm = cb::AlgorithmForm{cb::oid::kSignWithDigest256, true};
     const Bytes invalid = cb::build(mismatched);
 
-    const JvtCertificate good[] = {{pki.root.data(), pki.root.size()}, {pki.leaf.data(), pki.leaf.size()},
-                                   {pki.tsa.data(), pki.tsa.size()}};
+    const JvtCertificate good[] = {
+        {pki.root.data(), pki.root.size()}, {pki.leaf.data(), pki.leaf.size()}, {pki.tsa.data(), pki.tsa.size()}};
     JvtParsedCertificate* array = nullptr;
     ASSERT_EQ(ParsedCertificateArray_Create(good, 3, &array), jvtOk);
     EXPECT_EQ(Bytes(array[2].body.data, array[2].body.data + array[2].body.size), pki.tsa);
@@ -221,10 +222,9 @@ TEST(JvtParseAttributes, Table)
         {
             std::vector<size_t> counts;
             const JvtList* list = attributes.parsedAttributes;
-            for (JvtListIterator it = JvtListGetBegin(list); it != JvtListGetEnd(list);
-                 it = JvtListIteratorGetNext(it))
-                counts.push_back(
-                    JvtListGetSize(static_cast<const JvtParsedAttribute*>(JvtListIteratorGetItem(it))->attributeValues));
+            for (JvtListIterator it = JvtListGetBegin(list); it != JvtListGetEnd(list); it = JvtListIteratorGetNext(it))
+                counts.push_back(JvtListGetSize(
+                    static_cast<const JvtParsedAttribute*>(JvtListIteratorGetItem(it))->attributeValues));
             EXPECT_EQ(counts, c.valueCounts);
         }
         JvtParsedAttributesDestroy(&attributes);
@@ -326,8 +326,8 @@ TEST(JvtParseSignedData, CertificatesTable)
             continue;
         ASSERT_EQ(JvtListGetSize(sd.parsed->certificates), c.certificates.size());
         size_t i = 0;
-        for (JvtListIterator it = JvtListGetBegin(sd.parsed->certificates); it != JvtListGetEnd(sd.parsed->certificates);
-             it = JvtListIteratorGetNext(it), ++i)
+        for (JvtListIterator it = JvtListGetBegin(sd.parsed->certificates);
+             it != JvtListGetEnd(sd.parsed->certificates); it = JvtListIteratorGetNext(it), ++i)
         {
             const auto* cert = static_cast<const AsndParsedCertificate*>(JvtListIteratorGetItem(it));
             // Views into the signed data's DER, in document order.
@@ -363,8 +363,7 @@ TEST(JvtParseSignedData, SignedDataShapes)
         {"empty sets", "30 0D 02 01 01 31 00 30 04 06 02 2A 03 31 00", jvtOk},
         {"byte after signer infos", "30 0E 02 01 01 31 00 30 04 06 02 2A 03 31 00 00", jvtErrInvalidFormat},
         {"byte after the signed data", "30 0D 02 01 01 31 00 30 04 06 02 2A 03 31 00 00", jvtErrInvalidFormat},
-        {"signer info that does not parse", "30 0F 02 01 01 31 00 30 04 06 02 2A 03 31 02 30 00",
-         jvtErrInvalidFormat},
+        {"signer info that does not parse", "30 0F 02 01 01 31 00 30 04 06 02 2A 03 31 02 30 00", jvtErrInvalidFormat},
         {"not a sequence", "31 00", jvtErrInvalidFormat},
     };
     for (const auto& c : kCases)
@@ -464,8 +463,8 @@ TEST(JvtParseSignerInfo, UnsignedAttributesWithZeroOneAndTwoValues)
     const Bytes two = kit::Oid("1.2.643.100.3");
     const Bytes value = nvs_test::hexBytes("02 01 2A");
     kit::SignedDataPlan plan = signedDataOver({8});
-    plan.signers[0].signerInfo.extraUnsignedAttributes = {
-        kit::Attribute(zero, {}), kit::Attribute(one, {value}), kit::Attribute(two, {value, value})};
+    plan.signers[0].signerInfo.extraUnsignedAttributes = {kit::Attribute(zero, {}), kit::Attribute(one, {value}),
+                                                          kit::Attribute(two, {value, value})};
     ParsedSignedData sd(kit::WriteSignedData(plan));
     ASSERT_EQ(sd.result, jvtOk);
     const JvtParsedSignerInfo* si = sd.signerInfo(0);

@@ -2,7 +2,8 @@
 
 #include <cstdlib>
 
-namespace refusing_allocator {
+namespace refusing_allocator
+{
 
 long g_failAt = -1;
 long g_requests = 0;

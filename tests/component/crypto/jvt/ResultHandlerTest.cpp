@@ -13,7 +13,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<std::uint8_t>;
 using Flags = JvtSignatureVerificationResultFlags;
@@ -132,12 +133,24 @@ TEST(JvtCombineFlags, Rows)
         Flags got = 0;
         switch (c.kind)
         {
-        case Chains: got = JvtCombineChainsFlags(c.c, c.t); break;
-        case SignerInfo: got = JvtCombineSignerInfoFlags(c.c, c.t, c.s); break;
-        case SignedData: got = JvtCombineSignedDataFlags(c.c, c.t, c.s, c.d); break;
-        case Embedded: got = JvtCombineEmbeddedSignatureFlags(c.c, c.t, c.s, c.d, c.e); break;
-        case ChainsEx: got = JvtCombineChainsFlagsEx(c.c, c.t); break;
-        case SignerInfoEx: got = JvtCombineSignerInfoFlagsEx(c.c, c.t, c.s); break;
+        case Chains:
+            got = JvtCombineChainsFlags(c.c, c.t);
+            break;
+        case SignerInfo:
+            got = JvtCombineSignerInfoFlags(c.c, c.t, c.s);
+            break;
+        case SignedData:
+            got = JvtCombineSignedDataFlags(c.c, c.t, c.s, c.d);
+            break;
+        case Embedded:
+            got = JvtCombineEmbeddedSignatureFlags(c.c, c.t, c.s, c.d, c.e);
+            break;
+        case ChainsEx:
+            got = JvtCombineChainsFlagsEx(c.c, c.t);
+            break;
+        case SignerInfoEx:
+            got = JvtCombineSignerInfoFlagsEx(c.c, c.t, c.s);
+            break;
         }
         EXPECT_EQ(got, c.expected);
     }
@@ -195,7 +208,7 @@ TEST(JvtPurposes, VerifyCertificatePurposes)
     const CBS required1234 = view(p1234);
     const CBS empty = AsndMakeEmptyCbs();
 
-    EXPECT_EQ(JvtVerifyCertificatePurposes(&required123, leaf, 2), jvtOk);   // the second is below it
+    EXPECT_EQ(JvtVerifyCertificatePurposes(&required123, leaf, 2), jvtOk);  // the second is below it
     EXPECT_EQ(JvtVerifyCertificatePurposes(&required12, leaf, 2), jvtOk);
     EXPECT_EQ(JvtVerifyCertificatePurposes(&required123, leaf, 1), jvtErrNotMatched);
     const CBS broader[] = {view(p123)};
@@ -357,7 +370,8 @@ TEST_F(JvtDefaultResultHandler, CatalogAgainstEmbedded)
 
 TEST_F(JvtDefaultResultHandler, ResetAndPassiveSlots)
 {
-    ASSERT_EQ(vtbl->OnContentProcessed(handler, 1, 2, 3, jvtGost3411_2012_256, 32, nullptr, nullptr, nullptr, 0), jvtOk);
+    ASSERT_EQ(vtbl->OnContentProcessed(handler, 1, 2, 3, jvtGost3411_2012_256, 32, nullptr, nullptr, nullptr, 0),
+              jvtOk);
     ASSERT_EQ(vtbl->OnFileFormat(handler, jvtFileFormatPortableExecutable32), jvtOk);
     vtbl->Reset(handler);
     EXPECT_EQ(impl.base.vtbl, vtbl);
@@ -486,8 +500,7 @@ TEST(JvtDigestsUninitialised, HasherIsGated)
     ASSERT_EQ(JvtIsInitializedLibrary(), 0);
     std::uint8_t* digest = nullptr;
     size_t size = 0;
-    EXPECT_EQ(JvtCalculateDataDigest(jvtGost3411_2012_256, AsndMakeEmptyCbs(), &digest, &size),
-              jvtErrNotInitialized);
+    EXPECT_EQ(JvtCalculateDataDigest(jvtGost3411_2012_256, AsndMakeEmptyCbs(), &digest, &size), jvtErrNotInitialized);
 }
 
 }  // namespace

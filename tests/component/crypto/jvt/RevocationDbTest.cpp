@@ -13,7 +13,8 @@
 #include "rdb_objects.h"
 #include "revdb_writer.h"
 
-namespace {
+namespace
+{
 
 using nvs::revdbwriter::Bytes;
 using nvs::revdbwriter::ContainerBytes;
@@ -34,7 +35,10 @@ constexpr size_t kDbIdSize = 12;
 constexpr size_t kDbSectionTableOffset = 88;
 constexpr size_t kDbSectionCount = 92;
 // Entry i of the section table: id, size, offset.
-constexpr size_t sectionEntry(size_t i) { return 96 + 12 * i; }
+constexpr size_t sectionEntry(size_t i)
+{
+    return 96 + 12 * i;
+}
 
 class RevocationDb : public ::testing::Test
 {
@@ -69,8 +73,7 @@ JvtResult loadContainer(const Bytes& bytes, const std::function<void(const JvtRe
 {
     std::vector<uint8_t> copy(bytes);
     JvtRevocationContainer* container = nullptr;
-    const JvtResult result =
-        JvtRevocationLoadContainer(copy.data(), static_cast<uint32_t>(copy.size()), &container);
+    const JvtResult result = JvtRevocationLoadContainer(copy.data(), static_cast<uint32_t>(copy.size()), &container);
     if (result == jvtOk)
     {
         copy.assign(copy.size(), 0xEE);
@@ -93,11 +96,8 @@ Bytes serialOf(const JvtRevocationCertificate& c)
 std::vector<RevokedCertificate> sampleCertificates()
 {
     return {
-        {hexBytes("0300000000000000"), 300},
-        {hexBytes("01"), 100},
-        {hexBytes("0100000000000000"), 200},
-        {hexBytes("0500000000000000"), 500},
-        {hexBytes("7F"), 700},
+        {hexBytes("0300000000000000"), 300}, {hexBytes("01"), 100}, {hexBytes("0100000000000000"), 200},
+        {hexBytes("0500000000000000"), 500}, {hexBytes("7F"), 700},
     };
 }
 
@@ -105,11 +105,8 @@ std::vector<RevokedSignature> sampleSignatures()
 {
     const Bytes h1(32, 0x11), h2(32, 0x22), h3(64, 0x33);
     return {
-        {1, h2, hexBytes("0A")},
-        {1, h1, hexBytes("0B")},
-        {1, h1, hexBytes("0A")},
-        {2, h3, hexBytes("0A")},
-        {1, h1, hexBytes("0A0B")},
+        {1, h2, hexBytes("0A")}, {1, h1, hexBytes("0B")},   {1, h1, hexBytes("0A")},
+        {2, h3, hexBytes("0A")}, {1, h1, hexBytes("0A0B")},
     };
 }
 
@@ -125,24 +122,24 @@ Bytes sampleDatabase()
 // The bytes the tests below build on, written out by hand from the format.
 TEST_F(RevocationDb, WriterWritesTheFormat)
 {
-    const Bytes database = DatabaseBytes(MakeDatabase(hexBytes("0102"), 0x0102030405060708,
-                                                      {{hexBytes("0A0B"), 5}}, {}));
-    const Bytes expected = hexBytes(
-        "4244524E 00000100 8A000000 02000000"  // magic, version, total size 138, id size 2
-        "0000000000000000000000000000000000000000000000000000000000000000"
-        "000000000000000000000000000000000000000000000000000000000000 0102"  // id, right-aligned
-        "0807060504030201"                     // issued date
-        "5C000000 01000000"                    // section table at 92, one section
-        "01000000 1E000000 6C000000"           // id 1, 30 bytes at 108
-        "01000000 01000000"                    // section 1, one volume
-        "02000000 01000000 14000000"           // 2-byte serials, one row at 20
-        "0A0B 0500000000000000");              // serial, revocation date
+    const Bytes database =
+        DatabaseBytes(MakeDatabase(hexBytes("0102"), 0x0102030405060708, {{hexBytes("0A0B"), 5}}, {}));
+    const Bytes expected =
+        hexBytes("4244524E 00000100 8A000000 02000000"  // magic, version, total size 138, id size 2
+                 "0000000000000000000000000000000000000000000000000000000000000000"
+                 "000000000000000000000000000000000000000000000000000000000000 0102"  // id, right-aligned
+                 "0807060504030201"                                                   // issued date
+                 "5C000000 01000000"           // section table at 92, one section
+                 "01000000 1E000000 6C000000"  // id 1, 30 bytes at 108
+                 "01000000 01000000"           // section 1, one volume
+                 "02000000 01000000 14000000"  // 2-byte serials, one row at 20
+                 "0A0B 0500000000000000");     // serial, revocation date
     EXPECT_EQ(database, expected);
 
     const Bytes container = ContainerBytes({Slice(database, hexBytes("AABB"))});
-    Bytes expectedContainer = hexBytes(
-        "4342444E 00000100 A8000000 10000000"  // magic, version, total size 168, table at 16
-        "01000000 8C000000 1C000000");         // one slice of 140 bytes at 28
+    Bytes expectedContainer =
+        hexBytes("4342444E 00000100 A8000000 10000000"  // magic, version, total size 168, table at 16
+                 "01000000 8C000000 1C000000");         // one slice of 140 bytes at 28
     expectedContainer.insert(expectedContainer.end(), expected.begin(), expected.end());
     expectedContainer.push_back(0xAA);
     expectedContainer.push_back(0xBB);
@@ -177,8 +174,7 @@ TEST_F(RevocationDb, ContainerHeaderAndSliceTable)
         {"table after a gap", "4342444E 00000100 18000000 14000000 FFFFFFFF 00000000", jvtOk, 0},
         // Count: at most what the bytes after the table can hold.
         {"no slices", "4342444E 00000100 14000000 10000000 00000000", jvtOk, 0},
-        {"count too large", "4342444E 00000100 1B000000 10000000 01000000 00000000 1B0000", jvtErrInvalidArgument,
-         0},
+        {"count too large", "4342444E 00000100 1B000000 10000000 01000000 00000000 1B0000", jvtErrInvalidArgument, 0},
         {"count of 2^32 - 1", "4342444E 00000100 14000000 10000000 FFFFFFFF", jvtErrInvalidArgument, 0},
         // Slices: after the table, in order, within the total size, not empty.
         {"one slice", "4342444E 00000100 20000000 10000000 01000000 04000000 1C000000 AABBCCDD", jvtOk, 1},
@@ -188,8 +184,8 @@ TEST_F(RevocationDb, ContainerHeaderAndSliceTable)
          jvtErrInvalidArgument, 0},
         {"slice offset wraps", "4342444E 00000100 20000000 10000000 01000000 08000000 FCFFFFFF AABBCCDD",
          jvtErrInvalidArgument, 0},
-        {"slice of size 0", "4342444E 00000100 20000000 10000000 01000000 00000000 1C000000 AABBCCDD",
-         jvtErrBadAlloc, 0},
+        {"slice of size 0", "4342444E 00000100 20000000 10000000 01000000 00000000 1C000000 AABBCCDD", jvtErrBadAlloc,
+         0},
         {"two slices with gaps",
          "4342444E 00000100 30000000 10000000 02000000 04000000 28000000 02000000 2E000000"
          "FFFFFFFF AABBCCDD FFFF 0102",
@@ -207,10 +203,8 @@ TEST_F(RevocationDb, ContainerHeaderAndSliceTable)
     {
         SCOPED_TRACE(c.name);
         uint32_t count = 99;
-        EXPECT_EQ(loadContainer(hexBytes(c.hex),
-                                [&](const JvtRevocationContainer* container) {
-                                    ASSERT_EQ(JvtRevocationGetDatabaseCount(container, &count), jvtOk);
-                                }),
+        EXPECT_EQ(loadContainer(hexBytes(c.hex), [&](const JvtRevocationContainer* container)
+                                { ASSERT_EQ(JvtRevocationGetDatabaseCount(container, &count), jvtOk); }),
                   c.result);
         if (c.result == jvtOk)
         {
@@ -224,7 +218,8 @@ TEST_F(RevocationDb, ContainerHandsOutCopiesOfItsSlices)
     const Bytes first = Slice(sampleDatabase(), hexBytes("0D0A3D21 AABB"));
     const Bytes second = Slice(DatabaseBytes(MakeDatabase(hexBytes("77"), 1, {}, {})), hexBytes("CC"));
     ASSERT_EQ(loadContainer(ContainerBytes({first, second}),
-                            [&](const JvtRevocationContainer* container) {
+                            [&](const JvtRevocationContainer* container)
+                            {
                                 uint32_t count = 0;
                                 ASSERT_EQ(JvtRevocationGetDatabaseCount(container, &count), jvtOk);
                                 ASSERT_EQ(count, 2u);
@@ -241,8 +236,7 @@ TEST_F(RevocationDb, ContainerHandsOutCopiesOfItsSlices)
                                 }
                                 const uint8_t* content = nullptr;
                                 uint32_t size = 0;
-                                EXPECT_EQ(JvtRevocationGetDatabase(container, 2, &content, &size),
-                                          jvtErrInvalidValue);
+                                EXPECT_EQ(JvtRevocationGetDatabase(container, 2, &content, &size), jvtErrInvalidValue);
                                 EXPECT_EQ(content, nullptr);
                             }),
               jvtOk);
@@ -255,7 +249,8 @@ TEST_F(RevocationDb, DatabaseLoadsFromItsSlice)
     const Bytes database = sampleDatabase();
     Bytes slice = Slice(database, hexBytes("0D0A3D21 41424344 2525"));
     EXPECT_EQ(loadDb(slice,
-                     [](const JvtRevocationDb* db) {
+                     [](const JvtRevocationDb* db)
+                     {
                          uint32_t count = 0;
                          ASSERT_EQ(JvtRevocationGetCertificateCount(db, &count), jvtOk);
                          EXPECT_EQ(count, 5u);
@@ -287,7 +282,8 @@ TEST_F(RevocationDb, DatabaseHeaderAndSectionTable)
         // Magic, version, total size.
         {"wrong magic", [](Bytes& b) { b[0] ^= 1; }, jvtErrInvalidFormat, true},
         {"wrong version", [](Bytes& b) { PutU32(b, 4, 0x00010001); }, jvtErrInvalidFormat, true},
-        {"total size past the buffer", [&](Bytes& b) { PutU32(b, kDbTotalSize, total + 1); }, jvtErrInvalidArgument, true},
+        {"total size past the buffer", [&](Bytes& b) { PutU32(b, kDbTotalSize, total + 1); }, jvtErrInvalidArgument,
+         true},
         {"total size 12: no id size", [](Bytes& b) { PutU32(b, kDbTotalSize, 12); }, jvtErrNotEnough, true},
         // Hierarchy id: at most 64 bytes, its block within the total size.
         {"id size 65", [](Bytes& b) { PutU32(b, kDbIdSize, 65); }, jvtErrInvalidArgument, true},
@@ -310,10 +306,9 @@ TEST_F(RevocationDb, DatabaseHeaderAndSectionTable)
          jvtErrInvalidArgument},
         {"sections overlapping", [&](Bytes& b) { PutU32(b, sectionEntry(1) + 8, secondSection - 1); },
          jvtErrInvalidArgument},
-        {"section past the total size",
-         [&](Bytes& b) { PutU32(b, sectionEntry(1) + 4, total - secondSection + 1); }, jvtErrInvalidArgument},
-        {"section offset wraps", [&](Bytes& b) { PutU32(b, sectionEntry(1) + 8, 0xFFFFFFF0); },
+        {"section past the total size", [&](Bytes& b) { PutU32(b, sectionEntry(1) + 4, total - secondSection + 1); },
          jvtErrInvalidArgument},
+        {"section offset wraps", [&](Bytes& b) { PutU32(b, sectionEntry(1) + 8, 0xFFFFFFF0); }, jvtErrInvalidArgument},
         {"total size cuts the last section", [&](Bytes& b) { PutU32(b, kDbTotalSize, total - 1); },
          jvtErrInvalidArgument},
         // A section's own id must be the one its entry names.
@@ -429,7 +424,8 @@ TEST_F(RevocationDb, HierarchyIdIsTheEndOfItsBlock)
             EXPECT_EQ(header.id, bytes.data() + 80 - size);  // a view into the content
 
         EXPECT_EQ(loadDb(bytes,
-                         [&](const JvtRevocationDb* db) {
+                         [&](const JvtRevocationDb* db)
+                         {
                              JvtRevocationHierarchyId held{};
                              JvtDatetime issued = 0;
                              ASSERT_EQ(JvtRevocationGetDbInfo(db, &held, &issued), jvtOk);
@@ -454,7 +450,8 @@ TEST_F(RevocationDb, UnknownSectionsAreSkipped)
     database.sections.push_back({0, hexBytes("00")});
     database.sections.push_back({0xFFFFFFFF, {}});
     EXPECT_EQ(loadDb(DatabaseBytes(database),
-                     [&](const JvtRevocationDb* db) {
+                     [&](const JvtRevocationDb* db)
+                     {
                          JvtDatetime date = 0;
                          const JvtRevocationCertificate wanted{serial.data(), 8};
                          EXPECT_EQ(JvtRevocationFindCertificate(db, &wanted, &date), jvtOk);
@@ -514,23 +511,24 @@ TEST_F(RevocationDb, ZeroCountsLoadEmpty)
     for (const Case& c : kCases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(loadDb(DatabaseBytes({hexBytes("01"), 0, c.sections}),
-                         [&](const JvtRevocationDb* db) {
-                             uint32_t count = 99;
-                             ASSERT_EQ(JvtRevocationGetCertificateCount(db, &count), jvtOk);
-                             EXPECT_EQ(count, 0u);
-                             ASSERT_EQ(JvtRevocationGetSignatureCount(db, &count), jvtOk);
-                             EXPECT_EQ(count, 0u);
-                             JvtDatetime date = 0;
-                             JvtRevocationCertificate certificate{serial.data(), 1};
-                             EXPECT_EQ(JvtRevocationFindCertificate(db, &certificate, &date), jvtErrNotFound);
-                             EXPECT_EQ(JvtRevocationGetCertificate(db, 0, &certificate, &date), jvtErrNotFound);
-                             JvtRevocationSignature signature{{jvtGost3411_2012_256, hash.data(), 32},
-                                                              {serial.data(), 1}};
-                             EXPECT_EQ(JvtRevocationFindSignature(db, &signature), jvtErrNotFound);
-                             EXPECT_EQ(JvtRevocationGetSignature(db, 0, &signature), jvtErrNotFound);
-                         }),
-                  jvtOk);
+        EXPECT_EQ(
+            loadDb(DatabaseBytes({hexBytes("01"), 0, c.sections}),
+                   [&](const JvtRevocationDb* db)
+                   {
+                       uint32_t count = 99;
+                       ASSERT_EQ(JvtRevocationGetCertificateCount(db, &count), jvtOk);
+                       EXPECT_EQ(count, 0u);
+                       ASSERT_EQ(JvtRevocationGetSignatureCount(db, &count), jvtOk);
+                       EXPECT_EQ(count, 0u);
+                       JvtDatetime date = 0;
+                       JvtRevocationCertificate certificate{serial.data(), 1};
+                       EXPECT_EQ(JvtRevocationFindCertificate(db, &certificate, &date), jvtErrNotFound);
+                       EXPECT_EQ(JvtRevocationGetCertificate(db, 0, &certificate, &date), jvtErrNotFound);
+                       JvtRevocationSignature signature{{jvtGost3411_2012_256, hash.data(), 32}, {serial.data(), 1}};
+                       EXPECT_EQ(JvtRevocationFindSignature(db, &signature), jvtErrNotFound);
+                       EXPECT_EQ(JvtRevocationGetSignature(db, 0, &signature), jvtErrNotFound);
+                   }),
+            jvtOk);
     }
 }
 
@@ -591,12 +589,12 @@ TEST_F(RevocationDb, SignatureVolumeLimits)
         {"hash size 2^32 - 1 and serial size 2",
          "02000000 01000000 01000000 FFFFFFFF 02000000 01000000 1C000000 AABB CC", jvtErrInvalidFormat},
         // The rows end within the section.
-        {"rows one byte past the section",
-         "02000000 01000000 01000000 02000000 01000000 01000000 1D000000 AABB CC", jvtErrInvalidFormat},
+        {"rows one byte past the section", "02000000 01000000 01000000 02000000 01000000 01000000 1D000000 AABB CC",
+         jvtErrInvalidFormat},
         {"row count too large", "02000000 01000000 01000000 02000000 01000000 02000000 1C000000 AABB CC",
          jvtErrInvalidFormat},
-        {"row table offset past the section",
-         "02000000 01000000 01000000 00000000 00000000 00000000 20000000 AABB CC", jvtErrInvalidFormat},
+        {"row table offset past the section", "02000000 01000000 01000000 00000000 00000000 00000000 20000000 AABB CC",
+         jvtErrInvalidFormat},
         // A row of 0 bytes asks for zero bytes, which the allocator refuses.
         {"row size 0", "02000000 01000000 01000000 00000000 00000000 01000000 1C000000 AABB CC", jvtErrBadAlloc},
     };
@@ -656,17 +654,15 @@ TEST_F(RevocationDb, UnsortedDatabasesAreRefused)
 // Two volumes of one key: the lookup would never reach the second.
 TEST_F(RevocationDb, RepeatedVolumesAreRefused)
 {
-    const Bytes twoVolumesOfSize1 = hexBytes(
-        "01000000 02000000"
-        "01000000 01000000 20000000"
-        "01000000 01000000 29000000"
-        "01 0100000000000000 02 0200000000000000");
+    const Bytes twoVolumesOfSize1 = hexBytes("01000000 02000000"
+                                             "01000000 01000000 20000000"
+                                             "01000000 01000000 29000000"
+                                             "01 0100000000000000 02 0200000000000000");
     EXPECT_EQ(loadDb(DatabaseBytes({hexBytes("01"), 0, {{1, twoVolumesOfSize1}}})), jvtErrInvalidFormat);
-    const Bytes twoSignatureVolumes = hexBytes(
-        "02000000 02000000"
-        "01000000 01000000 01000000 01000000 30000000"
-        "01000000 01000000 01000000 01000000 32000000"
-        "AA01 AA02");
+    const Bytes twoSignatureVolumes = hexBytes("02000000 02000000"
+                                               "01000000 01000000 01000000 01000000 30000000"
+                                               "01000000 01000000 01000000 01000000 32000000"
+                                               "AA01 AA02");
     EXPECT_EQ(loadDb(DatabaseBytes({hexBytes("01"), 0, {{2, twoSignatureVolumes}}})), jvtErrInvalidFormat);
 }
 
@@ -697,13 +693,13 @@ TEST_F(RevocationDb, FindCertificate)
         {"010000000000000000", jvtErrNotFound, 0},
     };
     ASSERT_EQ(loadDb(sampleDatabase(),
-                     [&](const JvtRevocationDb* db) {
+                     [&](const JvtRevocationDb* db)
+                     {
                          for (const Case& c : kCases)
                          {
                              SCOPED_TRACE(c.serial);
                              const Bytes serial = hexBytes(c.serial);
-                             const JvtRevocationCertificate wanted{serial.data(),
-                                                                   static_cast<uint32_t>(serial.size())};
+                             const JvtRevocationCertificate wanted{serial.data(), static_cast<uint32_t>(serial.size())};
                              JvtDatetime date = 12345;
                              EXPECT_EQ(JvtRevocationFindCertificate(db, &wanted, &date), c.result);
                              EXPECT_EQ(date, c.result == jvtOk ? c.date : 12345u);
@@ -738,15 +734,15 @@ TEST_F(RevocationDb, FindSignature)
         {"no volume of this hash size", 1, h3, "0A", jvtErrNotFound},
     };
     ASSERT_EQ(loadDb(sampleDatabase(),
-                     [&](const JvtRevocationDb* db) {
+                     [&](const JvtRevocationDb* db)
+                     {
                          for (const Case& c : kCases)
                          {
                              SCOPED_TRACE(c.name);
                              const Bytes serial = hexBytes(c.serial);
-                             const JvtRevocationSignature wanted{
-                                 {static_cast<JvtHashAlgorithmId>(c.algorithm), c.hash.data(),
-                                  static_cast<uint32_t>(c.hash.size())},
-                                 {serial.data(), static_cast<uint32_t>(serial.size())}};
+                             const JvtRevocationSignature wanted{{static_cast<JvtHashAlgorithmId>(c.algorithm),
+                                                                  c.hash.data(), static_cast<uint32_t>(c.hash.size())},
+                                                                 {serial.data(), static_cast<uint32_t>(serial.size())}};
                              EXPECT_EQ(JvtRevocationFindSignature(db, &wanted), c.result);
                          }
                      }),
@@ -761,13 +757,15 @@ TEST_F(RevocationDb, LookupsWithoutTheirSection)
     const JvtRevocationSignature signature{{jvtGost3411_2012_256, hash.data(), 32}, {serial.data(), 1}};
     JvtDatetime date = 0;
     EXPECT_EQ(loadDb(DatabaseBytes(MakeDatabase(hexBytes("01"), 0, {}, {{1, hash, serial}})),
-                     [&](const JvtRevocationDb* db) {
+                     [&](const JvtRevocationDb* db)
+                     {
                          EXPECT_EQ(JvtRevocationFindCertificate(db, &certificate, &date), jvtErrNotFound);
                          EXPECT_EQ(JvtRevocationFindSignature(db, &signature), jvtOk);
                      }),
               jvtOk);
     EXPECT_EQ(loadDb(DatabaseBytes(MakeDatabase(hexBytes("01"), 0, {{serial, 1}}, {})),
-                     [&](const JvtRevocationDb* db) {
+                     [&](const JvtRevocationDb* db)
+                     {
                          EXPECT_EQ(JvtRevocationFindCertificate(db, &certificate, &date), jvtOk);
                          EXPECT_EQ(JvtRevocationFindSignature(db, &signature), jvtErrNotFound);
                      }),
@@ -779,59 +777,56 @@ TEST_F(RevocationDb, LookupsWithoutTheirSection)
 TEST_F(RevocationDb, EnumerationWalksTheVolumesInStoredOrder)
 {
     ASSERT_EQ(
-        loadDb(sampleDatabase(),
-               [](const JvtRevocationDb* db) {
-                   const char* const kSerials[] = {"01", "7F", "0100000000000000", "0300000000000000",
-                                                   "0500000000000000"};
-                   const JvtDatetime kDates[] = {100, 700, 200, 300, 500};
-                   uint32_t count = 0;
-                   ASSERT_EQ(JvtRevocationGetCertificateCount(db, &count), jvtOk);
-                   ASSERT_EQ(count, 5u);
-                   for (uint32_t i = 0; i < count; i++)
-                   {
-                       SCOPED_TRACE(i);
-                       JvtRevocationCertificate row{};
-                       JvtDatetime date = 0;
-                       ASSERT_EQ(JvtRevocationGetCertificate(db, i, &row, &date), jvtOk);
-                       EXPECT_EQ(serialOf(row), hexBytes(kSerials[i]));
-                       EXPECT_EQ(date, kDates[i]);
-                   }
-                   JvtRevocationCertificate row{};
-                   JvtDatetime date = 0;
-                   EXPECT_EQ(JvtRevocationGetCertificate(db, count, &row, &date), jvtErrNotFound);
-                   EXPECT_EQ(JvtRevocationGetCertificate(db, 0xFFFFFFFF, &row, &date), jvtErrNotFound);
+        loadDb(
+            sampleDatabase(),
+            [](const JvtRevocationDb* db)
+            {
+                const char* const kSerials[] = {"01", "7F", "0100000000000000", "0300000000000000", "0500000000000000"};
+                const JvtDatetime kDates[] = {100, 700, 200, 300, 500};
+                uint32_t count = 0;
+                ASSERT_EQ(JvtRevocationGetCertificateCount(db, &count), jvtOk);
+                ASSERT_EQ(count, 5u);
+                for (uint32_t i = 0; i < count; i++)
+                {
+                    SCOPED_TRACE(i);
+                    JvtRevocationCertificate row{};
+                    JvtDatetime date = 0;
+                    ASSERT_EQ(JvtRevocationGetCertificate(db, i, &row, &date), jvtOk);
+                    EXPECT_EQ(serialOf(row), hexBytes(kSerials[i]));
+                    EXPECT_EQ(date, kDates[i]);
+                }
+                JvtRevocationCertificate row{};
+                JvtDatetime date = 0;
+                EXPECT_EQ(JvtRevocationGetCertificate(db, count, &row, &date), jvtErrNotFound);
+                EXPECT_EQ(JvtRevocationGetCertificate(db, 0xFFFFFFFF, &row, &date), jvtErrNotFound);
 
-                   struct
-                   {
-                       uint32_t algorithm;
-                       Bytes hash;
-                       const char* serial;
-                   } const kSignatures[] = {
-                       {1, Bytes(32, 0x11), "0A"},
-                       {1, Bytes(32, 0x11), "0B"},
-                       {1, Bytes(32, 0x22), "0A"},
-                       {1, Bytes(32, 0x11), "0A0B"},
-                       {2, Bytes(64, 0x33), "0A"},
-                   };
-                   ASSERT_EQ(JvtRevocationGetSignatureCount(db, &count), jvtOk);
-                   ASSERT_EQ(count, 5u);
-                   for (uint32_t i = 0; i < count; i++)
-                   {
-                       SCOPED_TRACE(i);
-                       JvtRevocationSignature signature{};
-                       ASSERT_EQ(JvtRevocationGetSignature(db, i, &signature), jvtOk);
-                       EXPECT_EQ(static_cast<uint32_t>(signature.fileHash.hashAlgorithmId),
-                                 kSignatures[i].algorithm);
-                       EXPECT_EQ(Bytes(signature.fileHash.hashValue,
-                                       signature.fileHash.hashValue + signature.fileHash.hashValueSize),
-                                 kSignatures[i].hash);
-                       EXPECT_EQ(serialOf(signature.certificate), hexBytes(kSignatures[i].serial));
-                       // What the enumeration hands out, the lookup finds.
-                       EXPECT_EQ(JvtRevocationFindSignature(db, &signature), jvtOk);
-                   }
-                   JvtRevocationSignature signature{};
-                   EXPECT_EQ(JvtRevocationGetSignature(db, count, &signature), jvtErrNotFound);
-               }),
+                struct
+                {
+                    uint32_t algorithm;
+                    Bytes hash;
+                    const char* serial;
+                } const kSignatures[] = {
+                    {1, Bytes(32, 0x11), "0A"},   {1, Bytes(32, 0x11), "0B"}, {1, Bytes(32, 0x22), "0A"},
+                    {1, Bytes(32, 0x11), "0A0B"}, {2, Bytes(64, 0x33), "0A"},
+                };
+                ASSERT_EQ(JvtRevocationGetSignatureCount(db, &count), jvtOk);
+                ASSERT_EQ(count, 5u);
+                for (uint32_t i = 0; i < count; i++)
+                {
+                    SCOPED_TRACE(i);
+                    JvtRevocationSignature signature{};
+                    ASSERT_EQ(JvtRevocationGetSignature(db, i, &signature), jvtOk);
+                    EXPECT_EQ(static_cast<uint32_t>(signature.fileHash.hashAlgorithmId), kSignatures[i].algorithm);
+                    EXPECT_EQ(Bytes(signature.fileHash.hashValue,
+                                    signature.fileHash.hashValue + signature.fileHash.hashValueSize),
+                              kSignatures[i].hash);
+                    EXPECT_EQ(serialOf(signature.certificate), hexBytes(kSignatures[i].serial));
+                    // What the enumeration hands out, the lookup finds.
+                    EXPECT_EQ(JvtRevocationFindSignature(db, &signature), jvtOk);
+                }
+                JvtRevocationSignature signature{};
+                EXPECT_EQ(JvtRevocationGetSignature(db, count, &signature), jvtErrNotFound);
+            }),
         jvtOk);
 }
 
@@ -844,9 +839,9 @@ TEST_F(RevocationDb, HandlesAndArgumentsAreChecked)
     JvtRevocationDb* db = nullptr;
     JvtRevocationContainer* container = nullptr;
     ASSERT_EQ(JvtRevocationLoadDb(dbBytes.data(), static_cast<uint32_t>(dbBytes.size()), &db), jvtOk);
-    ASSERT_EQ(JvtRevocationLoadContainer(containerBytes.data(), static_cast<uint32_t>(containerBytes.size()),
-                                         &container),
-              jvtOk);
+    ASSERT_EQ(
+        JvtRevocationLoadContainer(containerBytes.data(), static_cast<uint32_t>(containerBytes.size()), &container),
+        jvtOk);
     // Each handle passed as the other kind.
     auto* containerAsDb = reinterpret_cast<JvtRevocationDb*>(container);
     auto* dbAsContainer = reinterpret_cast<JvtRevocationContainer*>(db);
@@ -933,9 +928,9 @@ TEST(RevocationDbUninitialized, EveryOperationNeedsTheLibrary)
     // Loaded while initialised, queried after.
     ASSERT_EQ(JvtInitializeLibrary(), jvtOk);
     ASSERT_EQ(JvtRevocationLoadDb(dbBytes.data(), static_cast<uint32_t>(dbBytes.size()), &db), jvtOk);
-    ASSERT_EQ(JvtRevocationLoadContainer(containerBytes.data(), static_cast<uint32_t>(containerBytes.size()),
-                                         &container),
-              jvtOk);
+    ASSERT_EQ(
+        JvtRevocationLoadContainer(containerBytes.data(), static_cast<uint32_t>(containerBytes.size()), &container),
+        jvtOk);
     ASSERT_EQ(JvtDeInitializeLibrary(), jvtOk);
 
     const Bytes serial = hexBytes("01");
@@ -949,9 +944,9 @@ TEST(RevocationDbUninitialized, EveryOperationNeedsTheLibrary)
     JvtRevocationDb* newDb = nullptr;
     JvtRevocationContainer* newContainer = nullptr;
     EXPECT_EQ(JvtRevocationLoadDb(dbBytes.data(), static_cast<uint32_t>(dbBytes.size()), &newDb), jvtErrNotInitialized);
-    EXPECT_EQ(JvtRevocationLoadContainer(containerBytes.data(), static_cast<uint32_t>(containerBytes.size()),
-                                         &newContainer),
-              jvtErrNotInitialized);
+    EXPECT_EQ(
+        JvtRevocationLoadContainer(containerBytes.data(), static_cast<uint32_t>(containerBytes.size()), &newContainer),
+        jvtErrNotInitialized);
     EXPECT_EQ(JvtRevocationGetHierarchyId(dbBytes.data(), static_cast<uint32_t>(dbBytes.size()), &id),
               jvtErrNotInitialized);
     EXPECT_EQ(JvtRevocationGetDbInfo(db, &id, &date), jvtErrNotInitialized);

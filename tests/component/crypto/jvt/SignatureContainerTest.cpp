@@ -10,18 +10,20 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using Bytes = std::vector<uint8_t>;
 using nvs_test::hexBytes;
 
-struct FreeWithNstdc {
+struct FreeWithNstdc
+{
     void operator()(uint8_t* p) const { NstdcFree(p); }
 };
 using Owned = std::unique_ptr<uint8_t, FreeWithNstdc>;
@@ -73,11 +75,12 @@ Bytes container(const Bytes& payload, JvtContainerEncodingType encoding)
 
 // A container written field by field, for the damaged variants: the frame
 // around |stored| with a header of the given fields.
-struct Fields {
+struct Fields
+{
     uint8_t version = 1;
     uint8_t encoding = 0;
-    uint32_t size = 0;      // 0: the stored length (raw) or its decoded size
-    bool rightCrc = true;   // else the checksum is off by one
+    uint32_t size = 0;     // 0: the stored length (raw) or its decoded size
+    bool rightCrc = true;  // else the checksum is off by one
 };
 
 Bytes frame(const Bytes& stored, Fields f)
@@ -130,7 +133,8 @@ Bytes digest(const Bytes& data)
 
 // A stream source that hands out at most |schedule[i]| bytes on its i-th
 // read (cycling), and checks that reads are sequential from 0.
-struct Source {
+struct Source
+{
     const Bytes* data = nullptr;
     std::vector<uint32_t> schedule;
     size_t reads = 0;
@@ -159,7 +163,8 @@ struct Source {
     }
 };
 
-struct ScanResult {
+struct ScanResult
+{
     JvtResult result = 0;
     file_size_t total = 0;
     Bytes container;
@@ -262,7 +267,8 @@ TEST_F(JvtContainer, WriterArguments)
     const Bytes payload(16, 1);
     uint8_t* out = nullptr;
     size_t size = 0;
-    struct {
+    struct
+    {
         const char* name;
         const uint8_t* payload;
         size_t size;
@@ -292,11 +298,13 @@ TEST_F(JvtContainer, ReaderRefusals)
     const Bytes payload = text("hello, container");
     const Bytes good = rawFrame(payload);
     const Bytes b64text = text("aGVsbG8=");  // "hello"
-    auto with = [](Bytes c, size_t at, uint8_t value) {
+    auto with = [](Bytes c, size_t at, uint8_t value)
+    {
         c[at] = value;
         return c;
     };
-    struct {
+    struct
+    {
         const char* name;
         Bytes container;
         JvtResult expected;
@@ -374,7 +382,8 @@ TEST(JvtContainerUninitialised, GatedOperationsRefuse)
 // row says the winning container is.
 TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         // Builds the stream and says which container wins (none: -1) and
         // where it starts.
@@ -386,14 +395,17 @@ TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
     const Bytes p2 = pattern(700, 4);
     auto c = [](const Bytes& p, JvtContainerEncodingType e) { return container(p, e); };
     // The second container damaged in one field; the first one must win.
-    auto damaged = [&](const char* name, std::function<Bytes(const Bytes& good)> damage) {
-        return Row{name, [&, damage](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+    auto damaged = [&](const char* name, std::function<Bytes(const Bytes& good)> damage)
+    {
+        return Row{name, [&, damage](JvtContainerEncodingType e, long& winner, Bytes& payload)
+                   {
                        winner = static_cast<long>(prefix.size());
                        payload = p1;
                        return concat({prefix, c(p1, e), middle, damage(c(p2, e))});
                    }};
     };
-    auto reheader = [](const Bytes& good, uint8_t version, int sizeDelta, uint8_t crcXor = 0) {
+    auto reheader = [](const Bytes& good, uint8_t version, int sizeDelta, uint8_t crcXor = 0)
+    {
         // Re-encodes the header of |good| with another version, size or
         // checksum.
         char header[13];
@@ -414,38 +426,44 @@ TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
     };
     const Row kRows[] = {
         {"container alone",
-         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload)
+         {
              winner = 0;
              payload = p1;
              return c(p1, e);
          }},
         {"content then container",
-         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload)
+         {
              winner = static_cast<long>(prefix.size());
              payload = p2;
              return concat({prefix, c(p2, e)});
          }},
         {"bytes after the container",
-         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload)
+         {
              winner = static_cast<long>(prefix.size());
              payload = p2;
              return concat({prefix, c(p2, e), middle});
          }},
         {"two containers: the second wins",
-         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload)
+         {
              winner = static_cast<long>(prefix.size() + c(p1, e).size() + middle.size());
              payload = p2;
              return concat({prefix, c(p1, e), middle, c(p2, e)});
          }},
         {"two adjacent containers",
-         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload)
+         {
              winner = static_cast<long>(c(p2, e).size());
              payload = p1;
              return concat({c(p2, e), c(p1, e)});
          }},
         damaged("second with a damaged checksum", [&](const Bytes& good) { return reheader(good, 1, 0, 0x01); }),
         damaged("second with a damaged payload byte",
-                [](const Bytes& good) {
+                [](const Bytes& good)
+                {
                     Bytes out = good;
                     out[25] ^= 0x01;
                     return out;
@@ -456,15 +474,16 @@ TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
         damaged("second with its size one smaller", [&](const Bytes& good) { return reheader(good, 1, -1); }),
         damaged("second with version 2", [&](const Bytes& good) { return reheader(good, 2, 0); }),
         damaged("second with a damaged footer",
-                [](const Bytes& good) {
+                [](const Bytes& good)
+                {
                     Bytes out = good;
                     out.back() = '#';
                     return out;
                 }),
-        damaged("second cut short at the end",
-                [](const Bytes& good) { return Bytes(good.begin(), good.end() - 1); }),
+        damaged("second cut short at the end", [](const Bytes& good) { return Bytes(good.begin(), good.end() - 1); }),
         {"a false tag whose size runs past the end hides nothing",
-         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload)
+         {
              // A header declaring 16 MiB, then a real container.
              Bytes fake = rawFrame(p2, {1, 0, 0xFFFFFF, true});
              fake.resize(20);
@@ -473,7 +492,8 @@ TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
              return concat({prefix, fake, middle, c(p2, e)});
          }},
         {"a false candidate spanning two containers",
-         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload)
+         {
              // Its declared size covers both containers and ends inside the
              // stream, where its footer is missing: both containers are
              // then judged from the bytes it held.
@@ -486,9 +506,10 @@ TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
              return concat({prefix, fake, first, second, middle});
          }},
         {"tags and tag beginnings everywhere",
-         [&](JvtContainerEncodingType e, long& winner, Bytes& payload) {
-             const Bytes noise = {0x0D, 0x0A, 0x3D, 0x21, 0x0D, 0x0A, 0x3D, 0x0D, 0x0A, 0x0D, 0x0D, 0x0A,
-                                  0x3D, 0x21, 'A',  'Q',  0x0D, 0x0A, 0x3D, 0x21, 0x0D};
+         [&](JvtContainerEncodingType e, long& winner, Bytes& payload)
+         {
+             const Bytes noise = {0x0D, 0x0A, 0x3D, 0x21, 0x0D, 0x0A, 0x3D, 0x0D, 0x0A, 0x0D, 0x0D,
+                                  0x0A, 0x3D, 0x21, 'A',  'Q',  0x0D, 0x0A, 0x3D, 0x21, 0x0D};
              Bytes tagged;
              for (int i = 0; i < 20; ++i)
                  tagged = concat({tagged, noise, Bytes(static_cast<size_t>(i), 'x')});
@@ -498,19 +519,22 @@ TEST_F(JvtContainer, ScanFindsTheLastValidContainerAtEveryReadSize)
              return concat({tagged, first, noise, c(p2, e), noise, Bytes{0x0D, 0x0A, 0x3D}});
          }},
         {"no container",
-         [&](JvtContainerEncodingType, long& winner, Bytes& payload) {
+         [&](JvtContainerEncodingType, long& winner, Bytes& payload)
+         {
              winner = -1;
              payload.clear();
              return concat({prefix, middle});
          }},
         {"content ending in a truncated container",
-         [&](JvtContainerEncodingType e, long& winner, Bytes&) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes&)
+         {
              winner = -1;
              const Bytes whole = c(p2, e);
              return concat({prefix, Bytes(whole.begin(), whole.end() - 2)});
          }},
         {"only a damaged container",
-         [&](JvtContainerEncodingType e, long& winner, Bytes&) {
+         [&](JvtContainerEncodingType e, long& winner, Bytes&)
+         {
              winner = -1;
              Bytes out = c(p2, e);
              out[21] ^= 0x40;
@@ -627,7 +651,8 @@ TEST_F(JvtContainer, LargestPayloadAtEveryReadSize)
     }
 }
 
-namespace {
+namespace
+{
 
 // The start tag and header text of a candidate declaring |size| payload
 // bytes with |checksum|.
@@ -676,8 +701,7 @@ void writeFalseCandidates(Bytes& stream, size_t at, size_t count, size_t footer,
 void makeValid(Bytes& stream, size_t p, size_t footer, uint8_t encoding)
 {
     const size_t stored = footer - (p + 20);
-    const uint32_t crc =
-        static_cast<uint32_t>(crc32(0, stream.data() + p + 20, static_cast<uInt>(stored)));
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, stream.data() + p + 20, static_cast<uInt>(stored)));
     const Bytes head = candidateHead(encoding, static_cast<uint32_t>(encoding ? stored / 4 * 3 : stored), crc);
     std::copy(head.begin(), head.end(), stream.begin() + static_cast<long>(p));
 }
@@ -695,12 +719,13 @@ TEST_F(JvtContainer, FalseCandidatesEndingOnOneFooter)
 {
     constexpr size_t kPrefix = 1000;
     constexpr size_t kCount = 20000;  // a region of 480,000 bytes
-    struct {
+    struct
+    {
         const char* name;
         uint8_t encoding;
-        long valid;             // the candidate given its right checksum (-1: none)
-        bool containerAfter;    // a real container after the footer
-        bool firstPastTheEnd;   // a candidate before the region reaching past the end
+        long valid;            // the candidate given its right checksum (-1: none)
+        bool containerAfter;   // a real container after the footer
+        bool firstPastTheEnd;  // a candidate before the region reaching past the end
     } kCases[] = {
         // None valid: the container after them.
         {"all false, binary", 0, -1, true, false},
@@ -810,7 +835,8 @@ TEST_F(JvtContainer, ScanArguments)
     ASSERT_EQ(JvtCreateHasher(jvtGost3411_2012_256, &hasher), jvtOk);
     uint8_t hash[32];
     uint32_t size = 0;
-    struct {
+    struct
+    {
         const char* name;
         JvtReaderCallback callback;
         void* context;
@@ -837,14 +863,14 @@ TEST_F(JvtContainer, ScanArguments)
     }
     EXPECT_EQ(source.reads, 0u);
     // A hasher alone is enough; one that is finalised is refused.
-    EXPECT_EQ(JvtHashStreamFindSignatureContainer(Source::read, &source, 16, nullptr, nullptr, nullptr, nullptr,
-                                                  hasher, nullptr, hash),
+    EXPECT_EQ(JvtHashStreamFindSignatureContainer(Source::read, &source, 16, nullptr, nullptr, nullptr, nullptr, hasher,
+                                                  nullptr, hash),
               jvtOk);
     EXPECT_EQ(Bytes(hash, hash + 32), digest(stream));
     source = Source{};
     source.data = &stream;
-    EXPECT_EQ(JvtHashStreamFindSignatureContainer(Source::read, &source, 16, nullptr, nullptr, nullptr, nullptr,
-                                                  hasher, nullptr, hash),
+    EXPECT_EQ(JvtHashStreamFindSignatureContainer(Source::read, &source, 16, nullptr, nullptr, nullptr, nullptr, hasher,
+                                                  nullptr, hash),
               jvtErrInvalidState);
     JvtDeleteHasher(hasher);
 
@@ -864,7 +890,8 @@ TEST_F(JvtContainer, ScanArguments)
 TEST_F(JvtContainer, ReadFailuresReportNothing)
 {
     const Bytes stream = concat({container(pattern(50, 1), JvtContainerEncodingBinary), pattern(100, 2)});
-    struct {
+    struct
+    {
         const char* name;
         size_t failAtRead;
         uint32_t overReport;
@@ -901,11 +928,13 @@ TEST_F(JvtContainer, ReadFailuresReportNothing)
     }
 }
 
-namespace {
+namespace
+{
 
 // A hasher whose digest is a byte count and whose operations fail on
 // demand, for the scan's failure paths.
-struct FakeHasher {
+struct FakeHasher
+{
     JvtHasherObject base;
     uint32_t count;
     int failUpdateAt;  // the n-th update fails (-1: never)
@@ -967,9 +996,10 @@ const JvtHasherVtbl kFakeVtbl = {fakeId, fakeSize, fakeUpdate, fakeFinal, fakeRe
 // leak checker sees the saved container released).
 TEST_F(JvtContainer, HasherFailuresEndTheScan)
 {
-    const Bytes stream = concat({pattern(30, 1), container(pattern(50, 1), JvtContainerEncodingBinary),
-                                 pattern(100, 2), container(pattern(9, 3), JvtContainerEncodingBase64)});
-    struct {
+    const Bytes stream = concat({pattern(30, 1), container(pattern(50, 1), JvtContainerEncodingBinary), pattern(100, 2),
+                                 container(pattern(9, 3), JvtContainerEncodingBase64)});
+    struct
+    {
         const char* name;
         int failUpdateAt;
         bool failClone, failFinal, failFinalOfClone;

@@ -10,7 +10,8 @@
 
 #include <cstddef>
 
-namespace {
+namespace
+{
 
 namespace cb = nvs::certbuilder;
 using nvs::testsigner::SigningKey;

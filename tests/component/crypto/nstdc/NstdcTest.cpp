@@ -39,14 +39,16 @@ TEST(NstdcConcurrency, CounterLosesNoStep)
     constexpr int kSteps = 100000;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; t++)
-        threads.emplace_back([&counter, t] {
-            for (int i = 0; i < kSteps; i++)
+        threads.emplace_back(
+            [&counter, t]
             {
-                NstdcAtomicInc(&counter);
-                if (t % 2 == 1)
-                    NstdcAtomicDec(&counter);
-            }
-        });
+                for (int i = 0; i < kSteps; i++)
+                {
+                    NstdcAtomicInc(&counter);
+                    if (t % 2 == 1)
+                        NstdcAtomicDec(&counter);
+                }
+            });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(NstdcAtomicRead(&counter), kThreads / 2 * kSteps);

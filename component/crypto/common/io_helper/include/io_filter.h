@@ -11,9 +11,12 @@
 #include "urx_interfaces.h"
 #include "vector_t.h"
 
-namespace crypto {
-namespace io_helper {
-namespace io_filter {
+namespace crypto
+{
+namespace io_helper
+{
+namespace io_filter
+{
 
 // Area: |size| bytes from |begin| read as |value|.
 struct Area
@@ -64,9 +67,8 @@ bool IsIntervalsArraySorted(const Intervals& intervals);
 
 // FindFirstIntersectedInterval: the first interval overlapping the bytes
 // [first, last], or none.
-urx::optional_t<Interval> FindFirstIntersectedInterval(const Intervals& sortedIntervals, uint64_t first,
-                                                       uint64_t last);
+urx::optional_t<Interval> FindFirstIntersectedInterval(const Intervals& sortedIntervals, uint64_t first, uint64_t last);
 
-} // namespace io_filter
-} // namespace io_helper
-} // namespace crypto
+}  // namespace io_filter
+}  // namespace io_helper
+}  // namespace crypto

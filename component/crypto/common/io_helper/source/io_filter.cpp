@@ -7,11 +7,15 @@
 #include "urx_object.h"
 #include "urx_trace.h"
 
-namespace crypto {
-namespace io_helper {
-namespace io_filter {
+namespace crypto
+{
+namespace io_helper
+{
+namespace io_filter
+{
 
-namespace {
+namespace
+{
 
 using urx::legacy_exception_details::Catapult;
 
@@ -119,7 +123,7 @@ private:
     urx::optional_t<Interval> m_boundBox;
 };
 
-} // namespace
+}  // namespace
 
 Intervals MakeSortedIntervalsArray(const Areas& areas)
 {
@@ -144,8 +148,8 @@ Intervals MakeSortedIntervalsArray(const Areas& areas)
             if (current.last() >= fresh.begin())
                 Catapult<void>::Loose(URX_SOURCE_LOCATION(), "Intersected areas: area i=", uint64_t(i),
                                       ", {begin=", area.begin, ", size=", area.size,
-                                      "} is intersected with area {begin=", current.begin(), ", size=",
-                                      current.size(), "}");
+                                      "} is intersected with area {begin=", current.begin(), ", size=", current.size(),
+                                      "}");
         }
         sorted.push_back(fresh);
         std::rotate(sorted.begin() + at, sorted.end() - 1, sorted.end());
@@ -172,8 +176,7 @@ bool IsIntervalsArraySorted(const Intervals& intervals)
     return true;
 }
 
-urx::optional_t<Interval> FindFirstIntersectedInterval(const Intervals& sortedIntervals, uint64_t first,
-                                                       uint64_t last)
+urx::optional_t<Interval> FindFirstIntersectedInterval(const Intervals& sortedIntervals, uint64_t first, uint64_t last)
 {
     for (const Interval& interval : sortedIntervals)
     {
@@ -199,6 +202,6 @@ urx::intrusive_ptr<urx::IIO> CreateReadOnlyIoWithExcludedAreas(urx::intrusive_pt
     return result;
 }
 
-} // namespace io_filter
-} // namespace io_helper
-} // namespace crypto
+}  // namespace io_filter
+}  // namespace io_helper
+}  // namespace crypto

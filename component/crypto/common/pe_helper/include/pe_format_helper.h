@@ -13,8 +13,10 @@
 #include "urx_trace.h"
 #include "vector_t.h"
 
-namespace crypto {
-namespace pe_format_helper {
+namespace crypto
+{
+namespace pe_format_helper
+{
 
 enum class FileFormatType : uint32_t
 {
@@ -84,9 +86,10 @@ private:
     uint8_t m_previousByte = 0;
 };
 
-} // namespace pe_format_helper
+}  // namespace pe_format_helper
 
-namespace util {
+namespace util
+{
 
 class IoHelper
 {
@@ -97,5 +100,5 @@ public:
     static urx::result_t LoadBuffer(urx::IIO* io, urx::file_pos_t begin, urx::file_size_t size, void* buffer);
 };
 
-} // namespace util
-} // namespace crypto
+}  // namespace util
+}  // namespace crypto

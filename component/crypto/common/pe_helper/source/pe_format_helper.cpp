@@ -16,10 +16,13 @@
 #include "io_filter.h"
 #include "prefix_tracer.h"
 
-namespace crypto {
-namespace pe_format_helper {
+namespace crypto
+{
+namespace pe_format_helper
+{
 
-namespace {
+namespace
+{
 
 using trace::detail::Hex;
 using urx::legacy_exception_details::Catapult;
@@ -69,7 +72,7 @@ void Store(urx::IIO* io, urx::file_pos_t at, const void* data, uint32_t size)
         Catapult<int>::Loose(URX_SOURCE_LOCATION(), urx::result_code::eUnexpected);
 }
 
-} // namespace
+}  // namespace
 
 urx::intrusive_ptr<urx::ITracer> CreatePrefixTracer(urx::intrusive_ptr<urx::ITracer> tracer)
 {
@@ -320,9 +323,10 @@ uint32_t PeCheckSumCalculator::TakeChecksum()
     return result;
 }
 
-} // namespace pe_format_helper
+}  // namespace pe_format_helper
 
-namespace util {
+namespace util
+{
 
 urx::result_t IoHelper::LoadBuffer(urx::IIO* io, urx::file_pos_t begin, urx::file_size_t size, void* buffer)
 {
@@ -353,5 +357,5 @@ urx::result_t IoHelper::LoadBuffer(urx::IIO* io, urx::file_pos_t begin, urx::fil
     return urx::result_code::sOk;
 }
 
-} // namespace util
-} // namespace crypto
+}  // namespace util
+}  // namespace crypto

@@ -27,7 +27,8 @@ static void StoreAddReference(const JvtCertificateStore* store)
 static void StoreReleaseReference(const JvtCertificateStore* store)
 {
     CertificateStoreImpl* self = (CertificateStoreImpl*)store;
-    if (NstdcAtomicDec(&self->refs) == 0) {
+    if (NstdcAtomicDec(&self->refs) == 0)
+    {
         ParsedCertificateArray_Destroy(self->certs, self->certsCount);
         NstdcFree(self);
     }
@@ -43,7 +44,7 @@ static int HasKeyId(const AsndParsedCertificate* cert, const uint8_t* keyId, siz
 }
 
 static const JvtParsedCertificate* StoreFindCertificateByKeyId(const JvtCertificateStore* store, const uint8_t* keyId,
-                                                              size_t keyIdSize)
+                                                               size_t keyIdSize)
 {
     const CertificateStoreImpl* self = (const CertificateStoreImpl*)store;
     if (self == NULL || (keyId == NULL && keyIdSize != 0))

@@ -26,10 +26,9 @@ JvtResult JvtCreateVerifierWithOptionalCrls(const JvtTrustedRoot* rootsWithRequi
     JvtSignatureVerificationResultHandler* base = JvtSignatureVerificationResultHandlerImpl_CastToBasePtr(&handler);
 
     const JvtRevocationChecker* checker = NULL;
-    JvtResult result = JvtCreateRevocationChecker(rootsWithRequiredCrls, rootsWithRequiredCrlsCount,
-                                                  rootsWithOptionalCrls, rootsWithOptionalCrlsCount, 0,
-                                                  revocationDatabaseContainer, revocationDatabaseContainerSize, base,
-                                                  &checker);
+    JvtResult result = JvtCreateRevocationChecker(
+        rootsWithRequiredCrls, rootsWithRequiredCrlsCount, rootsWithOptionalCrls, rootsWithOptionalCrlsCount, 0,
+        revocationDatabaseContainer, revocationDatabaseContainerSize, base, &checker);
     if (result >= 0)
     {
         size_t total = rootsWithRequiredCrlsCount + rootsWithOptionalCrlsCount;

@@ -373,8 +373,8 @@ static JvtResult hash_piece(JvtFormatAwareContentHandler* h, const uint8_t* data
             const file_size_t before = h->ranges[index].begin - pos;
             if (before < length)
                 length = (size_t)before;
-            result = hash_content(h, index == 0 ? FachHashingPositionBefore : FachHashingPositionInside, data, data,
-                                  length);
+            result =
+                hash_content(h, index == 0 ? FachHashingPositionBefore : FachHashingPositionInside, data, data, length);
         }
         else
         {
@@ -422,8 +422,7 @@ JvtResult JvtFormatAwareContentHandler_Create(JvtHashAlgorithmId hashAlgoritm,
 {
     if (newHandler == NULL)
         return jvtErrInvalidArgument;
-    JvtFormatAwareContentHandler* h =
-        (JvtFormatAwareContentHandler*)NstdcAlloc(sizeof(JvtFormatAwareContentHandler));
+    JvtFormatAwareContentHandler* h = (JvtFormatAwareContentHandler*)NstdcAlloc(sizeof(JvtFormatAwareContentHandler));
     if (h == NULL)
         return jvtErrBadAlloc;
     memset(h, 0, sizeof(*h));
@@ -440,8 +439,7 @@ JvtResult JvtFormatAwareContentHandler_Create(JvtHashAlgorithmId hashAlgoritm,
     return jvtOk;
 }
 
-JvtResult JvtFormatAwareContentHandler_Update(JvtFormatAwareContentHandler* handler, const void* data,
-                                              size_t dataSize)
+JvtResult JvtFormatAwareContentHandler_Update(JvtFormatAwareContentHandler* handler, const void* data, size_t dataSize)
 {
     if (handler == NULL || (data == NULL && dataSize != 0))
         return jvtErrInvalidArgument;
@@ -619,11 +617,13 @@ static void FormatAwareHasher_DestroyHasher(JvtHasher* hasher)
     NstdcFree(self);
 }
 
-static const JvtHasherVtbl jvtFormatAwareHasherVtbl = {
-    FormatAwareHasher_GetHashAlgorithmIdentifier, FormatAwareHasher_GetHashSize,
-    FormatAwareHasher_UpdateHash,                 FormatAwareHasher_GetFinalHash,
-    FormatAwareHasher_ResetHasher,                FormatAwareHasher_CloneHasher,
-    FormatAwareHasher_DestroyHasher};
+static const JvtHasherVtbl jvtFormatAwareHasherVtbl = {FormatAwareHasher_GetHashAlgorithmIdentifier,
+                                                       FormatAwareHasher_GetHashSize,
+                                                       FormatAwareHasher_UpdateHash,
+                                                       FormatAwareHasher_GetFinalHash,
+                                                       FormatAwareHasher_ResetHasher,
+                                                       FormatAwareHasher_CloneHasher,
+                                                       FormatAwareHasher_DestroyHasher};
 
 static JvtResult wrap_handler(JvtFormatAwareContentHandler* handler, int readyToUpdate, JvtHasher** outHasher)
 {

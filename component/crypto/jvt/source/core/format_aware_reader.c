@@ -68,8 +68,8 @@ static const JvtFormatAwareReaderBaseVtbl callbackReaderVtbl = {CallbackInternal
 /* One read from the source. A source that claims more bytes than it was
  * given room for has written past the buffer or lies about it; either way
  * its data cannot be used. */
-static JvtResult read_source(JvtFormatAwareReaderBase* reader, file_pos_t offset, uint8_t* buffer,
-                             uint32_t bufferSize, uint32_t* bytesRead)
+static JvtResult read_source(JvtFormatAwareReaderBase* reader, file_pos_t offset, uint8_t* buffer, uint32_t bufferSize,
+                             uint32_t* bytesRead)
 {
     uint32_t count = 0;
     const JvtResult result = reader->vtbl->InternalRead(reader, offset, buffer, bufferSize, &count);
@@ -118,8 +118,8 @@ static uint32_t le32(const uint8_t* p)
 enum
 {
     DosHeaderSize = 64,
-    DosMagicOffset = 0,     /* e_magic "MZ" */
-    DosRelocOffset = 24,    /* e_lfarlc */
+    DosMagicOffset = 0,      /* e_magic "MZ" */
+    DosRelocOffset = 24,     /* e_lfarlc */
     DosNewHeaderOffset = 60, /* e_lfanew, signed 32-bit */
     NtHeaders32Size = 248,
     NtHeaders64Size = 264,
@@ -285,8 +285,8 @@ static JvtResult finish_reader(JvtFormatAwareReaderBase* probe, size_t readerSiz
 }
 
 JvtResult JvtCreateFormatAwareReaderFromBuffer(const uint8_t* bufferData, size_t bufferSize,
-                                               JvtReaderCallback* outReaderCallbackFunction,
-                                               void** outCallbackContext, JvtFileFormat* outFileFormat)
+                                               JvtReaderCallback* outReaderCallbackFunction, void** outCallbackContext,
+                                               JvtFileFormat* outFileFormat)
 {
     if ((bufferData == NULL && bufferSize != 0) || outReaderCallbackFunction == NULL || outCallbackContext == NULL)
         return jvtErrInvalidArgument;
@@ -298,11 +298,10 @@ JvtResult JvtCreateFormatAwareReaderFromCallback(JvtReaderCallback readerCallbac
                                                  JvtReaderCallback* outReaderCallbackFunction,
                                                  void** outCallbackContext, JvtFileFormat* outFileFormat)
 {
-    if (readerCallbackFunction == NULL || callbackContext == NULL || outReaderCallbackFunction == NULL
-        || outCallbackContext == NULL)
+    if (readerCallbackFunction == NULL || callbackContext == NULL || outReaderCallbackFunction == NULL ||
+        outCallbackContext == NULL)
         return jvtErrInvalidArgument;
-    JvtFormatAwareReaderFromCallback probe = {{&callbackReaderVtbl, NULL, 0}, readerCallbackFunction,
-                                              callbackContext};
+    JvtFormatAwareReaderFromCallback probe = {{&callbackReaderVtbl, NULL, 0}, readerCallbackFunction, callbackContext};
     return finish_reader(&probe.base, sizeof(probe), outReaderCallbackFunction, outCallbackContext, outFileFormat);
 }
 

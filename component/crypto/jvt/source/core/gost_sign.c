@@ -44,8 +44,8 @@ JvtResult JvtCryptoPro_CheckSign(JvtSignatureAlgorithmId signatureAlgorithm, con
         return jvtErrBadAlloc;
 
     GOST_R34_10_HANDLE handle = NULL;
-    if (Gost_R34_10_2012_init(context, &size, curve, 0, &handle) != GOST_OK
-        || Gost_R34_10_2012_set_public_key(handle, publicKey, publicKeySize) != GOST_OK)
+    if (Gost_R34_10_2012_init(context, &size, curve, 0, &handle) != GOST_OK ||
+        Gost_R34_10_2012_set_public_key(handle, publicKey, publicKeySize) != GOST_OK)
     {
         Gost_R34_10_2012_clear(handle);
         NstdcFree(context);
@@ -62,8 +62,8 @@ JvtResult JvtCryptoPro_CheckSign(JvtSignatureAlgorithmId signatureAlgorithm, con
 JvtResult JvtCheckSign(JvtSignatureAlgorithmId signatureAlgorithm, const uint8_t* sign, size_t signSize,
                        const uint8_t* hash, size_t hashSize, const uint8_t* publicKey, size_t publicKeySize)
 {
-    if (sign == NULL || signSize == 0 || hash == NULL || hashSize == 0 || publicKey == NULL || publicKeySize == 0
-        || !JvtIsGost2012SignatureAlgorithm(signatureAlgorithm))
+    if (sign == NULL || signSize == 0 || hash == NULL || hashSize == 0 || publicKey == NULL || publicKeySize == 0 ||
+        !JvtIsGost2012SignatureAlgorithm(signatureAlgorithm))
         return jvtErrInvalidArgument;
 
     /* The stored value is s || r big-endian; the component takes r || s
@@ -89,8 +89,7 @@ JvtResult JvtCheckGost2012CertificateSign(const AsndParsedCertificate* parentCer
     CBS paramSet;
     CBS digestParamSet;
     if (AsndParsePublicKeyParametersForGost2012(parent->subjectPublicKeyAlgorithm.algorithmParameters, &paramSet,
-                                                &digestParamSet)
-        != asndErrOk)
+                                                &digestParamSet) != asndErrOk)
         return jvtErrInvalidFormat;
     AsndAlgorithmIdentifier digestAlgorithm = AsndAlgorithmIdentifierMakeEmpty();
     if (CBS_len(&digestParamSet) != 0)
@@ -143,8 +142,8 @@ JvtResult JvtIsValidGost2012RootCertificate(const AsndParsedCertificate* certifi
         return jvtErrInvalidArgument;
     const AsndParsedTbsCertificate* tbs = &certificate->parsedTbsCertificate;
     const AsndParsedExtensions* extensions = &tbs->parsedExtensions;
-    if (AsndIsEqualCbs(&tbs->issuer, &tbs->subject) != asndErrOk || !extensions->isSubjectKeyIdentifierSet
-        || !extensions->isBasicConstraintsSet || !extensions->basicConstraints.isCa)
+    if (AsndIsEqualCbs(&tbs->issuer, &tbs->subject) != asndErrOk || !extensions->isSubjectKeyIdentifierSet ||
+        !extensions->isBasicConstraintsSet || !extensions->basicConstraints.isCa)
         return jvtErrInvalidValue;
     return JvtCheckGost2012CertificateSign(certificate, certificate);
 }

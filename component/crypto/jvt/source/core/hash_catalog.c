@@ -31,8 +31,8 @@ static void DestroyPiece(void* item)
     NstdcFree(piece);
 }
 
-static JvtResult ReadStreamToBuffer(JvtReaderCallback readerCallbackFunction, void* callbackContext,
-                                    uint8_t** outData, size_t* outSize)
+static JvtResult ReadStreamToBuffer(JvtReaderCallback readerCallbackFunction, void* callbackContext, uint8_t** outData,
+                                    size_t* outSize)
 {
     uint8_t* scratch = (uint8_t*)NstdcAlloc(CatalogReadSize);
     if (scratch == NULL)
@@ -277,9 +277,8 @@ static JvtResult VerifyWithController(JvtVerifier* verifier, JvtParsedSignedData
                                       JvtAdvancedVerificationController** outController)
 {
     JvtAdvancedVerificationController* controller = NULL;
-    JvtResult result = JvtAdvancedVerificationController_Create(verifier->hashAlgorithm,
-                                                                jvtCertificateChainUsageCodeSigning, verifier, handler,
-                                                                &controller);
+    JvtResult result = JvtAdvancedVerificationController_Create(
+        verifier->hashAlgorithm, jvtCertificateChainUsageCodeSigning, verifier, handler, &controller);
     if (result < 0)
         return result;
     JvtVerificationControllerInterface* base = JvtAdvancedVerificationController_CastToBasePtr(controller);

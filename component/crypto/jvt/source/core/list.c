@@ -10,171 +10,171 @@
  * |I|; RELEASE_ITEM(list, item) is called for each element that goes.
  */
 #define JVT_LIST_DEFINE(P, E, I, RELEASE_ITEM)                                                                         \
-    /* Allocates the list and its sentinel, in that order; on failure nothing                                        \
-     * is kept. */                                                                                                    \
-    static P* P##New(void)                                                                                            \
-    {                                                                                                                 \
-        P* created = (P*)NstdcAlloc(sizeof(P));                                                                       \
-        if (created == NULL)                                                                                          \
-            return NULL;                                                                                              \
-        E* sentinel = (E*)NstdcAlloc(sizeof(E));                                                                      \
-        if (sentinel == NULL)                                                                                         \
-        {                                                                                                             \
-            NstdcFree(created);                                                                                       \
-            return NULL;                                                                                              \
-        }                                                                                                             \
-        sentinel->item = 0;                                                                                           \
-        sentinel->prev = sentinel;                                                                                    \
-        sentinel->next = sentinel;                                                                                    \
-        created->size = 0;                                                                                            \
-        created->head = sentinel;                                                                                     \
-        return created;                                                                                               \
-    }                                                                                                                 \
-                                                                                                                      \
-    static void P##ReleaseElement(P* list, E* element)                                                                \
-    {                                                                                                                 \
-        RELEASE_ITEM(list, element->item);                                                                            \
-        NstdcFree(element);                                                                                           \
-    }                                                                                                                 \
-                                                                                                                      \
-    void P##Clear(P* list)                                                                                            \
-    {                                                                                                                 \
-        if (list == NULL)                                                                                             \
-            return;                                                                                                   \
-        E* sentinel = list->head;                                                                                     \
-        E* element = sentinel->next;                                                                                  \
-        /* Unlink first: a destroy function that looks at the list sees it                                          \
-         * empty, never half-freed. */                                                                                \
-        sentinel->next = sentinel;                                                                                    \
-        sentinel->prev = sentinel;                                                                                    \
-        list->size = 0;                                                                                               \
-        while (element != sentinel)                                                                                   \
-        {                                                                                                             \
-            E* next = element->next;                                                                                  \
-            P##ReleaseElement(list, element);                                                                         \
-            element = next;                                                                                           \
-        }                                                                                                             \
-    }                                                                                                                 \
-                                                                                                                      \
-    void P##Destroy(P* list)                                                                                          \
-    {                                                                                                                 \
-        if (list == NULL)                                                                                             \
-            return;                                                                                                   \
-        P##Clear(list);                                                                                               \
-        NstdcFree(list->head);                                                                                        \
-        NstdcFree(list);                                                                                              \
-    }                                                                                                                 \
-                                                                                                                      \
-    size_t P##GetSize(const P* list)                                                                                  \
-    {                                                                                                                 \
-        return list->size;                                                                                            \
-    }                                                                                                                 \
-                                                                                                                      \
-    P##Iterator P##GetBegin(const P* list)                                                                            \
-    {                                                                                                                 \
-        return list->head->next;                                                                                      \
-    }                                                                                                                 \
-                                                                                                                      \
-    P##Iterator P##GetEnd(const P* list)                                                                              \
-    {                                                                                                                 \
-        return list->head;                                                                                            \
-    }                                                                                                                 \
-                                                                                                                      \
-    P##Iterator P##IteratorGetNext(P##Iterator it)                                                                    \
-    {                                                                                                                 \
-        return it->next;                                                                                              \
-    }                                                                                                                 \
-                                                                                                                      \
-    P##Iterator P##IteratorGetPrev(P##Iterator it)                                                                    \
-    {                                                                                                                 \
-        return it->prev;                                                                                              \
-    }                                                                                                                 \
-                                                                                                                      \
-    I P##IteratorGetItem(P##Iterator it)                                                                              \
-    {                                                                                                                 \
-        return it->item;                                                                                              \
-    }                                                                                                                 \
-                                                                                                                      \
-    I P##GetFront(const P* list)                                                                                      \
-    {                                                                                                                 \
-        return list->head->next->item;                                                                                \
-    }                                                                                                                 \
-                                                                                                                      \
-    I P##GetBack(const P* list)                                                                                       \
-    {                                                                                                                 \
-        return list->head->prev->item;                                                                                \
-    }                                                                                                                 \
-                                                                                                                      \
-    JvtResult P##Insert(P* list, P##Iterator pos, I item)                                                             \
-    {                                                                                                                 \
-        E* element = (E*)NstdcAlloc(sizeof(E));                                                                       \
-        if (element == NULL)                                                                                          \
-            return jvtErrBadAlloc;                                                                                    \
-        element->item = item;                                                                                         \
-        element->next = pos;                                                                                          \
-        element->prev = pos->prev;                                                                                    \
-        pos->prev->next = element;                                                                                    \
-        pos->prev = element;                                                                                          \
-        ++list->size;                                                                                                 \
-        return jvtOk;                                                                                                 \
-    }                                                                                                                 \
-                                                                                                                      \
-    void P##Erase(P* list, P##Iterator pos)                                                                           \
-    {                                                                                                                 \
-        /* The sentinel is never erased: that would leave no list behind. */                                         \
-        if (pos == list->head)                                                                                        \
-            return;                                                                                                   \
-        pos->prev->next = pos->next;                                                                                  \
-        pos->next->prev = pos->prev;                                                                                  \
-        --list->size;                                                                                                 \
-        P##ReleaseElement(list, pos);                                                                                 \
-    }                                                                                                                 \
-                                                                                                                      \
-    JvtResult P##PushBack(P* list, I item)                                                                            \
-    {                                                                                                                 \
-        return P##Insert(list, list->head, item);                                                                     \
-    }                                                                                                                 \
-                                                                                                                      \
-    JvtResult P##PushFront(P* list, I item)                                                                           \
-    {                                                                                                                 \
-        return P##Insert(list, list->head->next, item);                                                               \
-    }                                                                                                                 \
-                                                                                                                      \
-    void P##PopBack(P* list)                                                                                          \
-    {                                                                                                                 \
-        P##Erase(list, list->head->prev);                                                                             \
-    }                                                                                                                 \
-                                                                                                                      \
-    void P##PopFront(P* list)                                                                                         \
-    {                                                                                                                 \
-        P##Erase(list, list->head->next);                                                                             \
-    }                                                                                                                 \
-                                                                                                                      \
-    void P##Splice(P* list, P##Iterator pos, P* another)                                                              \
-    {                                                                                                                 \
-        if (list == another || another->size == 0)                                                                    \
-            return;                                                                                                   \
-        E* first = another->head->next;                                                                               \
-        E* last = another->head->prev;                                                                                \
-        another->head->next = another->head;                                                                          \
-        another->head->prev = another->head;                                                                          \
-                                                                                                                      \
-        first->prev = pos->prev;                                                                                      \
-        pos->prev->next = first;                                                                                      \
-        last->next = pos;                                                                                             \
-        pos->prev = last;                                                                                             \
-                                                                                                                      \
-        list->size += another->size;                                                                                  \
-        another->size = 0;                                                                                            \
+    /* Allocates the list and its sentinel, in that order; on failure nothing                                          \
+     * is kept. */                                                                                                     \
+    static P* P##New(void)                                                                                             \
+    {                                                                                                                  \
+        P* created = (P*)NstdcAlloc(sizeof(P));                                                                        \
+        if (created == NULL)                                                                                           \
+            return NULL;                                                                                               \
+        E* sentinel = (E*)NstdcAlloc(sizeof(E));                                                                       \
+        if (sentinel == NULL)                                                                                          \
+        {                                                                                                              \
+            NstdcFree(created);                                                                                        \
+            return NULL;                                                                                               \
+        }                                                                                                              \
+        sentinel->item = 0;                                                                                            \
+        sentinel->prev = sentinel;                                                                                     \
+        sentinel->next = sentinel;                                                                                     \
+        created->size = 0;                                                                                             \
+        created->head = sentinel;                                                                                      \
+        return created;                                                                                                \
+    }                                                                                                                  \
+                                                                                                                       \
+    static void P##ReleaseElement(P* list, E* element)                                                                 \
+    {                                                                                                                  \
+        RELEASE_ITEM(list, element->item);                                                                             \
+        NstdcFree(element);                                                                                            \
+    }                                                                                                                  \
+                                                                                                                       \
+    void P##Clear(P* list)                                                                                             \
+    {                                                                                                                  \
+        if (list == NULL)                                                                                              \
+            return;                                                                                                    \
+        E* sentinel = list->head;                                                                                      \
+        E* element = sentinel->next;                                                                                   \
+        /* Unlink first: a destroy function that looks at the list sees it                                             \
+         * empty, never half-freed. */                                                                                 \
+        sentinel->next = sentinel;                                                                                     \
+        sentinel->prev = sentinel;                                                                                     \
+        list->size = 0;                                                                                                \
+        while (element != sentinel)                                                                                    \
+        {                                                                                                              \
+            E* next = element->next;                                                                                   \
+            P##ReleaseElement(list, element);                                                                          \
+            element = next;                                                                                            \
+        }                                                                                                              \
+    }                                                                                                                  \
+                                                                                                                       \
+    void P##Destroy(P* list)                                                                                           \
+    {                                                                                                                  \
+        if (list == NULL)                                                                                              \
+            return;                                                                                                    \
+        P##Clear(list);                                                                                                \
+        NstdcFree(list->head);                                                                                         \
+        NstdcFree(list);                                                                                               \
+    }                                                                                                                  \
+                                                                                                                       \
+    size_t P##GetSize(const P* list)                                                                                   \
+    {                                                                                                                  \
+        return list->size;                                                                                             \
+    }                                                                                                                  \
+                                                                                                                       \
+    P##Iterator P##GetBegin(const P* list)                                                                             \
+    {                                                                                                                  \
+        return list->head->next;                                                                                       \
+    }                                                                                                                  \
+                                                                                                                       \
+    P##Iterator P##GetEnd(const P* list)                                                                               \
+    {                                                                                                                  \
+        return list->head;                                                                                             \
+    }                                                                                                                  \
+                                                                                                                       \
+    P##Iterator P##IteratorGetNext(P##Iterator it)                                                                     \
+    {                                                                                                                  \
+        return it->next;                                                                                               \
+    }                                                                                                                  \
+                                                                                                                       \
+    P##Iterator P##IteratorGetPrev(P##Iterator it)                                                                     \
+    {                                                                                                                  \
+        return it->prev;                                                                                               \
+    }                                                                                                                  \
+                                                                                                                       \
+    I P##IteratorGetItem(P##Iterator it)                                                                               \
+    {                                                                                                                  \
+        return it->item;                                                                                               \
+    }                                                                                                                  \
+                                                                                                                       \
+    I P##GetFront(const P* list)                                                                                       \
+    {                                                                                                                  \
+        return list->head->next->item;                                                                                 \
+    }                                                                                                                  \
+                                                                                                                       \
+    I P##GetBack(const P* list)                                                                                        \
+    {                                                                                                                  \
+        return list->head->prev->item;                                                                                 \
+    }                                                                                                                  \
+                                                                                                                       \
+    JvtResult P##Insert(P* list, P##Iterator pos, I item)                                                              \
+    {                                                                                                                  \
+        E* element = (E*)NstdcAlloc(sizeof(E));                                                                        \
+        if (element == NULL)                                                                                           \
+            return jvtErrBadAlloc;                                                                                     \
+        element->item = item;                                                                                          \
+        element->next = pos;                                                                                           \
+        element->prev = pos->prev;                                                                                     \
+        pos->prev->next = element;                                                                                     \
+        pos->prev = element;                                                                                           \
+        ++list->size;                                                                                                  \
+        return jvtOk;                                                                                                  \
+    }                                                                                                                  \
+                                                                                                                       \
+    void P##Erase(P* list, P##Iterator pos)                                                                            \
+    {                                                                                                                  \
+        /* The sentinel is never erased: that would leave no list behind. */                                           \
+        if (pos == list->head)                                                                                         \
+            return;                                                                                                    \
+        pos->prev->next = pos->next;                                                                                   \
+        pos->next->prev = pos->prev;                                                                                   \
+        --list->size;                                                                                                  \
+        P##ReleaseElement(list, pos);                                                                                  \
+    }                                                                                                                  \
+                                                                                                                       \
+    JvtResult P##PushBack(P* list, I item)                                                                             \
+    {                                                                                                                  \
+        return P##Insert(list, list->head, item);                                                                      \
+    }                                                                                                                  \
+                                                                                                                       \
+    JvtResult P##PushFront(P* list, I item)                                                                            \
+    {                                                                                                                  \
+        return P##Insert(list, list->head->next, item);                                                                \
+    }                                                                                                                  \
+                                                                                                                       \
+    void P##PopBack(P* list)                                                                                           \
+    {                                                                                                                  \
+        P##Erase(list, list->head->prev);                                                                              \
+    }                                                                                                                  \
+                                                                                                                       \
+    void P##PopFront(P* list)                                                                                          \
+    {                                                                                                                  \
+        P##Erase(list, list->head->next);                                                                              \
+    }                                                                                                                  \
+                                                                                                                       \
+    void P##Splice(P* list, P##Iterator pos, P* another)                                                               \
+    {                                                                                                                  \
+        if (list == another || another->size == 0)                                                                     \
+            return;                                                                                                    \
+        E* first = another->head->next;                                                                                \
+        E* last = another->head->prev;                                                                                 \
+        another->head->next = another->head;                                                                           \
+        another->head->prev = another->head;                                                                           \
+                                                                                                                       \
+        first->prev = pos->prev;                                                                                       \
+        pos->prev->next = first;                                                                                       \
+        last->next = pos;                                                                                              \
+        pos->prev = last;                                                                                              \
+                                                                                                                       \
+        list->size += another->size;                                                                                   \
+        another->size = 0;                                                                                             \
     }
 
 /* ---- Generic list -------------------------------------------------------- */
 
 #define JVT_LIST_RELEASE_POINTER(list, item)                                                                           \
-    do                                                                                                                \
-    {                                                                                                                 \
-        if ((list)->destroyFunc != NULL && (item) != NULL)                                                            \
-            (list)->destroyFunc(item);                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        if ((list)->destroyFunc != NULL && (item) != NULL)                                                             \
+            (list)->destroyFunc(item);                                                                                 \
     } while (0)
 
 JVT_LIST_DEFINE(JvtList, JvtListElement, void*, JVT_LIST_RELEASE_POINTER)

@@ -217,8 +217,7 @@ static void BuildDigestIndex(JvtHashContainer* container)
     container->digestIndex = index;
 }
 
-static const JvtHashItem* ScanForDigest(const JvtHashContainer* container, const uint8_t* digestData,
-                                        size_t digestSize)
+static const JvtHashItem* ScanForDigest(const JvtHashContainer* container, const uint8_t* digestData, size_t digestSize)
 {
     /* The first bytes are compared in place, so that the items that differ
      * there (nearly all) cost no call. */
@@ -319,8 +318,8 @@ JvtResult JvtHashCatalogVerificationResultClone(const JvtHashCatalogVerification
     if (result == jvtOk)
         result = BlobCopyToHeap(src->rootCertificateSerialNumber, &copy.rootCertificateSerialNumber);
     if (result == jvtOk)
-        result = AllocArray(src->leafCertificatePurposesSize, sizeof(JvtConstBlob),
-                            (void**)&copy.leafCertificatePurposes);
+        result =
+            AllocArray(src->leafCertificatePurposesSize, sizeof(JvtConstBlob), (void**)&copy.leafCertificatePurposes);
     if (result == jvtOk)
     {
         copy.leafCertificatePurposesSize = src->leafCertificatePurposesSize;

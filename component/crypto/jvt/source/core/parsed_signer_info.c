@@ -101,8 +101,9 @@ static AsndResult OnUnsignedAttributes(AsndSignerInfoVisitorInterface* base, CBS
 }
 
 static const AsndSignerInfoVisitorVtbl jvtSignerInfoVisitorVtbl = {
-    OnVersion,          OnIssuerAndSerial,    OnSubjectKeyIdentifier, OnDigestAlgorithm,
-    OnSignedAttributes, OnSignatureAlgorithm, OnSignature,            OnUnsignedAttributes,
+    OnVersion,         OnIssuerAndSerial,    OnSubjectKeyIdentifier,
+    OnDigestAlgorithm, OnSignedAttributes,   OnSignatureAlgorithm,
+    OnSignature,       OnUnsignedAttributes,
 };
 
 JvtResult JvtParseSignerInfo(CBS signerInfo, JvtParsedSignerInfo* out)
@@ -124,8 +125,7 @@ JvtResult JvtParseSignerInfo(CBS signerInfo, JvtParsedSignerInfo* out)
     }
     if (CBS_len(&out->unsignedAttrs) != 0)
     {
-        result =
-            JvtParseAttributes(out->unsignedAttrs, AsndConstructContextSpecificTag(1), &out->parsedUnsignedAttrs);
+        result = JvtParseAttributes(out->unsignedAttrs, AsndConstructContextSpecificTag(1), &out->parsedUnsignedAttrs);
         if (result != jvtOk)
             return result;
     }

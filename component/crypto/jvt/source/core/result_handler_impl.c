@@ -1,5 +1,5 @@
-#include "jvt_result_handler.h"
 #include "jvt_parsed_hash_container.h"
+#include "jvt_result_handler.h"
 #include "jvt_util.h"
 
 /* ---- Ranking ------------------------------------------------------------- */
@@ -286,8 +286,8 @@ static void OnRdbLoadFailed(Handler* handler, const char* errorDescription, cons
     (void)operationResult;
 }
 
-static JvtResult OnCertificateParsingFailed(Handler* handler, size_t certificateNumber,
-                                            const uint8_t* certificateBody, size_t certificateBodySize)
+static JvtResult OnCertificateParsingFailed(Handler* handler, size_t certificateNumber, const uint8_t* certificateBody,
+                                            size_t certificateBodySize)
 {
     (void)certificateNumber;
     (void)certificateBody;
@@ -393,10 +393,10 @@ JvtResult JvtSignatureVerificationResultHandlerImpl_MakeResult(JvtSignatureVerif
     if (handler == NULL || result == NULL)
         return jvtErrInvalidArgument;
     const JvtVerificationFlagsSet* best = &handler->bestFlags;
-    const JvtSignatureVerificationResultFlags embedded = JvtCombineEmbeddedSignatureFlags(
-        best->contentVerificationResultFlags, best->timestampVerificationResultFlags,
-        best->signerInfoVerificationResultFlags, handler->bestSignedDataFlags,
-        handler->embeddedSignatureVerificationResultFlags);
+    const JvtSignatureVerificationResultFlags embedded =
+        JvtCombineEmbeddedSignatureFlags(best->contentVerificationResultFlags, best->timestampVerificationResultFlags,
+                                         best->signerInfoVerificationResultFlags, handler->bestSignedDataFlags,
+                                         handler->embeddedSignatureVerificationResultFlags);
 
     JvtSignatureVerificationResult made;
     made.checkedContentSize = handler->checkedContentSize;
@@ -404,9 +404,8 @@ JvtResult JvtSignatureVerificationResultHandlerImpl_MakeResult(JvtSignatureVerif
     made.fileFormat = handler->fileFormat;
 
     const JvtVerificationFlagsSet* hit = &handler->catalogFlags;
-    if (handler->amountOfHashesFound == 0 ||
-        (IsTrusted(hit->contentVerificationResultFlags) &&
-         hit->timestampVerificationResultFlags == jvtSignatureVerificationNone))
+    if (handler->amountOfHashesFound == 0 || (IsTrusted(hit->contentVerificationResultFlags) &&
+                                              hit->timestampVerificationResultFlags == jvtSignatureVerificationNone))
     {
         made.verificationResultFlags = embedded;
     }

@@ -197,8 +197,8 @@ static const CBS* SerialOfRoot(const JvtParsedCertificate* root)
     return &root->parsedCert.parsedTbsCertificate.serialNumber;
 }
 
-static JvtResult AddUniqueAnchors(const JvtTrustedRoot* roots, size_t rootsAmount, int isCrlOptional,
-                                  size_t baseIndex, JvtTrustAnchor* anchors, size_t* count,
+static JvtResult AddUniqueAnchors(const JvtTrustedRoot* roots, size_t rootsAmount, int isCrlOptional, size_t baseIndex,
+                                  JvtTrustAnchor* anchors, size_t* count,
                                   JvtSignatureVerificationResultHandler* handler)
 {
     for (size_t position = 0; position < rootsAmount; ++position)
@@ -323,8 +323,8 @@ JvtResult JvtCreateRevocationChecker(const JvtTrustedRoot* trustedRoots, size_t 
         return jvtErrNotInitialized;
     if ((trustedRoots == NULL && trustedRootsAmount != 0) || (testRoots == NULL && testRootsAmount != 0) ||
         (trustedRootsAmount == 0 && testRootsAmount == 0) ||
-        (revocationDatabaseContainer == NULL && revocationDatabaseContainerSize != 0) ||
-        outRevocationChecker == NULL || resultHandler == NULL)
+        (revocationDatabaseContainer == NULL && revocationDatabaseContainerSize != 0) || outRevocationChecker == NULL ||
+        resultHandler == NULL)
         return jvtErrInvalidArgument;
     /* The container format counts in 32 bits. */
     if (revocationDatabaseContainerSize > UINT32_MAX)
@@ -349,8 +349,8 @@ JvtResult JvtCreateRevocationChecker(const JvtTrustedRoot* trustedRoots, size_t 
         JvtTrustAnchor_Init(&checker->anchors[i]);
 
     JvtRevocationContainer* container = NULL;
-    JvtResult result = AddUniqueAnchors(trustedRoots, trustedRootsAmount, 0, 0, checker->anchors,
-                                        &checker->anchorsSize, resultHandler);
+    JvtResult result = AddUniqueAnchors(trustedRoots, trustedRootsAmount, 0, 0, checker->anchors, &checker->anchorsSize,
+                                        resultHandler);
     if (result >= 0)
         result = AddUniqueAnchors(testRoots, testRootsAmount, !isRdbRequiredForAllTestRoots, trustedRootsAmount,
                                   checker->anchors, &checker->anchorsSize, resultHandler);

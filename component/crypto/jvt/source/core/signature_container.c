@@ -110,8 +110,11 @@ JvtResult JvtConvertPayloadToContainer(const uint8_t* payload, size_t payloadSiz
         memcpy(stored, payload, payloadSize);
     memcpy(stored + storedLength, endTag, EndTagSize);
 
-    ContainerHeader header = {CurrentContainerVersion, {(uint8_t)encodingType, 0}, (uint32_t)payloadSize,
-                              JvtCrc32(0, stored, storedLength), 0};
+    ContainerHeader header = {CurrentContainerVersion,
+                              {(uint8_t)encodingType, 0},
+                              (uint32_t)payloadSize,
+                              JvtCrc32(0, stored, storedLength),
+                              0};
     uint8_t headerBytes[ContainerHeaderSize];
     encode_header(&header, headerBytes);
     /* The encoder's terminating zero falls on the first payload byte. */
@@ -617,14 +620,13 @@ static JvtResult finish_window(ScanState* state)
 
 JvtResult JvtHashStreamFindSignatureContainer(JvtReaderCallback readerCallbackFunction, void* callbackContext,
                                               uint32_t readBufferSize, file_size_t* outTotalDataSize,
-                                              uint8_t** outSignatureContainer,
-                                              uint32_t* outSignatureContainerSize,
+                                              uint8_t** outSignatureContainer, uint32_t* outSignatureContainerSize,
                                               file_pos_t* outSignatureContainerPosition, JvtHasher* hasher,
                                               uint8_t* outHashUptoContainer, uint8_t* outHashOfStream)
 {
     if (readerCallbackFunction == NULL || callbackContext == NULL || readBufferSize == 0 ||
-        (outSignatureContainer == NULL && outSignatureContainerSize == NULL &&
-         outSignatureContainerPosition == NULL && hasher == NULL))
+        (outSignatureContainer == NULL && outSignatureContainerSize == NULL && outSignatureContainerPosition == NULL &&
+         hasher == NULL))
         return jvtErrInvalidArgument;
     if (hasher != NULL ? (outHashUptoContainer == NULL && outHashOfStream == NULL)
                        : (outHashUptoContainer != NULL || outHashOfStream != NULL))
@@ -742,8 +744,8 @@ JvtResult JvtFindSignatureContainer(const uint8_t* buffer, size_t bufferSize, co
     const uint32_t readSize = bufferSize < StreamFindBufferSize ? (uint32_t)bufferSize : StreamFindBufferSize;
     uint32_t size = 0;
     file_pos_t position = 0;
-    result = JvtHashStreamFindSignatureContainer(reader, readerContext, readSize, NULL, NULL, &size, &position,
-                                                 NULL, NULL, NULL);
+    result = JvtHashStreamFindSignatureContainer(reader, readerContext, readSize, NULL, NULL, &size, &position, NULL,
+                                                 NULL, NULL);
     JvtDestroyFormatAwareReader(readerContext);
     if (result < 0)
         return result;

@@ -15,7 +15,8 @@ static void DestroyParsedCertificateItem(void* item)
 
 static JvtResult ParseChain(const JvtConstBlobRange* certificateChain, size_t certificateChainSize, JvtList* chain)
 {
-    for (size_t i = 0; i < certificateChainSize; ++i) {
+    for (size_t i = 0; i < certificateChainSize; ++i)
+    {
         const JvtConstBlobRange* range = &certificateChain[i];
         if (range->begin == NULL || range->end < range->begin)
             return jvtErrInvalidArgument;
@@ -26,11 +27,13 @@ static JvtResult ParseChain(const JvtConstBlobRange* certificateChain, size_t ce
         CBS in;
         CBS_init(&in, range->begin, (size_t)(range->end - range->begin));
         AsndResult parsed = AsndParseAndValidateCertificate(in, c);
-        if (parsed != asndErrOk) {
+        if (parsed != asndErrOk)
+        {
             DestroyParsedCertificateItem(c);
             return parsed == asndErrBadAlloc ? jvtErrBadAlloc : jvtErrInvalidFormat;
         }
-        if (JvtListPushBack(chain, c) < 0) {
+        if (JvtListPushBack(chain, c) < 0)
+        {
             DestroyParsedCertificateItem(c);
             return jvtErrBadAlloc;
         }
@@ -50,16 +53,21 @@ static JvtResult CheckChain(const JvtVerifier* verifier, const JvtConstBlobRange
     /* Links, leaf first: each certificate must verify with the next one's
      * key, the last one with its own. */
     JvtListIterator end = JvtListGetEnd(chain);
-    for (JvtListIterator it = JvtListGetBegin(chain); it != end; it = JvtListIteratorGetNext(it)) {
+    for (JvtListIterator it = JvtListGetBegin(chain); it != end; it = JvtListIteratorGetNext(it))
+    {
         const AsndParsedCertificate* current = (const AsndParsedCertificate*)JvtListIteratorGetItem(it);
         JvtListIterator nextIt = JvtListIteratorGetNext(it);
-        if (nextIt != end) {
+        if (nextIt != end)
+        {
             const AsndParsedCertificate* next = (const AsndParsedCertificate*)JvtListIteratorGetItem(nextIt);
-            if (JvtCheckGost2012CertificateSign(next, current) != jvtOk) {
+            if (JvtCheckGost2012CertificateSign(next, current) != jvtOk)
+            {
                 *outFlags = jvtSignatureVerificationInvalidCertificateSign | jvtSignatureVerificationIncompleteChain;
                 return jvtErrUntrusted;
             }
-        } else if (JvtCheckGost2012CertificateSign(current, current) != jvtOk) {
+        }
+        else if (JvtCheckGost2012CertificateSign(current, current) != jvtOk)
+        {
             *outFlags = jvtSignatureVerificationIncompleteChain;
             return jvtErrUntrusted;
         }
@@ -70,13 +78,15 @@ static JvtResult CheckChain(const JvtVerifier* verifier, const JvtConstBlobRange
     const AsndParsedCertificate* last = (const AsndParsedCertificate*)JvtListGetBack(chain);
     const AsndParsedExtensions* ext = &last->parsedTbsCertificate.parsedExtensions;
     const JvtParsedCertificate* root = NULL;
-    if (ext->isSubjectKeyIdentifierSet && verifier->anchors != NULL) {
+    if (ext->isSubjectKeyIdentifierSet && verifier->anchors != NULL)
+    {
         const CBS* keyId = &ext->subjectKeyIdentifier.subjectKeyIdentifier;
         root = verifier->anchors->vtbl->FindCertificateByKeyId(verifier->anchors, CBS_data(keyId), CBS_len(keyId));
     }
     const JvtConstBlobRange* lastRange = &certificateChain[certificateChainSize - 1];
     size_t lastSize = (size_t)(lastRange->end - lastRange->begin);
-    if (root == NULL || root->body.size != lastSize || memcmp(root->body.data, lastRange->begin, lastSize) != 0) {
+    if (root == NULL || root->body.size != lastSize || memcmp(root->body.data, lastRange->begin, lastSize) != 0)
+    {
         *outFlags = jvtSignatureVerificationUntrustedRoot;
         return jvtErrUntrusted;
     }
@@ -86,7 +96,8 @@ static JvtResult CheckChain(const JvtVerifier* verifier, const JvtConstBlobRange
     if (r < 0)
         return r;
 
-    if (chainUsage == jvtCertificateChainUsageCodeSigning && flags < 0x100) {
+    if (chainUsage == jvtCertificateChainUsageCodeSigning && flags < 0x100)
+    {
         const AsndParsedCertificate* leaf = (const AsndParsedCertificate*)JvtListGetFront(chain);
         const AsndParsedExtensions* leafExt = &leaf->parsedTbsCertificate.parsedExtensions;
         CBS required;
@@ -100,7 +111,8 @@ static JvtResult CheckChain(const JvtVerifier* verifier, const JvtConstBlobRange
         else if (r < 0)
             return r;
     }
-    if (flags >= 0x100) {
+    if (flags >= 0x100)
+    {
         *outFlags = flags;
         return jvtErrUntrusted;
     }
@@ -110,8 +122,7 @@ static JvtResult CheckChain(const JvtVerifier* verifier, const JvtConstBlobRange
 
 JvtResult JvtValidateCertificateChain(const JvtVerifier* verifier, const JvtConstBlobRange* certificateChain,
                                       size_t certificateChainSize, JvtCertificateChainUsage chainUsage,
-                                      const uint8_t* requiredPurpose, size_t requiredPurposeSize,
-                                      JvtDatetime timestamp,
+                                      const uint8_t* requiredPurpose, size_t requiredPurposeSize, JvtDatetime timestamp,
                                       JvtSignatureVerificationResultFlags* outVerificationResultFlags)
 {
     if (!JvtIsInitializedLibrary())

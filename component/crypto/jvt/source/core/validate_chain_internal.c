@@ -41,7 +41,8 @@ static void VerifyKeyUsageExtension(JvtCertificateChainUsage usage, const AsndPa
 {
     const AsndParsedExtensions* ext = ExtensionsOf(certificate);
     int ok;
-    switch (usage) {
+    switch (usage)
+    {
     case jvtCertificateChainUsageAny:
     case jvtCertificateChainUsageTimestampSigning:
         ok = 1;
@@ -69,7 +70,8 @@ static void VerifyExtendedKeyUsageExtension(JvtCertificateChainUsage usage, cons
     const AsndParsedExtensions* ext = ExtensionsOf(certificate);
     const AsndParsedExtensionExtendedKeyUsage* eku = &ext->extendedKeyUsage;
     int ok;
-    switch (usage) {
+    switch (usage)
+    {
     case jvtCertificateChainUsageAny:
     case jvtCertificateChainUsageCrlSigning:
         ok = 1;
@@ -108,18 +110,21 @@ static void CheckPurposes(ValidationContext* ctx, const AsndParsedCertificate* c
 {
     const AsndParsedExtensions* ext = ExtensionsOf(c);
     const AsndParsedExtensionCertificatePurposes* p = &ext->certificatePurposes;
-    if (!ext->isCertificatePurposesSet || p->certificatePurposesSize == 0) {
+    if (!ext->isCertificatePurposesSet || p->certificatePurposesSize == 0)
+    {
         if (ctx->chainUsage == jvtCertificateChainUsageCodeSigning || ctx->arePurposesInForce)
             ctx->validationResult |= jvtSignatureVerificationInvalidPurpose;
         return;
     }
     if (!ctx->arePurposesInForce)
         return;
-    for (size_t i = 0; i < p->certificatePurposesSize; ++i) {
+    for (size_t i = 0; i < p->certificatePurposesSize; ++i)
+    {
         int covered = 0;
         for (size_t j = 0; j < ctx->customCertificatePurposesSize && !covered; ++j)
             covered = JvtDoesLeftPurposeCoverRight(&ctx->customCertificatePurposes[j], &p->certificatePurposes[i]);
-        if (!covered) {
+        if (!covered)
+        {
             ctx->validationResult |= jvtSignatureVerificationInvalidPurpose;
             return;
         }
@@ -143,7 +148,8 @@ static void PrepareForNext(ValidationContext* ctx, const AsndParsedCertificate* 
     ctx->workingIssuerName = tbs->subject;
     if (!ext->isBasicConstraintsSet || !ext->basicConstraints.isCa)
         ctx->validationResult |= jvtSignatureVerificationInvalidBasicContraints;
-    if (!IsSameBytes(&tbs->issuer, &tbs->subject)) {
+    if (!IsSameBytes(&tbs->issuer, &tbs->subject))
+    {
         if (ctx->maxPathLength == 0)
             ctx->validationResult |= jvtSignatureVerificationInvalidBasicContraints;
         else
@@ -201,11 +207,14 @@ JvtResult JvtValidateChainInternal(const JvtRevocationChecker* revocationChecker
     ctx.workingIssuerName = root->parsedTbsCertificate.subject;
     ctx.rootCertificateSerialNumber = &root->parsedTbsCertificate.serialNumber;
 
-    for (it = JvtListIteratorGetPrev(it); it != end; it = JvtListIteratorGetPrev(it)) {
+    for (it = JvtListIteratorGetPrev(it); it != end; it = JvtListIteratorGetPrev(it))
+    {
         const AsndParsedCertificate* c = (const AsndParsedCertificate*)JvtListIteratorGetItem(it);
-        JvtCertificateType type = JvtListIteratorGetPrev(it) == end ? jvtCertificateTypeLeaf : jvtCertificateTypeIntermediate;
+        JvtCertificateType type =
+            JvtListIteratorGetPrev(it) == end ? jvtCertificateTypeLeaf : jvtCertificateTypeIntermediate;
         CheckValidity(&ctx, c);
-        if (revocationChecker != NULL) {
+        if (revocationChecker != NULL)
+        {
             JvtSignatureVerificationResultFlags bits = 0;
             JvtResult r = revocationChecker->vtbl->CheckCertificateRevocation(
                 revocationChecker, ctx.rootCertificateSerialNumber, &c->parsedTbsCertificate.serialNumber, timestamp,
@@ -213,7 +222,9 @@ JvtResult JvtValidateChainInternal(const JvtRevocationChecker* revocationChecker
             if (r < 0)
                 return r;
             ctx.validationResult |= bits;
-        } else {
+        }
+        else
+        {
             /* Without a checker nothing was looked up; say so rather than
              * let the chain pass as checked. */
             ctx.validationResult |= jvtSignatureVerificationRevocationCheckSkipped;

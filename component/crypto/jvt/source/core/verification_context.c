@@ -19,7 +19,8 @@ JvtResult JvtVerificationContext_Initialize(JvtHashAlgorithmId hashAlgorithm, Jv
         return jvtErrInvalidArgument;
     memset(context, 0, sizeof(*context));
     JvtResult r = JvtCreateHasher(hashAlgorithm, &context->hasher);
-    if (r < 0) {
+    if (r < 0)
+    {
         context->hasher = NULL;
         return r;
     }
@@ -27,7 +28,8 @@ JvtResult JvtVerificationContext_Initialize(JvtHashAlgorithmId hashAlgorithm, Jv
     context->hashSize = JvtGetDigestSize(hashAlgorithm);
     context->checkedContentHash = (uint8_t*)NstdcAlloc(context->hashSize);
     context->entireContentHash = (uint8_t*)NstdcAlloc(context->hashSize);
-    if (context->checkedContentHash == NULL || context->entireContentHash == NULL) {
+    if (context->checkedContentHash == NULL || context->entireContentHash == NULL)
+    {
         JvtVerificationContext_Cleanup(context);
         return jvtErrBadAlloc;
     }
@@ -68,8 +70,7 @@ JvtResult JvtVerificationContext_ResetContentHash(JvtVerificationContext* contex
 }
 
 JvtResult JvtVerificationContext_ProcessContentAndPrepareContext(JvtReaderCallback readerCallbackFunction,
-                                                                 void* callbackContext,
-                                                                 JvtVerificationContext* context)
+                                                                 void* callbackContext, JvtVerificationContext* context)
 {
     if (context == NULL || context->hasher == NULL)
         return jvtErrInvalidArgument;
@@ -84,10 +85,13 @@ JvtResult JvtVerificationContext_ProcessContentAndPrepareContext(JvtReaderCallba
         context->hasher, context->checkedContentHash, context->entireContentHash);
     if (r < 0)
         return r;
-    if (r == jvtSignatureNotFound) {
+    if (r == jvtSignatureNotFound)
+    {
         context->checkedContentSize = context->entireContentSize;
         memset(context->checkedContentHash, 0, context->hashSize);
-    } else {
+    }
+    else
+    {
         context->checkedContentSize = context->signatureContainerPosition;
     }
     return r;
@@ -106,7 +110,8 @@ JvtResult JvtCalculateCatalogHashByCallback(JvtReaderCallback readerCallbackFunc
     JvtResult r = JvtVerificationContext_Initialize(hashAlgorithm, &context);
     if (r < 0)
         return r;
-    if (digestSize != context.hashSize) {
+    if (digestSize != context.hashSize)
+    {
         JvtVerificationContext_Cleanup(&context);
         return jvtErrInvalidArgument;
     }
@@ -114,7 +119,8 @@ JvtResult JvtCalculateCatalogHashByCallback(JvtReaderCallback readerCallbackFunc
     void* readerContext = NULL;
     r = JvtCreateFormatAwareReaderFromCallback(readerCallbackFunction, callbackContext, &reader, &readerContext,
                                                &context.fileFormat);
-    if (r >= 0) {
+    if (r >= 0)
+    {
         r = JvtVerificationContext_ProcessContentAndPrepareContext(reader, readerContext, &context);
         if (r >= 0)
             memcpy(digestData, context.entireContentHash, digestSize);

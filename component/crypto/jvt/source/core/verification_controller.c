@@ -78,8 +78,7 @@ static JvtVerificationControllerCommon* AsCommon(JvtVerificationControllerInterf
     return (JvtVerificationControllerCommon*)c;
 }
 
-static JvtSignatureVerificationResultFlags* FlagsOfMode(JvtVerificationControllerCommon* self,
-                                                        JvtVerificationMode mode)
+static JvtSignatureVerificationResultFlags* FlagsOfMode(JvtVerificationControllerCommon* self, JvtVerificationMode mode)
 {
     return self->kind->FlagsOfMode(self, mode);
 }
@@ -116,7 +115,8 @@ static JvtCertificateChainUsage GetCertificateChainUsage(JvtVerificationControll
     if (c == NULL)
         return jvtCertificateChainUsageNone;
     const JvtVerificationControllerCommon* self = AsCommon(c);
-    switch (self->currentVerificationMode) {
+    switch (self->currentVerificationMode)
+    {
     case jvtVerificationModeContent:
         return self->requiredCertificateChainUsage;
     case jvtVerificationModeTimestamp:
@@ -212,7 +212,8 @@ static JvtResult OnContentChainBuildingBegin(JvtVerificationControllerInterface*
         return jvtErrInvalidArgument;
     JvtVerificationControllerCommon* self = AsCommon(c);
     self->currentVerificationMode = jvtVerificationModeContent;
-    if (self->kind->clearsContentFlagsAtChainBegin) {
+    if (self->kind->clearsContentFlagsAtChainBegin)
+    {
         JvtSignatureVerificationResultFlags* set = FlagsOfMode(self, jvtVerificationModeContent);
         if (set != NULL)
             *set = 0;
@@ -333,7 +334,8 @@ static JvtSignatureVerificationResultFlags* DcFlagsOfMode(JvtVerificationControl
                                                           JvtVerificationMode mode)
 {
     DefaultController* self = (DefaultController*)common;
-    switch (mode) {
+    switch (mode)
+    {
     case jvtVerificationModeContent:
         return &self->currentFlags.contentVerificationResultFlags;
     case jvtVerificationModeTimestamp:
@@ -373,7 +375,8 @@ static JvtResult DcCheckSignatureRevocation(JvtVerificationControllerInterface* 
         return jvtErrInvalidArgument;
     const DefaultController* self = AsDefault(c);
     const JvtRevocationChecker* checker = c->verifier->revocationChecker;
-    if (checker == NULL) {
+    if (checker == NULL)
+    {
         *flags |= jvtSignatureVerificationRevocationCheckSkipped;
         return jvtOk;
     }
@@ -387,7 +390,8 @@ static JvtResult DcCheckContentLeafCertificatePurposes(JvtVerificationController
     if (c == NULL || flags == NULL)
         return jvtErrInvalidArgument;
     JvtResult r = JvtVerifyCertificatePurposes(AsDefault(c)->requiredPurpose, purposes, purposesSize);
-    if (r == jvtErrNotMatched) {
+    if (r == jvtErrNotMatched)
+    {
         *flags |= jvtSignatureVerificationInvalidPurpose;
         return jvtOk;
     }
@@ -464,7 +468,8 @@ static JvtResult DcOnSignedDataVerificationEnd(JvtVerificationControllerInterfac
         return r;
     if (JvtIsLeftSignatureVerificationResultFlagsBetterThanRight(
             CombineSignedData(&self->bestInCurrentSignedDataFlags, self->currentSignedDataVerificationResultFlags),
-            CombineSignedData(&self->overallBestFlags, self->bestSignedDataVerificationResultFlags))) {
+            CombineSignedData(&self->overallBestFlags, self->bestSignedDataVerificationResultFlags)))
+    {
         self->overallBestFlags = self->bestInCurrentSignedDataFlags;
         self->bestSignedDataVerificationResultFlags = self->currentSignedDataVerificationResultFlags;
     }
@@ -497,9 +502,8 @@ static const JvtVerificationControllerInterfaceVtbl defaultVerificationControlle
 
 JvtResult JvtDefaultVerificationController_Create(JvtHashAlgorithmId encapsulatedContentInfoDigestAlgorithm,
                                                   JvtCertificateChainUsage requiredCertificateChainUsage,
-                                                  JvtHashAlgorithmId contentDigestAlgorithmId,
-                                                  const CBS* contentDigest, const CBS* requiredPurpose,
-                                                  const JvtVerifier* verifier,
+                                                  JvtHashAlgorithmId contentDigestAlgorithmId, const CBS* contentDigest,
+                                                  const CBS* requiredPurpose, const JvtVerifier* verifier,
                                                   JvtSignatureVerificationResultHandler* resultHandler,
                                                   JvtDefaultVerificationController** newController)
 {
@@ -533,10 +537,9 @@ JvtSignatureVerificationResultFlags JvtDefaultVerificationController_GetFlags(
     if (controller == NULL)
         return 0;
     const JvtVerificationFlagsSet* best = &controller->overallBestFlags;
-    JvtSignatureVerificationResultFlags all = best->contentVerificationResultFlags |
-                                              best->timestampVerificationResultFlags |
-                                              best->signerInfoVerificationResultFlags |
-                                              controller->bestSignedDataVerificationResultFlags;
+    JvtSignatureVerificationResultFlags all =
+        best->contentVerificationResultFlags | best->timestampVerificationResultFlags |
+        best->signerInfoVerificationResultFlags | controller->bestSignedDataVerificationResultFlags;
     if (!(IsTrustedSet(best) && HasTrusted(controller->bestSignedDataVerificationResultFlags)))
         all &= ~(JvtSignatureVerificationResultFlags)jvtSignatureVerificationTrusted;
     return all;
@@ -590,7 +593,8 @@ static JvtSignatureVerificationResultFlags* AcFlagsOfMode(JvtVerificationControl
     AdvancedResult* record = self->currentResult;
     if (record == NULL)
         return NULL;
-    switch (mode) {
+    switch (mode)
+    {
     case jvtVerificationModeContent:
         return &record->contentVerificationFlags;
     case jvtVerificationModeTimestamp:
@@ -605,9 +609,12 @@ static JvtSignatureVerificationResultFlags* AcFlagsOfMode(JvtVerificationControl
 static JvtResult AcStartSignerInfo(JvtVerificationControllerCommon* common)
 {
     AdvancedController* self = (AdvancedController*)common;
-    if (self->currentResult != NULL) {
+    if (self->currentResult != NULL)
+    {
         JvtAdvancedVerificationControllerResult_Init(self->currentResult);
-    } else {
+    }
+    else
+    {
         self->currentResult = JvtAdvancedVerificationControllerResult_Create();
         if (self->currentResult == NULL)
             return jvtErrBadAlloc;
@@ -683,13 +690,16 @@ static JvtResult AcOnSignerInfoVerificationEnd(JvtVerificationControllerInterfac
     JvtSignatureVerificationResultFlags content = record->contentVerificationFlags;
     JvtSignatureVerificationResultFlags timestamp = record->timestampVerificationFlags;
     JvtSignatureVerificationResultFlags signer = record->signerInfoVerificationFlags;
-    if (HasTrusted(flags)) {
+    if (HasTrusted(flags))
+    {
         JvtResult r = JvtListPushBack(self->signerInfoResults, record);
         if (r < 0)
             return r;
         self->currentResult = NULL;
         self->isCurrentSignerInfoGood = 1;
-    } else {
+    }
+    else
+    {
         JvtAdvancedVerificationControllerResult_Destroy(record);
         self->currentResult = NULL;
         const JvtSignatureVerificationResultFlags notTrusted = ~(JvtSignatureVerificationResultFlags)0x2;
@@ -716,11 +726,13 @@ static JvtResult AcOnSignedDataVerificationEnd(JvtVerificationControllerInterfac
     AdvancedController* self = AsAdvanced(c);
     flags |= self->signedDataVerificationFlags;
     self->common.currentVerificationMode = jvtVerificationModeNone;
-    if (!HasTrusted(flags) && IsGood(flags)) {
+    if (!HasTrusted(flags) && IsGood(flags))
+    {
         const JvtList* results = self->signerInfoResults;
         for (JvtListIterator it = JvtListGetBegin(results); it != JvtListGetEnd(results);
              it = JvtListIteratorGetNext(it))
-            if (IsTrustedRecord((const AdvancedResult*)JvtListIteratorGetItem(it))) {
+            if (IsTrustedRecord((const AdvancedResult*)JvtListIteratorGetItem(it)))
+            {
                 flags |= jvtSignatureVerificationTrusted;
                 break;
             }
@@ -779,7 +791,8 @@ JvtResult JvtAdvancedVerificationController_Create(JvtHashAlgorithmId encapsulat
     JvtResult r = JvtListCreate(&self->signerInfoResults, JvtAdvancedVerificationControllerResult_Destroy);
     if (r >= 0)
         r = JvtListCreate(&self->signedDataResults, JvtAdvancedVerificationControllerResult_Destroy);
-    if (r < 0) {
+    if (r < 0)
+    {
         JvtAdvancedVerificationController_Destroy(self);
         return r;
     }

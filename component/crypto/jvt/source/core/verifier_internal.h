@@ -33,55 +33,56 @@
 #include "trust.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-/* ---- verifier.c: the verifier record ------------------------------------- */
+    /* ---- verifier.c: the verifier record ------------------------------------- */
 
-/* TrustedRoot_ParseAndValidate parses |anchor| into |outParsedAnchor| (which
- * keeps its own copy of the bytes) and checks that it can be a trusted root.
- * A failure other than jvtErrBadAlloc is reported to the handler's
- * OnCertificateParsingFailed with |anchorIndex|; the parsed form is cleaned
- * on every failure. */
-JvtResult TrustedRoot_ParseAndValidate(const JvtTrustedRoot* anchor, size_t anchorIndex,
-                                       JvtSignatureVerificationResultHandler* resultHandler,
-                                       JvtParsedCertificate* outParsedAnchor);
+    /* TrustedRoot_ParseAndValidate parses |anchor| into |outParsedAnchor| (which
+     * keeps its own copy of the bytes) and checks that it can be a trusted root.
+     * A failure other than jvtErrBadAlloc is reported to the handler's
+     * OnCertificateParsingFailed with |anchorIndex|; the parsed form is cleaned
+     * on every failure. */
+    JvtResult TrustedRoot_ParseAndValidate(const JvtTrustedRoot* anchor, size_t anchorIndex,
+                                           JvtSignatureVerificationResultHandler* resultHandler,
+                                           JvtParsedCertificate* outParsedAnchor);
 
-/* ---- hash_catalog.c: catalogs -------------------------------------------- */
+    /* ---- hash_catalog.c: catalogs -------------------------------------------- */
 
-/* VerifyHashByCatalog looks |digest| up in the request's verifier's catalogs
- * and writes the catalog verdict (0 when found nowhere); returns jvtOk or a
- * negative handler result. */
-JvtResult VerifyHashByCatalog(const JvtVerifyRequest* request, const uint8_t* digest, size_t digestSize,
-                              JvtSignatureVerificationResultFlags* verificationFlags);
+    /* VerifyHashByCatalog looks |digest| up in the request's verifier's catalogs
+     * and writes the catalog verdict (0 when found nowhere); returns jvtOk or a
+     * negative handler result. */
+    JvtResult VerifyHashByCatalog(const JvtVerifyRequest* request, const uint8_t* digest, size_t digestSize,
+                                  JvtSignatureVerificationResultFlags* verificationFlags);
 
-/* ---- verify_object.c: object verification -------------------------------- */
+    /* ---- verify_object.c: object verification -------------------------------- */
 
-/* JvtVerifyObjectByBufferImpl verifies the object in memory under |request|
- * (the buffer form of object verification without the argument checks). */
-JvtResult JvtVerifyObjectByBufferImpl(const JvtVerifyRequest* request, const uint8_t* bufferData, size_t bufferSize,
-                                      const uint8_t* additionalContent, size_t additionalContentSize,
-                                      int hasAdditionalContent);
+    /* JvtVerifyObjectByBufferImpl verifies the object in memory under |request|
+     * (the buffer form of object verification without the argument checks). */
+    JvtResult JvtVerifyObjectByBufferImpl(const JvtVerifyRequest* request, const uint8_t* bufferData, size_t bufferSize,
+                                          const uint8_t* additionalContent, size_t additionalContentSize,
+                                          int hasAdditionalContent);
 
-/* ---- verify_rdb.c: a revocation database's own signature ----------------- */
+    /* ---- verify_rdb.c: a revocation database's own signature ----------------- */
 
-/* ValidateRevocationDatabase verifies the embedded signature at the end of a
- * database under |rootCertificate| for CRL signing: jvtOk when trusted,
- * jvtErrUntrusted when not, another negative code on error. */
-JvtResult ValidateRevocationDatabase(const uint8_t* databaseData, size_t databaseSize,
-                                     const uint8_t* rootCertificate, size_t rootCertificateSize,
-                                     JvtSignatureVerificationResultHandler* resultHandler);
+    /* ValidateRevocationDatabase verifies the embedded signature at the end of a
+     * database under |rootCertificate| for CRL signing: jvtOk when trusted,
+     * jvtErrUntrusted when not, another negative code on error. */
+    JvtResult ValidateRevocationDatabase(const uint8_t* databaseData, size_t databaseSize,
+                                         const uint8_t* rootCertificate, size_t rootCertificateSize,
+                                         JvtSignatureVerificationResultHandler* resultHandler);
 
-/* ---- revocation_checker.c: the real revocation checker ------------------- */
+    /* ---- revocation_checker.c: the real revocation checker ------------------- */
 
-/* The lookups behind the real checker's slots: -8 (jvtErrUnknown) for a root
- * serial number no anchor has; without a database the skipped bit. */
-JvtResult CheckCertificateRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
-                                     const CBS* childSerial, der_time_t checkingTime,
-                                     JvtSignatureVerificationResultFlags* flags);
-JvtResult CheckSignatureRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
-                                   const CBS* childSerial, JvtHashAlgorithmId digestAlgorithm, const CBS* digest,
-                                   JvtSignatureVerificationResultFlags* flags);
+    /* The lookups behind the real checker's slots: -8 (jvtErrUnknown) for a root
+     * serial number no anchor has; without a database the skipped bit. */
+    JvtResult CheckCertificateRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
+                                         const CBS* childSerial, der_time_t checkingTime,
+                                         JvtSignatureVerificationResultFlags* flags);
+    JvtResult CheckSignatureRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
+                                       const CBS* childSerial, JvtHashAlgorithmId digestAlgorithm, const CBS* digest,
+                                       JvtSignatureVerificationResultFlags* flags);
 
 #ifdef __cplusplus
 }

@@ -137,9 +137,8 @@ static JvtResult VerifySignaturePayload(const JvtVerifyRequest* request, const J
     CBS_init(&checkedDigest, context->checkedContentHash, context->hashSize);
     JvtDefaultVerificationController* controller = NULL;
     result = JvtDefaultVerificationController_Create(verifier->hashAlgorithm, request->certificateChainUsage,
-                                                     verifier->hashAlgorithm, &checkedDigest,
-                                                     &request->requiredPurpose, verifier, request->resultHandler,
-                                                     &controller);
+                                                     verifier->hashAlgorithm, &checkedDigest, &request->requiredPurpose,
+                                                     verifier, request->resultHandler, &controller);
     if (result < 0)
     {
         JvtListDestroy(collector.elements);
@@ -382,8 +381,8 @@ static JvtResult JvtVerificationContext_VerifyHashes(const JvtVerifyRequest* req
             return jvtErrInvalidArgument;
         if (hasContainer)
         {
-            result = MixInAdditionalContent(context, context->checkedContentHash, additionalContent,
-                                            additionalContentSize);
+            result =
+                MixInAdditionalContent(context, context->checkedContentHash, additionalContent, additionalContentSize);
             if (result < 0)
                 return result;
         }
@@ -392,10 +391,10 @@ static JvtResult JvtVerificationContext_VerifyHashes(const JvtVerifyRequest* req
             return result;
     }
 
-    result = handler->vtbl->OnContentProcessed(
-        handler, context->checkedContentSize, context->signatureContainerSize, context->entireContentSize,
-        context->hashAlgorithmId, context->hashSize, context->checkedContentHash, context->entireContentHash,
-        CBS_data(&request->requiredPurpose), CBS_len(&request->requiredPurpose));
+    result = handler->vtbl->OnContentProcessed(handler, context->checkedContentSize, context->signatureContainerSize,
+                                               context->entireContentSize, context->hashAlgorithmId, context->hashSize,
+                                               context->checkedContentHash, context->entireContentHash,
+                                               CBS_data(&request->requiredPurpose), CBS_len(&request->requiredPurpose));
     if (result < 0)
         return result;
 
@@ -457,8 +456,8 @@ static JvtResult VerifyObjectImpl(const JvtVerifyRequest* request, const RawSour
     JvtReaderCallback reader = NULL;
     void* readerContext = NULL;
     JvtFileFormat format = jvtFileFormatUnspecified;
-    result = JvtCreateFormatAwareReaderFromCallback(source->callback, source->context, &reader, &readerContext,
-                                                    &format);
+    result =
+        JvtCreateFormatAwareReaderFromCallback(source->callback, source->context, &reader, &readerContext, &format);
     if (result < 0)
     {
         JvtVerificationContext_Cleanup(&context);
@@ -599,8 +598,8 @@ static JvtResult VerifyHash(JvtVerifier* verifier, JvtHashAlgorithmId hashAlgori
     if (result >= 0)
         result = resultHandler->vtbl->OnFileFormat(resultHandler, jvtFileFormatUnspecified);
     if (result >= 0)
-        result = JvtVerificationContext_VerifyHashes(&request, &context, additionalContentData,
-                                                     additionalContentSize, hasAdditionalContent);
+        result = JvtVerificationContext_VerifyHashes(&request, &context, additionalContentData, additionalContentSize,
+                                                     hasAdditionalContent);
     JvtVerificationContext_Cleanup(&context);
     return result;
 }
@@ -615,10 +614,12 @@ JvtResult JvtVerifyObjectByCallback_Ex(JvtVerifier* verifier, JvtReaderCallback 
                             requiredPurposeSize, resultHandler);
 }
 
-JvtResult JvtVerifyObjectByCallbackWithAdditionalContent_Ex(
-    JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction, void* callbackContext,
-    const uint8_t* additionalContentData, size_t additionalContentSize, const uint8_t* requiredPurpose,
-    size_t requiredPurposeSize, JvtSignatureVerificationResultHandler* resultHandler)
+JvtResult JvtVerifyObjectByCallbackWithAdditionalContent_Ex(JvtVerifier* verifier,
+                                                            JvtReaderCallback readerCallbackFunction,
+                                                            void* callbackContext, const uint8_t* additionalContentData,
+                                                            size_t additionalContentSize,
+                                                            const uint8_t* requiredPurpose, size_t requiredPurposeSize,
+                                                            JvtSignatureVerificationResultHandler* resultHandler)
 {
     return VerifyByCallback(verifier, readerCallbackFunction, callbackContext, additionalContentData,
                             additionalContentSize, 1, requiredPurpose, requiredPurposeSize, resultHandler);
@@ -634,8 +635,8 @@ JvtResult JvtVerifyObjectByBuffer_Ex(JvtVerifier* verifier, const uint8_t* buffe
 
 JvtResult JvtVerifyObjectByBufferWithAdditionalContent_Ex(JvtVerifier* verifier, const uint8_t* bufferData,
                                                           size_t bufferSize, const uint8_t* additionalContentData,
-                                                          size_t additionalContentSize,
-                                                          const uint8_t* requiredPurpose, size_t requiredPurposeSize,
+                                                          size_t additionalContentSize, const uint8_t* requiredPurpose,
+                                                          size_t requiredPurposeSize,
                                                           JvtSignatureVerificationResultHandler* resultHandler)
 {
     return VerifyByBuffer(verifier, bufferData, bufferSize, additionalContentData, additionalContentSize, 1,
@@ -646,8 +647,8 @@ JvtResult JvtVerifyHash_Ex(JvtVerifier* verifier, JvtHashAlgorithmId hashAlgorit
                            size_t digestSize, const uint8_t* requiredPurpose, size_t requiredPurposeSize,
                            JvtSignatureVerificationResultHandler* resultHandler)
 {
-    return VerifyHash(verifier, hashAlgorithm, digestData, digestSize, NULL, 0, 0, requiredPurpose,
-                      requiredPurposeSize, resultHandler);
+    return VerifyHash(verifier, hashAlgorithm, digestData, digestSize, NULL, 0, 0, requiredPurpose, requiredPurposeSize,
+                      resultHandler);
 }
 
 JvtResult JvtVerifyHashWithAdditionalContent_Ex(JvtVerifier* verifier, JvtHashAlgorithmId hashAlgorithm,
@@ -656,19 +657,19 @@ JvtResult JvtVerifyHashWithAdditionalContent_Ex(JvtVerifier* verifier, JvtHashAl
                                                 const uint8_t* requiredPurpose, size_t requiredPurposeSize,
                                                 JvtSignatureVerificationResultHandler* resultHandler)
 {
-    return VerifyHash(verifier, hashAlgorithm, digestData, digestSize, additionalContentData, additionalContentSize,
-                      1, requiredPurpose, requiredPurposeSize, resultHandler);
+    return VerifyHash(verifier, hashAlgorithm, digestData, digestSize, additionalContentData, additionalContentSize, 1,
+                      requiredPurpose, requiredPurposeSize, resultHandler);
 }
 
 /* The plain forms verify with the default handler and hand out its record. */
-#define JVT_WITH_DEFAULT_HANDLER(call)                                                                                \
-    JvtSignatureVerificationResultHandlerImpl handler;                                                                \
-    JvtSignatureVerificationResultHandlerImpl_Init(&handler);                                                         \
-    JvtSignatureVerificationResultHandler* base = JvtSignatureVerificationResultHandlerImpl_CastToBasePtr(&handler); \
-    JvtResult result = (call);                                                                                        \
-    if (verificationResult != NULL)                                                                                   \
-        JvtSignatureVerificationResultHandlerImpl_MakeResult(&handler, verificationResult);                           \
-    JvtSignatureVerificationResultHandlerImpl_Clean(&handler);                                                        \
+#define JVT_WITH_DEFAULT_HANDLER(call)                                                                                 \
+    JvtSignatureVerificationResultHandlerImpl handler;                                                                 \
+    JvtSignatureVerificationResultHandlerImpl_Init(&handler);                                                          \
+    JvtSignatureVerificationResultHandler* base = JvtSignatureVerificationResultHandlerImpl_CastToBasePtr(&handler);   \
+    JvtResult result = (call);                                                                                         \
+    if (verificationResult != NULL)                                                                                    \
+        JvtSignatureVerificationResultHandlerImpl_MakeResult(&handler, verificationResult);                            \
+    JvtSignatureVerificationResultHandlerImpl_Clean(&handler);                                                         \
     return result
 
 JvtResult JvtVerifyObjectByCallback(JvtVerifier* verifier, JvtReaderCallback readerCallbackFunction,
@@ -714,8 +715,8 @@ JvtResult JvtVerifyHash(JvtVerifier* verifier, JvtHashAlgorithmId hashAlgorithm,
                         size_t digestSize, const uint8_t* requiredPurpose, size_t requiredPurposeSize,
                         JvtSignatureVerificationResult* verificationResult)
 {
-    JVT_WITH_DEFAULT_HANDLER(JvtVerifyHash_Ex(verifier, hashAlgorithm, digestData, digestSize, requiredPurpose,
-                                              requiredPurposeSize, base));
+    JVT_WITH_DEFAULT_HANDLER(
+        JvtVerifyHash_Ex(verifier, hashAlgorithm, digestData, digestSize, requiredPurpose, requiredPurposeSize, base));
 }
 
 JvtResult JvtVerifyHashWithAdditionalContent(JvtVerifier* verifier, JvtHashAlgorithmId hashAlgorithm,

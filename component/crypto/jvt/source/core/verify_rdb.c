@@ -91,9 +91,8 @@ static JvtResult CreateDummyRevocationChecker(const JvtRevocationChecker** outRe
 
 /* ---- Database signature ------------------------------------------------ */
 
-JvtResult ValidateRevocationDatabase(const uint8_t* databaseData, size_t databaseSize,
-                                     const uint8_t* rootCertificate, size_t rootCertificateSize,
-                                     JvtSignatureVerificationResultHandler* resultHandler)
+JvtResult ValidateRevocationDatabase(const uint8_t* databaseData, size_t databaseSize, const uint8_t* rootCertificate,
+                                     size_t rootCertificateSize, JvtSignatureVerificationResultHandler* resultHandler)
 {
     if (databaseData == NULL || databaseSize == 0 || rootCertificate == NULL || rootCertificateSize == 0 ||
         resultHandler == NULL)

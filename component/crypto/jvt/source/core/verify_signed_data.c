@@ -33,24 +33,28 @@ static int HasSubjectKeyId(const AsndParsedCertificate* c, const CBS* key)
            AsndIsEqualCbs(&ext->subjectKeyIdentifier.subjectKeyIdentifier, key) == asndErrOk;
 }
 
-static const AsndParsedCertificate* FindIssuerCandidate(const JvtVerifier* verifier,
-                                                        const JvtList* parsedCertificates,
+static const AsndParsedCertificate* FindIssuerCandidate(const JvtVerifier* verifier, const JvtList* parsedCertificates,
                                                         const JvtCertificateIndex* parsedCertificatesIndex,
                                                         const CBS* key)
 {
-    if (parsedCertificatesIndex != NULL) {
+    if (parsedCertificatesIndex != NULL)
+    {
         const AsndParsedCertificate* c = JvtCertificateIndex_Find(parsedCertificatesIndex, key);
         if (c != NULL)
             return c;
-    } else if (parsedCertificates != NULL) {
+    }
+    else if (parsedCertificates != NULL)
+    {
         for (JvtListIterator it = JvtListGetBegin(parsedCertificates); it != JvtListGetEnd(parsedCertificates);
-             it = JvtListIteratorGetNext(it)) {
+             it = JvtListIteratorGetNext(it))
+        {
             const AsndParsedCertificate* c = (const AsndParsedCertificate*)JvtListIteratorGetItem(it);
             if (c != NULL && HasSubjectKeyId(c, key))
                 return c;
         }
     }
-    if (verifier != NULL && verifier->extraCerts != NULL) {
+    if (verifier != NULL && verifier->extraCerts != NULL)
+    {
         const JvtParsedCertificate* found =
             VTBL(verifier->extraCerts)->FindCertificateByKeyId(verifier->extraCerts, CBS_data(key), CBS_len(key));
         if (found != NULL)
@@ -66,16 +70,14 @@ static JvtResult ReportIncomplete(JvtVerificationControllerInterface* controller
     return r < 0 ? r : jvtOk;
 }
 
-static JvtResult ReportSignFailure(JvtVerificationControllerInterface* controller,
-                                   const AsndParsedCertificate* child, const AsndParsedCertificate* parent,
-                                   const JvtList* chain)
+static JvtResult ReportSignFailure(JvtVerificationControllerInterface* controller, const AsndParsedCertificate* child,
+                                   const AsndParsedCertificate* parent, const JvtList* chain)
 {
     JvtResult r = VTBL(controller)->OnCertificateSignCheckFailure(controller, child, parent);
     if (r < 0)
         return r;
-    return ReportIncomplete(controller,
-                            jvtSignatureVerificationIncompleteChain | jvtSignatureVerificationInvalidCertificateSign,
-                            chain);
+    return ReportIncomplete(
+        controller, jvtSignatureVerificationIncompleteChain | jvtSignatureVerificationInvalidCertificateSign, chain);
 }
 
 /* Walks the issuers from |*key| by key identifiers alone, as far as a chain
@@ -92,7 +94,8 @@ static int WalkIssuers(const JvtVerifier* verifier, const JvtList* parsedCertifi
                        const AsndParsedCertificate** walked, size_t* walkedCount)
 {
     *walkedCount = 0;
-    for (;;) {
+    for (;;)
+    {
         const AsndParsedCertificate* found =
             FindIssuerCandidate(verifier, parsedCertificates, parsedCertificatesIndex, key);
         if (found == NULL)
@@ -110,7 +113,8 @@ static int WalkIssuers(const JvtVerifier* verifier, const JvtList* parsedCertifi
 
 static JvtResult PushAll(JvtList* chain, const AsndParsedCertificate* const* certificates, size_t count)
 {
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count; ++i)
+    {
         JvtResult r = JvtListPushBack(chain, (void*)certificates[i]);
         if (r < 0)
             return r;
@@ -120,9 +124,8 @@ static JvtResult PushAll(JvtList* chain, const AsndParsedCertificate* const* cer
 
 JvtResult BuildCertificateChain_Ex(JvtVerificationControllerInterface* controller, der_time_t timestamp,
                                    const JvtList* parsedCertificates,
-                                   const JvtCertificateIndex* parsedCertificatesIndex,
-                                   JvtVerifiedLinks* verifiedLinks, const CBS* authorityKeyIdentifier,
-                                   JvtList* outCertificateChain)
+                                   const JvtCertificateIndex* parsedCertificatesIndex, JvtVerifiedLinks* verifiedLinks,
+                                   const CBS* authorityKeyIdentifier, JvtList* outCertificateChain)
 {
     if (controller == NULL || authorityKeyIdentifier == NULL || outCertificateChain == NULL ||
         JvtListGetSize(outCertificateChain) != 0)
@@ -139,7 +142,8 @@ JvtResult BuildCertificateChain_Ex(JvtVerificationControllerInterface* controlle
     if (WalkIssuers(verifier, parsedCertificates, parsedCertificatesIndex, &key, walked, &n) && n > 0 &&
         verifier != NULL && verifier->anchors != NULL)
         root = VTBL(verifier->anchors)->FindCertificateByKeyId(verifier->anchors, CBS_data(&key), CBS_len(&key));
-    if (root == NULL) {
+    if (root == NULL)
+    {
         JvtResult r = PushAll(outCertificateChain, walked, n);
         if (r < 0)
             return r;
@@ -149,7 +153,8 @@ JvtResult BuildCertificateChain_Ex(JvtVerificationControllerInterface* controlle
     /* Links from the leaf up, each reported where it breaks with the chain
      * as far as it held. Only the first candidate is ever tried: one key
      * identifier names one issuer. */
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < n; ++i)
+    {
         if (i > 0 && JvtVerifiedLinks_CheckCertificateSign(verifiedLinks, walked[i], walked[i - 1]) != jvtOk)
             return ReportSignFailure(controller, walked[i - 1], walked[i], outCertificateChain);
         JvtResult r = JvtListPushBack(outCertificateChain, (void*)walked[i]);
@@ -191,7 +196,8 @@ JvtResult ProcessSignedAttributes(const JvtParsedAttributes* parsedAttributes, c
         return jvtErrInvalidFormat;
     int seenContentType = 0, seenDigest = 0, seenTime = 0;
     const JvtList* list = parsedAttributes->parsedAttributes;
-    for (JvtListIterator it = JvtListGetBegin(list); it != JvtListGetEnd(list); it = JvtListIteratorGetNext(it)) {
+    for (JvtListIterator it = JvtListGetBegin(list); it != JvtListGetEnd(list); it = JvtListIteratorGetNext(it))
+    {
         const JvtParsedAttribute* a = (const JvtParsedAttribute*)JvtListIteratorGetItem(it);
         int isContentType = AsndIsEqualCbs(&a->attributeType, AsndOidCmsAttribute_ContentType()) == asndErrOk;
         int isDigest = AsndIsEqualCbs(&a->attributeType, AsndOidCmsAttribute_MessageDigest()) == asndErrOk;
@@ -204,7 +210,8 @@ JvtResult ProcessSignedAttributes(const JvtParsedAttributes* parsedAttributes, c
             return jvtErrInvalidFormat;
         *seen = 1;
         CBS value = *(const CBS*)JvtListGetFront(a->attributeValues);
-        if (isTime) {
+        if (isTime)
+        {
             der_time_t time = 0;
             if (!CBS_get_asn1_time(&value, &time) || CBS_len(&value) != 0)
                 return jvtErrInvalidFormat;
@@ -234,7 +241,8 @@ JvtResult CalculateSignedAttributesDigest(JvtHashAlgorithmId hashAlgorithm, cons
         return r;
     size_t size = JvtGetHashDigestSize(hasher);
     uint8_t* digest = (uint8_t*)NstdcAlloc(size);
-    if (digest == NULL) {
+    if (digest == NULL)
+    {
         JvtDeleteHasher(hasher);
         return jvtErrBadAlloc;
     }
@@ -247,7 +255,8 @@ JvtResult CalculateSignedAttributesDigest(JvtHashAlgorithmId hashAlgorithm, cons
     if (r >= 0)
         r = JvtFinalizeHasher(hasher, digest, size);
     JvtDeleteHasher(hasher);
-    if (r < 0) {
+    if (r < 0)
+    {
         NstdcFree(digest);
         return r;
     }
@@ -264,7 +273,8 @@ JvtResult CheckSignature(const CBS* signature, const CBS* digestAlgorithmOid, co
         AsndParsePublicKeyParametersForGost2012(*subjectPublicKeyAlgorithmParameters, &paramSet, &digestOid) !=
             asndErrOk)
         return jvtErrInvalidFormat;
-    if (CBS_len(&digestOid) == 0) {
+    if (CBS_len(&digestOid) == 0)
+    {
         const CBS* implied = AsndDetermineGost2012DigestAlgorithmOidByKeyParamsetOid(paramSet);
         if (implied != NULL)
             digestOid = *implied;
@@ -298,8 +308,8 @@ int IsDigestAlgorithmCompatibleWithSignatureAlgorithm(const AsndAlgorithmIdentif
 
 static JvtResult ReportMalformed(JvtVerificationControllerInterface* controller)
 {
-    JvtResult r = VTBL(controller)->OnSignatureVerificationResultFlags(controller,
-                                                                       jvtSignatureVerificationMalformedContent);
+    JvtResult r =
+        VTBL(controller)->OnSignatureVerificationResultFlags(controller, jvtSignatureVerificationMalformedContent);
     return r < 0 ? r : jvtOk;
 }
 
@@ -322,7 +332,8 @@ static int ReadTokenSigningTime(const JvtParsedSignedData* token, der_time_t* ou
     if (JvtListGetSize(token->signerInfos) != 1)
         return 0;
     const JvtParsedSignerInfo* tokenSigner = (const JvtParsedSignerInfo*)JvtListGetFront(token->signerInfos);
-    const CBS* value = LocateAttributeWithSingleValue(&tokenSigner->parsedSignedAttrs, AsndOidCmsAttribute_SigningTime());
+    const CBS* value =
+        LocateAttributeWithSingleValue(&tokenSigner->parsedSignedAttrs, AsndOidCmsAttribute_SigningTime());
     if (value == NULL)
         return 0;
     CBS in = *value;
@@ -389,7 +400,8 @@ static JvtResult CheckCounterSignatureSteps(const SignerContext* sc, const JvtPa
         return ReportFlags(controller, jvtSignatureVerificationMalformedContent);
     const JvtParsedSignerInfo* tokenSigner = (const JvtParsedSignerInfo*)JvtListGetFront(token->signerInfos);
     JvtHashAlgorithmId tokenAlgorithm = JvtConvertDigestAlgorithmToHashAlgorithmId(&tokenSigner->digestAlgorithm);
-    if (tokenAlgorithm == jvtHashAlgorithmInvalid || !IsDigestAlgorithmPresent(token->digestAlgorithms, tokenAlgorithm) ||
+    if (tokenAlgorithm == jvtHashAlgorithmInvalid ||
+        !IsDigestAlgorithmPresent(token->digestAlgorithms, tokenAlgorithm) ||
         !IsDigestAlgorithmCompatibleWithSignatureAlgorithm(&tokenSigner->digestAlgorithm,
                                                            &tokenSigner->signatureAlgorithm))
         return ReportFlags(controller, jvtSignatureVerificationMalformedContent);
@@ -448,12 +460,14 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
 
     const CBS* counterSignature = LocateCounterSignatureAttribute(&signer->parsedUnsignedAttrs);
     if (!IsDigestAlgorithmCompatibleWithSignatureAlgorithm(&signer->digestAlgorithm, &signer->signatureAlgorithm) ||
-        counterSignature == NULL) {
+        counterSignature == NULL)
+    {
         *verdict = jvtSignatureVerificationMalformedContent;
         return jvtOk;
     }
     der_time_t time = 0;
-    if (ParseCounterSignatureSignedData(counterSignature, token) < 0 || !ReadTokenSigningTime(token, &time)) {
+    if (ParseCounterSignatureSignedData(counterSignature, token) < 0 || !ReadTokenSigningTime(token, &time))
+    {
         *verdict = jvtSignatureVerificationMalformedContent | jvtSignatureVerificationCounterSignatureUsed;
         return jvtOk;
     }
@@ -466,22 +480,25 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
                                  &signer->subjectKeyIdentifier, sc->chain);
     if (r < 0)
         return r;
-    if (VTBL(controller)->IsCurrentSignerInfoGood(controller) && JvtListGetSize(sc->chain) >= 2) {
+    if (VTBL(controller)->IsCurrentSignerInfoGood(controller) && JvtListGetSize(sc->chain) >= 2)
+    {
         const AsndParsedCertificate* leaf = (const AsndParsedCertificate*)JvtListGetFront(sc->chain);
         const AsndParsedCertificate* root = (const AsndParsedCertificate*)JvtListGetBack(sc->chain);
         const AsndParsedExtensions* leafExt = ExtensionsOf(leaf);
         JvtSignatureVerificationResultFlags flags = 0;
         if (leafExt->isCertificatePurposesSet)
-            r = VTBL(controller)->CheckContentLeafCertificatePurposes(
-                controller, leafExt->certificatePurposes.certificatePurposes,
-                leafExt->certificatePurposes.certificatePurposesSize, &flags);
+            r = VTBL(controller)
+                    ->CheckContentLeafCertificatePurposes(controller, leafExt->certificatePurposes.certificatePurposes,
+                                                          leafExt->certificatePurposes.certificatePurposesSize, &flags);
         else
             r = VTBL(controller)->CheckContentLeafCertificatePurposes(controller, NULL, 0, &flags);
         if (r < 0)
             return r;
-        if (flags < 0x100) {
-            r = VTBL(controller)->CheckSignatureRevocation(controller, &root->parsedTbsCertificate.serialNumber,
-                                                           &leaf->parsedTbsCertificate.serialNumber, &flags);
+        if (flags < 0x100)
+        {
+            r = VTBL(controller)
+                    ->CheckSignatureRevocation(controller, &root->parsedTbsCertificate.serialNumber,
+                                               &leaf->parsedTbsCertificate.serialNumber, &flags);
             if (r < 0)
                 return r;
             if (flags < 0x100)
@@ -500,17 +517,20 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
     const uint8_t* digest = sc->contentDigest;
     size_t digestSize = sc->contentDigestSize;
     uint8_t* attributesDigest = NULL;
-    if (CBS_len(&signer->signedAttrs) > 0) {
+    if (CBS_len(&signer->signedAttrs) > 0)
+    {
         CBS supposedDigest;
         CBS_init(&supposedDigest, sc->contentDigest, sc->contentDigestSize);
         r = ProcessSignedAttributes(&signer->parsedSignedAttrs, sc->contentType, &supposedDigest, NULL);
-        if (r < 0) {
+        if (r < 0)
+        {
             *verdict = r == jvtErrNotMatched ? jvtSignatureVerificationSignatureValueNotMatched
                                              : jvtSignatureVerificationMalformedContent;
             return jvtOk;
         }
         JvtHashAlgorithmId algorithm = JvtConvertDigestAlgorithmToHashAlgorithmId(&signer->digestAlgorithm);
-        if (algorithm == jvtHashAlgorithmInvalid) {
+        if (algorithm == jvtHashAlgorithmInvalid)
+        {
             *verdict = jvtSignatureVerificationMalformedContent;
             return jvtOk;
         }
@@ -523,7 +543,8 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
     r = CheckSignature(&signer->signature, &signer->digestAlgorithm.algorithmOid, digest, digestSize,
                        &leafTbs->subjectPublicKey, &leafTbs->subjectPublicKeyAlgorithm.algorithmParameters);
     NstdcFree(attributesDigest);
-    if (r < 0) {
+    if (r < 0)
+    {
         *verdict = jvtSignatureVerificationSignatureValueNotMatched;
         return jvtOk;
     }
@@ -532,7 +553,8 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
     if (r < 0)
         return r;
     JvtResult stepsResult = CheckCounterSignatureSteps(sc, signer, token, time);
-    if (stepsResult < 0) {
+    if (stepsResult < 0)
+    {
         r = VTBL(controller)->OnCounterSignatureVerificationEnd(controller, 0);
         return r < 0 ? r : stepsResult;
     }
@@ -549,7 +571,8 @@ static JvtResult VerifySignerInfos(JvtVerificationControllerInterface* controlle
 {
     size_t processed = 0;
     const JvtList* signers = signedData->signerInfos;
-    for (JvtListIterator it = JvtListGetBegin(signers); it != JvtListGetEnd(signers); it = JvtListIteratorGetNext(it)) {
+    for (JvtListIterator it = JvtListGetBegin(signers); it != JvtListGetEnd(signers); it = JvtListIteratorGetNext(it))
+    {
         if (!VTBL(controller)->IsNextSignerInfoRequired(controller))
             break;
         const JvtParsedSignerInfo* signer = (const JvtParsedSignerInfo*)JvtListIteratorGetItem(it);
@@ -591,9 +614,9 @@ JvtResult VerifySignedData(JvtVerificationControllerInterface* controller, const
 
     uint8_t* contentDigest = NULL;
     size_t contentDigestSize = 0;
-    JvtResult r = CalculateEncapsulatedContentInfoDigest(controller->encapsulatedContentInfoDigestAlgorithm,
-                                                         signedData->encapContentInfo, &contentDigest,
-                                                         &contentDigestSize);
+    JvtResult r =
+        CalculateEncapsulatedContentInfoDigest(controller->encapsulatedContentInfoDigestAlgorithm,
+                                               signedData->encapContentInfo, &contentDigest, &contentDigestSize);
     if (r == jvtErrInvalidFormat)
         return ReportMalformed(controller);
     if (r < 0)
@@ -601,19 +624,24 @@ JvtResult VerifySignedData(JvtVerificationControllerInterface* controller, const
 
     JvtList* chain = NULL;
     r = JvtListCreate(&chain, NULL);
-    if (r < 0) {
+    if (r < 0)
+    {
         NstdcFree(contentDigest);
         return r;
     }
-    if (signedData->signerInfos == NULL || JvtListGetSize(signedData->signerInfos) == 0) {
+    if (signedData->signerInfos == NULL || JvtListGetSize(signedData->signerInfos) == 0)
+    {
         r = ReportMalformed(controller);
-    } else {
+    }
+    else
+    {
         JvtCertificateIndex certificates;
         r = JvtCertificateIndex_Build(signedData->certificates, &certificates);
-        if (r >= 0) {
+        if (r >= 0)
+        {
             JvtVerifiedLinks links;
             JvtVerifiedLinks_Init(&links);
-            SignerContext sc = {controller,         signedData, &contentType,  contentDigest,
+            SignerContext sc = {controller,        signedData, &contentType,  contentDigest,
                                 contentDigestSize, chain,      &certificates, &links};
             r = VerifySignerInfos(controller, signedData, &sc);
             JvtVerifiedLinks_Clean(&links);

@@ -5,16 +5,20 @@
 #include "pe_format_helper.h"
 #include "prefix_tracer.h"
 
-namespace crypto {
-namespace jvt {
-namespace pe_utils {
+namespace crypto
+{
+namespace jvt
+{
+namespace pe_utils
+{
 
-namespace {
+namespace
+{
 
 // The largest read of the checksum pass.
 constexpr uint32_t kChecksumBufferSize = 1232896;
 
-} // namespace
+}  // namespace
 
 urx::result_t UpdatePeOptionalHeaderChecksum(urx::ITracer* tracer, urx::IIO* inTarget,
                                              uint32_t* outUpdatedChecksumValue, uint32_t* outChecksumOffset)
@@ -58,6 +62,6 @@ urx::result_t UpdatePeOptionalHeaderChecksum(urx::ITracer* tracer, urx::IIO* inT
     }
 }
 
-} // namespace pe_utils
-} // namespace jvt
-} // namespace crypto
+}  // namespace pe_utils
+}  // namespace jvt
+}  // namespace crypto

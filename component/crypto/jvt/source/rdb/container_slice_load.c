@@ -60,8 +60,8 @@ static JvtResult LoadSlice(void* table, uint32_t index, uint32_t id, const uint8
  * Each slice starts at or after the end of the table or of the slice before
  * and ends within |totalSize|. The table keeps copies of the slices.
  */
-JvtResult JvtRdbContainerSliceTable_LoadV1(JvtRdbContainerSliceTable* table, const uint8_t* content,
-                                           uint32_t totalSize, uint32_t* offset)
+JvtResult JvtRdbContainerSliceTable_LoadV1(JvtRdbContainerSliceTable* table, const uint8_t* content, uint32_t totalSize,
+                                           uint32_t* offset)
 {
     static const JvtRdbPlacedTableKind kSlices = {0, CreateSlices, LoadSlice};
     return JvtRdbLoadPlacedTable(&kSlices, table, content, totalSize, offset);

@@ -64,8 +64,8 @@ JvtResult JvtRevocationGetDatabaseCount(const JvtRevocationContainer* container,
     return jvtOk;
 }
 
-JvtResult JvtRevocationGetDatabase(const JvtRevocationContainer* container, uint32_t index,
-                                   const uint8_t** content, uint32_t* contentSize)
+JvtResult JvtRevocationGetDatabase(const JvtRevocationContainer* container, uint32_t index, const uint8_t** content,
+                                   uint32_t* contentSize)
 {
     if (!JvtIsInitializedLibrary())
         return jvtErrNotInitialized;
@@ -148,13 +148,13 @@ JvtResult JvtRevocationGetDbInfo(const JvtRevocationDb* db, JvtRevocationHierarc
 static const JvtRdbCertificateSection* CertificateSection(const JvtRevocationDb* db)
 {
     return (const JvtRdbCertificateSection*)JvtRdbSectionsTable_FindSection(&db->sectionsTable,
-                                                                             JVT_RDB_SECTION_CERTIFICATES);
+                                                                            JVT_RDB_SECTION_CERTIFICATES);
 }
 
 static const JvtRdbSignatureSection* SignatureSection(const JvtRevocationDb* db)
 {
     return (const JvtRdbSignatureSection*)JvtRdbSectionsTable_FindSection(&db->sectionsTable,
-                                                                           JVT_RDB_SECTION_SIGNATURES);
+                                                                          JVT_RDB_SECTION_SIGNATURES);
 }
 
 JvtResult JvtRevocationFindCertificate(const JvtRevocationDb* db, const JvtRevocationCertificate* certificate,
@@ -230,8 +230,8 @@ JvtResult JvtRevocationGetSignatureCount(const JvtRevocationDb* db, uint32_t* co
     return jvtOk;
 }
 
-JvtResult JvtRevocationGetCertificate(const JvtRevocationDb* db, uint32_t index,
-                                      JvtRevocationCertificate* certificate, JvtDatetime* revokedDateTime)
+JvtResult JvtRevocationGetCertificate(const JvtRevocationDb* db, uint32_t index, JvtRevocationCertificate* certificate,
+                                      JvtDatetime* revokedDateTime)
 {
     if (!JvtIsInitializedLibrary())
         return jvtErrNotInitialized;

@@ -49,8 +49,8 @@ JvtResult JvtRdbLoadBlob(const uint8_t* buffer, uint32_t size, uint32_t* offset,
     return jvtOk;
 }
 
-JvtResult JvtRdbGetDataFromFixedBlock(const uint8_t* buffer, uint32_t size, uint32_t* offset,
-                                      uint32_t fixedBlockSize, uint32_t dataSize, const uint8_t** data)
+JvtResult JvtRdbGetDataFromFixedBlock(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t fixedBlockSize,
+                                      uint32_t dataSize, const uint8_t** data)
 {
     if (dataSize > fixedBlockSize || !JvtRdbFits(size, *offset, fixedBlockSize))
         return jvtErrNotEnough;
@@ -60,8 +60,8 @@ JvtResult JvtRdbGetDataFromFixedBlock(const uint8_t* buffer, uint32_t size, uint
     return jvtOk;
 }
 
-JvtResult JvtRdbLoadFixedBlockAsBlob(const uint8_t* buffer, uint32_t size, uint32_t* offset,
-                                     uint32_t fixedBlockSize, uint32_t dataSize, JvtBlob* blob)
+JvtResult JvtRdbLoadFixedBlockAsBlob(const uint8_t* buffer, uint32_t size, uint32_t* offset, uint32_t fixedBlockSize,
+                                     uint32_t dataSize, JvtBlob* blob)
 {
     uint32_t cursor = *offset;
     const uint8_t* data = NULL;

@@ -12,11 +12,15 @@
 #include "prefix_tracer.h"
 #include "well_known_oids.h"
 
-namespace crypto {
-namespace jvt {
-namespace tls_cross_sign {
+namespace crypto
+{
+namespace jvt
+{
+namespace tls_cross_sign
+{
 
-namespace {
+namespace
+{
 
 using asn1::der::blob_t;
 using asn1::der::const_blob_range_t;
@@ -95,7 +99,7 @@ std::string ResultText(urx::result_t code, const char* message)
     return "Result: " + std::to_string(code) + ". " + message;
 }
 
-} // namespace
+}  // namespace
 
 urx::result_t PrepareTbsCertificateForSigning(urx::ITracer* tracer, urx::types::const_blob_range_t inTbsCertificate,
                                               urx::types::blob_t& outTbsCertificate)
@@ -149,8 +153,8 @@ urx::result_t PrepareTbsCertificateForSigning(urx::ITracer* tracer, urx::types::
 
     for (const const_blob_range_t& oid : required)
     {
-        const bool present = std::any_of(kept.begin(), kept.end(),
-                                         [&](const Extension& e) { return e.extensionOid == oid; });
+        const bool present =
+            std::any_of(kept.begin(), kept.end(), [&](const Extension& e) { return e.extensionOid == oid; });
         if (!present)
         {
             const urx::types::string8_t text = asn1::der::ConvertObjectIdentifierToString(oid);
@@ -174,6 +178,6 @@ urx::result_t PrepareTbsCertificateForSigning(urx::ITracer* tracer, urx::types::
     return urx::result_code::sOk;
 }
 
-} // namespace tls_cross_sign
-} // namespace jvt
-} // namespace crypto
+}  // namespace tls_cross_sign
+}  // namespace jvt
+}  // namespace crypto

@@ -17,9 +17,12 @@
 #include "urx_trace.h"
 #include "urx_trace_interfaces.h"
 
-namespace crypto {
-namespace trace {
-namespace detail {
+namespace crypto
+{
+namespace trace
+{
+namespace detail
+{
 
 // GetFileNameFromPath: the part after the last "/", or the whole text.
 inline const char* GetFileNameFromPath(const char* path) noexcept
@@ -30,8 +33,8 @@ inline const char* GetFileNameFromPath(const char* path) noexcept
 
 // WriteLine: one message at |level| made of the source location and |text|;
 // nothing when the tracer is null or refuses the level. Never throws.
-inline void WriteLine(urx::ITracer* tracer, uint32_t level, const char* location, unsigned line,
-                      const char* function, const char* text, size_t length) noexcept
+inline void WriteLine(urx::ITracer* tracer, uint32_t level, const char* location, unsigned line, const char* function,
+                      const char* text, size_t length) noexcept
 {
     urx::detail::TraceLevelTester tester;
     if (tester.ShouldTrace(tracer, level) == nullptr)
@@ -58,7 +61,7 @@ inline std::string Hex(uint64_t value, int digits = 1)
     return "0x" + out;
 }
 
-} // namespace detail
+}  // namespace detail
 
 // CreatePrefixTracer: a tracer that writes |prefix| (joined with a dot to the
 // prefix |origTracer| already carries, over the innermost base tracer) in
@@ -102,9 +105,11 @@ inline urx::intrusive_ptr<urx::ITracer> CreatePrefixTracer(urx::intrusive_ptr<ur
         if (tester.ShouldTrace(origTracer.get(), urx::ITracer::tlERR) != nullptr)
         {
             urx::detail::TraceStream2 stream(tester.holder());
-            stream << "component/crypto/private_include/crypto_internal/tracing/prefix_tracer" << ":26\t"
-                   << "CreatePrefixTracer" << "\t" << "result="
-                   << urx::detail::result_formatter(code, &urx::result_code_message)
+            stream << "component/crypto/private_include/crypto_internal/tracing/prefix_tracer"
+                   << ":26\t"
+                   << "CreatePrefixTracer"
+                   << "\t"
+                   << "result=" << urx::detail::result_formatter(code, &urx::result_code_message)
                    << ", message=cannot create prefix tracer";
             stream.SubmitMessage();
         }
@@ -112,27 +117,26 @@ inline urx::intrusive_ptr<urx::ITracer> CreatePrefixTracer(urx::intrusive_ptr<ur
     }
 }
 
-} // namespace trace
-} // namespace crypto
+}  // namespace trace
+}  // namespace crypto
 
 // CRYPTO_TRACE: one line at |level| through |tracer| (a raw ITracer pointer)
 // with the text of a std::string expression, built only when traced.
-#define CRYPTO_TRACE(tracer, level, textExpression)                                                             \
-    do                                                                                                          \
-    {                                                                                                           \
-        ::urx::ITracer* crypto_trace_tracer_ = (tracer);                                                        \
-        if (crypto_trace_tracer_ != nullptr && !::urx::detail::is_null_tracer(crypto_trace_tracer_))          \
-        {                                                                                                       \
-            try                                                                                                 \
-            {                                                                                                   \
-                const std::string crypto_trace_text_ = (textExpression);                                        \
-                ::crypto::trace::detail::WriteLine(crypto_trace_tracer_, (level),                              \
-                                                   ::crypto::trace::detail::GetFileNameFromPath(__FILE__),      \
-                                                   __LINE__, __func__, crypto_trace_text_.data(),               \
-                                                   crypto_trace_text_.size());                                  \
-            }                                                                                                   \
-            catch (...)                                                                                         \
-            {                                                                                                   \
-            }                                                                                                   \
-        }                                                                                                       \
+#define CRYPTO_TRACE(tracer, level, textExpression)                                                                    \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        ::urx::ITracer* crypto_trace_tracer_ = (tracer);                                                               \
+        if (crypto_trace_tracer_ != nullptr && !::urx::detail::is_null_tracer(crypto_trace_tracer_))                   \
+        {                                                                                                              \
+            try                                                                                                        \
+            {                                                                                                          \
+                const std::string crypto_trace_text_ = (textExpression);                                               \
+                ::crypto::trace::detail::WriteLine(crypto_trace_tracer_, (level),                                      \
+                                                   ::crypto::trace::detail::GetFileNameFromPath(__FILE__), __LINE__,   \
+                                                   __func__, crypto_trace_text_.data(), crypto_trace_text_.size());    \
+            }                                                                                                          \
+            catch (...)                                                                                                \
+            {                                                                                                          \
+            }                                                                                                          \
+        }                                                                                                              \
     } while (0)

@@ -3,6 +3,7 @@
 #include "crc32_register.h"
 #include "tpx_serialize.h"
 
-TPX_dword CountCRC32WithCRC(TPX_dword Size, const void *Buffer, TPX_dword oldcrc32) {
-  return Crc32UpdateRegister(oldcrc32, Buffer, Size);
+TPX_dword CountCRC32WithCRC(TPX_dword Size, const void* Buffer, TPX_dword oldcrc32)
+{
+    return Crc32UpdateRegister(oldcrc32, Buffer, Size);
 }

@@ -8,28 +8,42 @@
 #include "tpx_data.h"
 #include "tpx_prop.h"
 
-#define PID31(pid) ((TPX_dword)(pid) & TPX_PID_MASK)
+#define PID31(pid) ((TPX_dword)(pid)&TPX_PID_MASK)
 /* 0 and TPX_PID_NODE_VALUE (with or without bit 31) name a node's own value. */
 #define PID_IS_NODE_VALUE(pid) ((((TPX_dword)(pid)) & ~0x81000000u) == 0)
 
-static inline TPX_Data *tpx_node(HDATA h) { return (TPX_Data *)h; }
-static inline HDATA tpx_hdata(TPX_Data *n) { return (HDATA)n; }
-static inline TPX_Property *tpx_prop(HPROP h) { return (TPX_Property *)h; }
-static inline HPROP tpx_hprop(TPX_Property *p) { return (HPROP)p; }
-
-static inline TPX_Linked_Property *tpx_link_of(TPX_Property *p) {
-  return (TPX_Linked_Property *)((char *)p - offsetof(TPX_Linked_Property, data));
+static inline TPX_Data* tpx_node(HDATA h)
+{
+    return (TPX_Data*)h;
+}
+static inline HDATA tpx_hdata(TPX_Data* n)
+{
+    return (HDATA)n;
+}
+static inline TPX_Property* tpx_prop(HPROP h)
+{
+    return (TPX_Property*)h;
+}
+static inline HPROP tpx_hprop(TPX_Property* p)
+{
+    return (HPROP)p;
 }
 
-static inline int tpx_is_closing(const TPX_Linked_Property *lp) {
-  return PID31(lp->data.prop.pid) == TPX_PID_CLOSING;
+static inline TPX_Linked_Property* tpx_link_of(TPX_Property* p)
+{
+    return (TPX_Linked_Property*)((char*)p - offsetof(TPX_Linked_Property, data));
+}
+
+static inline int tpx_is_closing(const TPX_Linked_Property* lp)
+{
+    return PID31(lp->data.prop.pid) == TPX_PID_CLOSING;
 }
 
 /* Allocation through the installed hooks; without hooks every allocation
  * fails instead of calling through a null pointer. */
-void *tpx_alloc(size_t size);
-void *tpx_zalloc(size_t size);
-void tpx_free(void *block);
+void* tpx_alloc(size_t size);
+void* tpx_zalloc(size_t size);
+void tpx_free(void* block);
 
 /* 1 for the type codes of the value table, else 0. */
 int tpx_type_valid(TPX_dword type);

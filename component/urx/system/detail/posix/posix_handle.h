@@ -7,11 +7,12 @@
 #include "result_code.h"
 #include "urx_assert.h"
 
-namespace urx {
-namespace detail {
+namespace urx
+{
+namespace detail
+{
 
-template <class T, T Invalid>
-struct HandleTraitsBase2
+template <class T, T Invalid> struct HandleTraitsBase2
 {
     using handle_type = T;
     static constexpr T InvalidValue = Invalid;
@@ -21,8 +22,7 @@ struct HandleTraitsBase2
 // Handle: owns one value of the traits' type. A close that fails where
 // nobody can be told (reassignment, destruction) is an I/O condition of the
 // descriptor and is dropped; Close() reports it.
-template <class Traits>
-class Handle
+template <class Traits> class Handle
 {
 public:
     using handle_type = typename Traits::handle_type;
@@ -66,10 +66,12 @@ private:
     handle_type m_h;
 };
 
-} // namespace detail
+}  // namespace detail
 
-namespace posix {
-namespace detail {
+namespace posix
+{
+namespace detail
+{
 
 struct HandleTraits : urx::detail::HandleTraitsBase2<int, -1>
 {
@@ -80,6 +82,6 @@ struct HandleTraits : urx::detail::HandleTraitsBase2<int, -1>
     }
 };
 
-} // namespace detail
-} // namespace posix
-} // namespace urx
+}  // namespace detail
+}  // namespace posix
+}  // namespace urx

@@ -15,11 +15,16 @@
 #include "text_converters.h"
 #include "urx_assert.h"
 
-namespace urx {
-namespace posix {
-namespace filesystem {
-namespace detail {
-namespace long_path {
+namespace urx
+{
+namespace posix
+{
+namespace filesystem
+{
+namespace detail
+{
+namespace long_path
+{
 
 FileAccessor::~FileAccessor()
 {
@@ -92,13 +97,14 @@ result_t OpenFile(const char* path, int openFlags, mode_t mode, int& descriptor)
     return result_code::sOk;
 }
 
-} // namespace long_path
-} // namespace detail
-} // namespace filesystem
+}  // namespace long_path
+}  // namespace detail
+}  // namespace filesystem
 
-namespace {
+namespace
+{
 constexpr mode_t CreationMode = 0660;
-} // namespace
+}  // namespace
 
 int File::DecodeAccessFlags(AccessMode access) noexcept
 {
@@ -241,5 +247,5 @@ result_t File::Flush() noexcept
     return result_code::sOk;
 }
 
-} // namespace posix
-} // namespace urx
+}  // namespace posix
+}  // namespace urx

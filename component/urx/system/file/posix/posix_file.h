@@ -14,11 +14,16 @@
 #include "posix_handle.h"
 #include "result_code.h"
 
-namespace urx {
-namespace posix {
-namespace filesystem {
-namespace detail {
-namespace long_path {
+namespace urx
+{
+namespace posix
+{
+namespace filesystem
+{
+namespace detail
+{
+namespace long_path
+{
 
 // FileAccessor: the directory and the path tail that openat takes for a
 // path, walking through directories when the path is longer than 4095 bytes.
@@ -42,8 +47,8 @@ public:
     int GetDirDescriptor() const noexcept { return m_dirDescriptor; }
 
 private:
-    const char* m_pathTail = nullptr; // the caller's path, not owned
-    char* m_buffer = nullptr;         // WindowSize bytes, owned
+    const char* m_pathTail = nullptr;  // the caller's path, not owned
+    char* m_buffer = nullptr;          // WindowSize bytes, owned
     int m_dirDescriptor = -1;
 };
 
@@ -51,9 +56,9 @@ private:
 // the last directory of the walk; the new descriptor goes to `descriptor`.
 result_t OpenFile(const char* path, int openFlags, mode_t mode, int& descriptor) noexcept;
 
-} // namespace long_path
-} // namespace detail
-} // namespace filesystem
+}  // namespace long_path
+}  // namespace detail
+}  // namespace filesystem
 
 class File
 {
@@ -105,5 +110,5 @@ private:
     urx::detail::Handle<detail::HandleTraits> m_handle;
 };
 
-} // namespace posix
-} // namespace urx
+}  // namespace posix
+}  // namespace urx

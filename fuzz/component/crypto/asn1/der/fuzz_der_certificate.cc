@@ -10,7 +10,8 @@
 #include "jvt_crypto.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 
@@ -28,17 +29,17 @@ void viewsInside(const AsndParsedCertificate& c)
 {
     const AsndParsedTbsCertificate& t = c.parsedTbsCertificate;
     const AsndParsedExtensions& e = t.parsedExtensions;
-    for (const CBS* v : {&c.tbsCertificateBody, &c.signatureAlgorithm.algorithmOid,
-                         &c.signatureAlgorithm.algorithmParameters, &c.signatureValue, &t.serialNumber,
-                         &t.signature.algorithmOid, &t.signature.algorithmParameters, &t.issuer, &t.subject,
-                         &t.subjectPublicKey, &t.subjectPublicKeyAlgorithm.algorithmOid,
-                         &t.subjectPublicKeyAlgorithm.algorithmParameters, &e.authorityKeyIdentifier.keyIdentifier,
-                         &e.authorityKeyIdentifier.authorityCertIssuer,
-                         &e.authorityKeyIdentifier.authorityCertSerialNumber,
-                         &e.subjectKeyIdentifier.subjectKeyIdentifier, &e.keyUsage.keyUsage.bytes,
-                         &e.crlDistributionPoints.extensionValue})
+    for (const CBS* v :
+         {&c.tbsCertificateBody, &c.signatureAlgorithm.algorithmOid, &c.signatureAlgorithm.algorithmParameters,
+          &c.signatureValue, &t.serialNumber, &t.signature.algorithmOid, &t.signature.algorithmParameters, &t.issuer,
+          &t.subject, &t.subjectPublicKey, &t.subjectPublicKeyAlgorithm.algorithmOid,
+          &t.subjectPublicKeyAlgorithm.algorithmParameters, &e.authorityKeyIdentifier.keyIdentifier,
+          &e.authorityKeyIdentifier.authorityCertIssuer, &e.authorityKeyIdentifier.authorityCertSerialNumber,
+          &e.subjectKeyIdentifier.subjectKeyIdentifier, &e.keyUsage.keyUsage.bytes,
+          &e.crlDistributionPoints.extensionValue})
         inside(*v);
-    check((e.certificatePurposes.certificatePurposes == nullptr) == (e.certificatePurposes.certificatePurposesSize == 0));
+    check((e.certificatePurposes.certificatePurposes == nullptr) ==
+          (e.certificatePurposes.certificatePurposesSize == 0));
     for (size_t i = 0; i < e.certificatePurposes.certificatePurposesSize; ++i)
         inside(e.certificatePurposes.certificatePurposes[i]);
 }
@@ -56,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AsndParsedCertificateInit(&parsed);
     const AsndResult parseResult = AsndParseCertificate(in, &parsed);
     viewsInside(parsed);
-    const AsndResult validateResult =
-        parseResult == asndErrOk ? AsndParsedCertificateValidate(&parsed) : parseResult;
+    const AsndResult validateResult = parseResult == asndErrOk ? AsndParsedCertificateValidate(&parsed) : parseResult;
     AsndParsedCertificateClean(&parsed);
 
     AsndParsedCertificate validated;
@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         viewsInside(validated);
         const JvtResult root = JvtIsValidGost2012RootCertificate(&validated);
-        check(root == jvtOk || root == jvtErrInvalidValue || root == jvtErrInvalidFormat
-              || root == jvtErrInvalidSignature || root == jvtErrCryptoLib);
+        check(root == jvtOk || root == jvtErrInvalidValue || root == jvtErrInvalidFormat ||
+              root == jvtErrInvalidSignature || root == jvtErrCryptoLib);
     }
     else
     {

@@ -27,7 +27,8 @@
 #include "signer_info_parser.h"
 #include "timestamp_token_info_parser.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 
@@ -100,33 +101,40 @@ int depthOf(AsndSignerInfoVisitorInterface* visitor)
 
 const AsndSignerInfoVisitorVtbl kSignerInfoWalker = {
     [](AsndSignerInfoVisitorInterface*, uint64_t) { return asndErrOk; },
-    [](AsndSignerInfoVisitorInterface*, CBS* issuer, CBS* serial) {
+    [](AsndSignerInfoVisitorInterface*, CBS* issuer, CBS* serial)
+    {
         inside(issuer);
         inside(serial);
         return asndErrOk;
     },
-    [](AsndSignerInfoVisitorInterface*, CBS* id) {
+    [](AsndSignerInfoVisitorInterface*, CBS* id)
+    {
         inside(id);
         return asndErrOk;
     },
-    [](AsndSignerInfoVisitorInterface*, const AsndAlgorithmIdentifier* a) {
+    [](AsndSignerInfoVisitorInterface*, const AsndAlgorithmIdentifier* a)
+    {
         insideAlgorithm(a);
         return asndErrOk;
     },
-    [](AsndSignerInfoVisitorInterface* v, CBS* element) {
+    [](AsndSignerInfoVisitorInterface* v, CBS* element)
+    {
         inside(element);
         walkAttributes(*element, AsndConstructContextSpecificTag(0), depthOf(v));
         return asndErrOk;
     },
-    [](AsndSignerInfoVisitorInterface*, const AsndAlgorithmIdentifier* a) {
+    [](AsndSignerInfoVisitorInterface*, const AsndAlgorithmIdentifier* a)
+    {
         insideAlgorithm(a);
         return asndErrOk;
     },
-    [](AsndSignerInfoVisitorInterface*, CBS* signature) {
+    [](AsndSignerInfoVisitorInterface*, CBS* signature)
+    {
         inside(signature);
         return asndErrOk;
     },
-    [](AsndSignerInfoVisitorInterface* v, CBS* element) {
+    [](AsndSignerInfoVisitorInterface* v, CBS* element)
+    {
         inside(element);
         walkAttributes(*element, AsndConstructContextSpecificTag(1), depthOf(v));
         return asndErrOk;
@@ -149,37 +157,45 @@ struct TstInfoChecker
 
 const AsndTimestampTokenInfoVisitorVtbl kTstInfoChecker = {
     [](AsndTimestampTokenInfoVisitorInterface*, uint64_t) { return asndErrOk; },
-    [](AsndTimestampTokenInfoVisitorInterface*, CBS* p) {
+    [](AsndTimestampTokenInfoVisitorInterface*, CBS* p)
+    {
         inside(p);
         return asndErrOk;
     },
-    [](AsndTimestampTokenInfoVisitorInterface*, const AsndAlgorithmIdentifier* a, CBS* m) {
+    [](AsndTimestampTokenInfoVisitorInterface*, const AsndAlgorithmIdentifier* a, CBS* m)
+    {
         insideAlgorithm(a);
         inside(m);
         return asndErrOk;
     },
-    [](AsndTimestampTokenInfoVisitorInterface*, CBS* s) {
+    [](AsndTimestampTokenInfoVisitorInterface*, CBS* s)
+    {
         inside(s);
         return asndErrOk;
     },
     [](AsndTimestampTokenInfoVisitorInterface*, der_time_t) { return asndErrOk; },
-    [](AsndTimestampTokenInfoVisitorInterface*, const AsndAccuracy* a) {
+    [](AsndTimestampTokenInfoVisitorInterface*, const AsndAccuracy* a)
+    {
         check(a->millis <= 999 && a->micros <= 999);
         return asndErrOk;
     },
-    [](AsndTimestampTokenInfoVisitorInterface*, int o) {
+    [](AsndTimestampTokenInfoVisitorInterface*, int o)
+    {
         check(o == 0 || o == 1);
         return asndErrOk;
     },
-    [](AsndTimestampTokenInfoVisitorInterface*, CBS* n) {
+    [](AsndTimestampTokenInfoVisitorInterface*, CBS* n)
+    {
         inside(n);
         return asndErrOk;
     },
-    [](AsndTimestampTokenInfoVisitorInterface*, CBS* t) {
+    [](AsndTimestampTokenInfoVisitorInterface*, CBS* t)
+    {
         inside(t);
         return asndErrOk;
     },
-    [](AsndTimestampTokenInfoVisitorInterface* v, CBS* oid, int critical, CBS* value) {
+    [](AsndTimestampTokenInfoVisitorInterface* v, CBS* oid, int critical, CBS* value)
+    {
         inside(oid);
         inside(value);
         if (critical)
@@ -219,17 +235,20 @@ struct Counter
 };
 
 const AsndHashContainerVisitorVtbl kCounter = {
-    [](AsndHashContainerVisitorInterface* v, const AsndAlgorithmIdentifier* a) {
+    [](AsndHashContainerVisitorInterface* v, const AsndAlgorithmIdentifier* a)
+    {
         insideAlgorithm(a);
         reinterpret_cast<Counter*>(v)->containers++;
         return asndErrOk;
     },
-    [](AsndHashContainerVisitorInterface* v, CBS* d) {
+    [](AsndHashContainerVisitorInterface* v, CBS* d)
+    {
         inside(d);
         reinterpret_cast<Counter*>(v)->digests++;
         return asndErrOk;
     },
-    [](AsndHashContainerVisitorInterface* v, CBS* type, CBS* values) {
+    [](AsndHashContainerVisitorInterface* v, CBS* type, CBS* values)
+    {
         inside(type);
         inside(values);
         reinterpret_cast<Counter*>(v)->attributes++;
@@ -267,8 +286,8 @@ void walkHashContainer(CBS input)
             }
         }
     }
-    check(list.hashContainerItemsSize == counter.containers && digests == counter.digests
-          && attributes == counter.attributes);
+    check(list.hashContainerItemsSize == counter.containers && digests == counter.digests &&
+          attributes == counter.attributes);
     AsndParsedHashContainerListClean(&list);
     check(list.hashContainerItems == nullptr && list.hashContainerItemsSize == 0);
 }
@@ -315,24 +334,29 @@ int depthOf(AsndSignedDataVisitorInterface* visitor)
 
 const AsndSignedDataVisitorVtbl kSignedDataWalker = {
     [](AsndSignedDataVisitorInterface*, uint64_t) { return asndErrOk; },
-    [](AsndSignedDataVisitorInterface*, const AsndAlgorithmIdentifier* a) {
+    [](AsndSignedDataVisitorInterface*, const AsndAlgorithmIdentifier* a)
+    {
         insideAlgorithm(a);
         return asndErrOk;
     },
-    [](AsndSignedDataVisitorInterface*, CBS* e) {
+    [](AsndSignedDataVisitorInterface*, CBS* e)
+    {
         inside(e);
         walkEncapsulatedContentInfo(*e);
         return asndErrOk;
     },
-    [](AsndSignedDataVisitorInterface*, CBS* e) {
+    [](AsndSignedDataVisitorInterface*, CBS* e)
+    {
         inside(e);
         return asndErrOk;
     },
-    [](AsndSignedDataVisitorInterface*, CBS* e) {
+    [](AsndSignedDataVisitorInterface*, CBS* e)
+    {
         inside(e);
         return asndErrOk;
     },
-    [](AsndSignedDataVisitorInterface* v, CBS* e) {
+    [](AsndSignedDataVisitorInterface* v, CBS* e)
+    {
         inside(e);
         walkSignerInfo(*e, depthOf(v));
         return asndErrOk;
@@ -360,14 +384,15 @@ void walkContentInfo(CBS input, int depth)
 }
 
 const AsndSignedDataSetVisitorVtbl kSignedDataSetWalker = {
-    [](AsndSignedDataSetVisitorInterface*, CBS* e) {
+    [](AsndSignedDataSetVisitorInterface*, CBS* e)
+    {
         inside(e);
         walkSignedData(*e, 0);
         return asndErrOk;
     },
 };
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -389,7 +414,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1:
         walkSignedData(input, 0);
         break;
-    case 2: {
+    case 2:
+    {
         AsndSignedDataSetVisitorInterface walker = {&kSignedDataSetWalker};
         AsndParseSignedDataSet(input, &walker);
         break;
@@ -412,7 +438,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 8:
         walkEncapsulatedContentInfo(input);
         break;
-    case 9: {
+    case 9:
+    {
         CBS cursor = input;
         AsndAccuracy accuracy;
         if (AsndReadAccuracy(&cursor, &accuracy) == asndErrOk)

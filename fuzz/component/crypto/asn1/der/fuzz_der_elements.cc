@@ -10,7 +10,8 @@
 #include "nvs_fuzz.h"
 #include "read_utils.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 
@@ -25,14 +26,13 @@ void checkReencodes(unsigned tag, const CBS& contents, const CBS& element)
     CBB cbb, child;
     uint8_t* out = nullptr;
     size_t outLen = 0;
-    check(CBB_init(&cbb, 0) && CBB_add_asn1(&cbb, &child, tag)
-          && CBB_add_bytes(&child, CBS_data(&contents), CBS_len(&contents)) && CBB_finish(&cbb, &out, &outLen));
+    check(CBB_init(&cbb, 0) && CBB_add_asn1(&cbb, &child, tag) &&
+          CBB_add_bytes(&child, CBS_data(&contents), CBS_len(&contents)) && CBB_finish(&cbb, &out, &outLen));
     check(sameBytes(out, outLen, element));
     std::free(out);
 }
 
-template <typename Writer>
-void checkWriter(Writer writer, const CBS& element)
+template <typename Writer> void checkWriter(Writer writer, const CBS& element)
 {
     CBB cbb;
     uint8_t* out = nullptr;

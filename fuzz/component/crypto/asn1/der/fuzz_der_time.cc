@@ -9,12 +9,12 @@
 #include "der_time.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 
-template <typename Writer, typename Reader>
-void roundTrip(Writer writer, Reader reader, der_time_t expected)
+template <typename Writer, typename Reader> void roundTrip(Writer writer, Reader reader, der_time_t expected)
 {
     CBB cbb;
     if (expected >= MaxDerTime)
@@ -45,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CBS_init(&cbs, data, size);
     if (CBS_get_asn1_time(&cbs, &t))
     {
-        roundTrip([&](CBB* c) { return CBB_add_asn1_time(c, t); }, [](CBS* in, der_time_t* o) { return CBS_get_asn1_time(in, o); }, t);
+        roundTrip([&](CBB* c) { return CBB_add_asn1_time(c, t); },
+                  [](CBS* in, der_time_t* o) { return CBS_get_asn1_time(in, o); }, t);
     }
 
     for (int allowFraction = 0; allowFraction <= 1; allowFraction++)

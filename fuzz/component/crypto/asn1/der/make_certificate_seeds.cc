@@ -11,18 +11,19 @@ namespace cb = nvs::certbuilder;
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    if (argc != 2)
+    {
         std::fprintf(stderr, "usage: %s <seed directory>\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
     bool ok = true;
-    auto save = [&](const std::string& name, const cb::Bytes& bytes) {
-        ok = nvs_tool::writeFile(dir + "/" + name, bytes) && ok;
-    };
+    auto save = [&](const std::string& name, const cb::Bytes& bytes)
+    { ok = nvs_tool::writeFile(dir + "/" + name, bytes) && ok; };
 
     const auto issuerKey = nvs::testsigner::SigningKey::generate(4);
-    for (int curve : {1, 2, 3, 4, 100, 101, 102}) {
+    for (int curve : {1, 2, 3, 4, 100, 101, 102})
+    {
         const auto key = nvs::testsigner::SigningKey::generate(curve);
         save("valid-root-" + std::to_string(curve), cb::build(cb::rootDescription(key)));
         cb::CertificateDescription leaf = cb::issuedDescription(key, "Leaf", issuerKey, "Issuer");

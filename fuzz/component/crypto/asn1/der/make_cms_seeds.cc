@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "FileBytes.h"
 #include "DerBuild.h"
+#include "FileBytes.h"
 
 using namespace dertest;
 
-namespace {
+namespace
+{
 
 // Selectors of fuzz_der_cms.
 enum Selector : uint8_t
@@ -78,13 +79,13 @@ Bytes Imprint()
 Bytes TstInfo(bool full)
 {
     GeneralizedTime time = {2026, 12, 16, 12, 0, 0, 1230000};
-    const Bytes mandatory = Cat({Int(1), Oid("1.2.643.100.113.1"), Imprint(), Int(0x0102030405),
-                                 GenTime(DER_ConvertToDerTime(&time), true)});
+    const Bytes mandatory = Cat(
+        {Int(1), Oid("1.2.643.100.113.1"), Imprint(), Int(0x0102030405), GenTime(DER_ConvertToDerTime(&time), true)});
     if (!full)
         return Tlv(CBS_ASN1_SEQUENCE, {mandatory});
-    return Tlv(CBS_ASN1_SEQUENCE, {mandatory, Accuracy(), Bool(true), Int(0x7766), Ctx(0, {Ctx(4, {Name("tsa")})}),
-                                   Ctx(1, {Seq({Oid("1.2.3.4"), Octets({0x05, 0x00})}),
-                                           Seq({Oid("1.2.3.5"), Bool(true), Octets({})})})});
+    return Tlv(CBS_ASN1_SEQUENCE,
+               {mandatory, Accuracy(), Bool(true), Int(0x7766), Ctx(0, {Ctx(4, {Name("tsa")})}),
+                Ctx(1, {Seq({Oid("1.2.3.4"), Octets({0x05, 0x00})}), Seq({Oid("1.2.3.5"), Bool(true), Octets({})})})});
 }
 
 Bytes SignedAttributes(const char* contentType)
@@ -101,8 +102,8 @@ Bytes SignerInfoWithKeyId(const Bytes& unsignedAttributes)
 
 Bytes SignerInfoWithIssuer()
 {
-    return Seq({Int(1), Seq({Name("root"), Int(0x1234)}), AlgId(kGost256), AlgId(kSignGost256),
-                Octets(Fill(64, 0xdd))});
+    return Seq(
+        {Int(1), Seq({Name("root"), Int(0x1234)}), AlgId(kGost256), AlgId(kSignGost256), Octets(Fill(64, 0xdd))});
 }
 
 Bytes SignedData(const char* contentType, const Bytes& content, const Bytes& signerInfo)
@@ -123,7 +124,7 @@ Bytes UnsignedTimestamp()
     return Ctx(1, {Attribute("1.3.6.1.4.1.311.3.3.1", token)});
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

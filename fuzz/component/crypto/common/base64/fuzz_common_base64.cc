@@ -9,7 +9,8 @@
 #include "base64.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 

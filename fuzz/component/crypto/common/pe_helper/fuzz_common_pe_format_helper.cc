@@ -15,11 +15,12 @@
 #include "nvs_fuzz.h"
 #include "pe_format_helper.h"
 
-namespace {
+namespace
+{
 
 using nvs_fuzz::check;
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -21,9 +21,12 @@
 #include "nvs_fuzz.h"
 #include "trust.h"
 
-namespace {
+namespace
+{
 
-void noReference(const JvtRevocationChecker*) {}
+void noReference(const JvtRevocationChecker*)
+{
+}
 
 JvtResult noCertificateRevocation(const JvtRevocationChecker*, const CBS*, const CBS*, der_time_t,
                                   JvtSignatureVerificationResultFlags*)
@@ -32,7 +35,7 @@ JvtResult noCertificateRevocation(const JvtRevocationChecker*, const CBS*, const
 }
 
 JvtResult noSignatureRevocation(const JvtRevocationChecker*, const CBS*, const CBS*, JvtHashAlgorithmId, const CBS*,
-                                 JvtSignatureVerificationResultFlags*)
+                                JvtSignatureVerificationResultFlags*)
 {
     return jvtOk;
 }
@@ -42,29 +45,26 @@ const JvtRevocationCheckerVtbl kCheckerVtbl = {noReference, noReference, noCerti
 const JvtRevocationChecker kChecker = {&kCheckerVtbl};
 
 // A handler that accepts everything and asks for every signer.
-template <typename... A>
-JvtResult ok(JvtSignatureVerificationResultHandler*, A...)
+template <typename... A> JvtResult ok(JvtSignatureVerificationResultHandler*, A...)
 {
     return jvtOk;
 }
-template <typename... A>
-int yes(JvtSignatureVerificationResultHandler*, A...)
+template <typename... A> int yes(JvtSignatureVerificationResultHandler*, A...)
 {
     return 1;
 }
-template <typename... A>
-int no(JvtSignatureVerificationResultHandler*, A...)
+template <typename... A> int no(JvtSignatureVerificationResultHandler*, A...)
 {
     return 0;
 }
-template <typename... A>
-void nothing(JvtSignatureVerificationResultHandler*, A...)
+template <typename... A> void nothing(JvtSignatureVerificationResultHandler*, A...)
 {
 }
 
 // The handler remembers the certificates of every content chain it is
 // shown, for the oracle.
-struct Handler {
+struct Handler
+{
     JvtSignatureVerificationResultHandler base;
     std::vector<const AsndParsedCertificate*> contentChains;
 };
@@ -103,8 +103,8 @@ const JvtSignatureVerificationResultHandlerVtbl kHandlerVtbl = {
     ok<const JvtList*>,
     OnValidatedContentChain,
     ok<const JvtList*, JvtSignatureVerificationResultFlags>,
-    ok<const JvtParsedSignerInfo*, der_time_t, JvtSignatureVerificationResultFlags,
-       JvtSignatureVerificationResultFlags, JvtSignatureVerificationResultFlags>,
+    ok<const JvtParsedSignerInfo*, der_time_t, JvtSignatureVerificationResultFlags, JvtSignatureVerificationResultFlags,
+       JvtSignatureVerificationResultFlags>,
     yes<>,
     ok<const JvtParsedSignedData*>,
     ok<const JvtParsedSignedData*, JvtSignatureVerificationResultFlags>,
@@ -133,7 +133,8 @@ bool runAdvanced(const JvtVerifier* verifier, const JvtParsedSignedData* signedD
         base->vtbl->OnSignedDataVerificationEnd(base, signedData, 0);
     // What the catalog loader copies out: the views must still be readable.
     for (JvtListIterator it = JvtListGetBegin(controller->signedDataResults);
-         it != JvtListGetEnd(controller->signedDataResults); it = JvtListIteratorGetNext(it)) {
+         it != JvtListGetEnd(controller->signedDataResults); it = JvtListIteratorGetNext(it))
+    {
         const auto* r = static_cast<const JvtAdvancedVerificationControllerResult*>(JvtListIteratorGetItem(it));
         volatile size_t sink = CBS_len(r->leafCertificate.rootCertificateSerialNumber) +
                                CBS_len(r->leafCertificate.leafCertificateSerialNumber);
@@ -194,7 +195,8 @@ Ranges SignedRanges(const uint8_t* base, size_t size, const JvtParsedSignedData*
     AddRange(&ranges, base, size, signer->signedAttrs);
     // A chain is shown when built and again when validated.
     std::vector<const AsndParsedCertificate*> seen;
-    for (const AsndParsedCertificate* certificate : handler.contentChains) {
+    for (const AsndParsedCertificate* certificate : handler.contentChains)
+    {
         if (std::find(seen.begin(), seen.end(), certificate) != seen.end())
             continue;
         seen.push_back(certificate);
@@ -212,8 +214,10 @@ bool Verify(const JvtVerifier* verifier, const uint8_t* catalog, size_t catalogS
     JvtParsedSignedData* signedData = nullptr;
     bool trusted = false;
     if (AsndParseContentInfo(AsndMakeCbs(catalog, catalogSize), &type, &content) == asndErrOk &&
-        JvtParsedSignedData_Create(&signedData) == jvtOk) {
-        if (JvtParseSignedData(content, signedData) == jvtOk) {
+        JvtParsedSignedData_Create(&signedData) == jvtOk)
+    {
+        if (JvtParseSignedData(content, signedData) == jvtOk)
+        {
             Handler handler{{&kHandlerVtbl}, {}};
             trusted = runAdvanced(verifier, signedData, &handler);
             handler.contentChains.clear();
@@ -244,7 +248,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ParsedCertificateArray_Create(&rootInput, 1, &parsedRoot) != jvtOk)
         return 0;
     const JvtCertificateStore* anchors = nullptr;
-    if (JvtCreateCertificateStore(parsedRoot, 1, &anchors) != jvtOk) {
+    if (JvtCreateCertificateStore(parsedRoot, 1, &anchors) != jvtOk)
+    {
         ParsedCertificateArray_Destroy(parsedRoot, 1);
         return 0;
     }
@@ -254,26 +259,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CBS rest = AsndMakeCbs(catalog, catalogSize), element;
     unsigned tag = 0;
     size_t headerSize = 0;
-    if (CBS_get_any_asn1_element(&rest, &element, &tag, &headerSize)) {
+    if (CBS_get_any_asn1_element(&rest, &element, &tag, &headerSize))
+    {
         std::vector<uint8_t> bytes(CBS_data(&element), CBS_data(&element) + CBS_len(&element));
         Ranges ranges;
         const bool trusted = Verify(&verifier, bytes.data(), bytes.size(), &ranges);
         size_t total = 0;
         for (const auto& range : ranges)
             total += range.second;
-        if (trusted && CBS_len(&rest) >= 4 && total != 0) {
+        if (trusted && CBS_len(&rest) >= 4 && total != 0)
+        {
             const uint8_t* change = CBS_data(&rest);
             size_t position = (change[0] | (size_t(change[1]) << 8) | (size_t(change[2]) << 16)) % total;
             const uint8_t mask = change[3] != 0 ? change[3] : 0x80;
-            for (const auto& range : ranges) {
-                if (position < range.second) {
+            for (const auto& range : ranges)
+            {
+                if (position < range.second)
+                {
                     position += range.first;
                     break;
                 }
                 position -= range.second;
             }
             bytes[position] ^= mask;
-            if (Verify(&verifier, bytes.data(), bytes.size(), nullptr)) {
+            if (Verify(&verifier, bytes.data(), bytes.size(), nullptr))
+            {
                 std::fprintf(stderr, "changed catalog still trusted: byte %zu XOR 0x%02x\n", position, mask);
                 __builtin_trap();
             }

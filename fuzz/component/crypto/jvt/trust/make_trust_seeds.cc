@@ -19,14 +19,16 @@ namespace kit = nvs::cmskit;
 using Bytes = std::vector<std::uint8_t>;
 using Key = nvs::testsigner::SigningKey;
 
-namespace {
+namespace
+{
 
 std::shared_ptr<const Key> newKey()
 {
     return std::make_shared<const Key>(Key::generate(4));
 }
 
-struct Pki {
+struct Pki
+{
     std::shared_ptr<const Key> rootKey = newKey(), interKey = newKey(), leafKey = newKey(), tsaKey = newKey();
     Bytes root, inter, leaf, leafUnderInter, tsa;
 
@@ -83,15 +85,18 @@ void write(const std::string& dir, const std::string& name, const Bytes& root, c
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    if (argc != 2)
+    {
         std::cerr << "usage: make_jvt_trust_seeds <output directory>\n";
         return 2;
     }
     const std::string dir = argv[1];
-    try {
+    try
+    {
         Pki pki;
         using Change = std::function<void(kit::CatalogPlan&)>;
-        const struct {
+        const struct
+        {
             const char* name;
             bool throughIntermediate;
             Change change;
@@ -101,7 +106,8 @@ int main(int argc, char** argv)
             {"valid-without-signed-attributes", false,
              [](kit::CatalogPlan& c) { c.signedData.signers[0].signerInfo.noSignedAttributes = true; }},
             {"valid-two-signers", false,
-             [](kit::CatalogPlan& c) {
+             [](kit::CatalogPlan& c)
+             {
                  auto broken = c.signedData.signers[0];
                  broken.signerInfo.corruptSignature = true;
                  c.signedData.signers.insert(c.signedData.signers.begin(), broken);
@@ -113,12 +119,12 @@ int main(int argc, char** argv)
             {"tampered-imprint", false,
              [](kit::CatalogPlan& c) { c.signedData.signers[0].timestamp->imprintOverOtherBytes = true; }},
             {"tampered-message-digest", false,
-             [](kit::CatalogPlan& c) {
-                 c.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
-             }},
+             [](kit::CatalogPlan& c)
+             { c.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue; }},
             {"tampered-root-in-signed-data", false, [](kit::CatalogPlan&) {}},
         };
-        for (const auto& seed : kSeeds) {
+        for (const auto& seed : kSeeds)
+        {
             kit::CatalogPlan plan = pki.catalog(seed.throughIntermediate);
             seed.change(plan);
             if (std::string(seed.name) == "tampered-root-in-signed-data")
@@ -128,14 +134,17 @@ int main(int argc, char** argv)
             // The valid ones again with a change inside their signed bytes
             // (position, mask), which the target must see refused.
             const std::string name = seed.name;
-            if (name.rfind("valid-", 0) == 0) {
+            if (name.rfind("valid-", 0) == 0)
+            {
                 const Bytes changes[] = {{0x00, 0x00, 0x00, 0x01}, {0x34, 0x12, 0x00, 0xFF}, {0xFF, 0xFF, 0x7F, 0x10}};
                 for (size_t i = 0; i < sizeof(changes) / sizeof(changes[0]); ++i)
                     write(dir, "changed-" + name.substr(6) + "-" + std::to_string(i + 1), pki.root, catalog,
                           changes[i]);
             }
         }
-    } catch (const std::exception& e) {
+    }
+    catch (const std::exception& e)
+    {
         std::cerr << "make_jvt_trust_seeds: " << e.what() << "\n";
         return 1;
     }

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "bytestring.h"
 #include "DerTestUtil.h"
+#include "bytestring.h"
 
 using namespace dertest;
 
@@ -81,7 +81,7 @@ TEST(CbbRaw, FixedPrefixes)
     ASSERT_TRUE(CBB_add_u8(&c8, 0xaa));
     ASSERT_TRUE(CBB_add_u16_length_prefixed(&c8, &c16));
     ASSERT_TRUE(CBB_add_u16(&c16, 0xbbcc));
-    ASSERT_TRUE(CBB_add_u24_length_prefixed(b.get(), &c24)); // closes c8 and c16
+    ASSERT_TRUE(CBB_add_u24_length_prefixed(b.get(), &c24));  // closes c8 and c16
     ASSERT_TRUE(CBB_add_u8(&c24, 0xdd));
     Bytes out;
     ASSERT_TRUE(Finish(b.get(), &out));
@@ -95,7 +95,7 @@ TEST(CbbRaw, PrefixOverflowPoisonsTheBuilder)
     ASSERT_TRUE(CBB_init(b.get(), 0));
     ASSERT_TRUE(CBB_add_u8_length_prefixed(b.get(), &child));
     ASSERT_TRUE(CBB_add_zeros(&child, 255));
-    ASSERT_TRUE(CBB_flush(b.get())); // 255 fits
+    ASSERT_TRUE(CBB_flush(b.get()));  // 255 fits
     ASSERT_TRUE(CBB_add_u8_length_prefixed(b.get(), &child));
     ASSERT_TRUE(CBB_add_zeros(&child, 256));
     EXPECT_FALSE(CBB_flush(b.get()));
@@ -114,8 +114,8 @@ TEST(CbbRaw, FixedBuffer)
     ScopedCBB b;
     ASSERT_TRUE(CBB_init_fixed(b.get(), buf, sizeof(buf)));
     ASSERT_TRUE(CBB_add_u24(b.get(), 0x010203));
-    EXPECT_FALSE(CBB_add_u16(b.get(), 0x0405)); // one byte of room left
-    EXPECT_FALSE(CBB_add_u8(b.get(), 0x04));    // and the failure sticks
+    EXPECT_FALSE(CBB_add_u16(b.get(), 0x0405));  // one byte of room left
+    EXPECT_FALSE(CBB_add_u8(b.get(), 0x04));     // and the failure sticks
     EXPECT_EQ(buf[0], 0x01);
 }
 
@@ -127,7 +127,7 @@ TEST(CbbRaw, FixedBufferFinishMayPassNulls)
     ASSERT_TRUE(CBB_add_u16(&cbb, 0xabcd));
     ASSERT_TRUE(CBB_finish(&cbb, nullptr, nullptr));
     EXPECT_EQ(buf[0], 0xab);
-    CBB_cleanup(&cbb); // released: nothing left to free
+    CBB_cleanup(&cbb);  // released: nothing left to free
 }
 
 TEST(CbbRaw, FinishFailures)
@@ -139,7 +139,7 @@ TEST(CbbRaw, FinishFailures)
     uint8_t* data = nullptr;
     size_t len = 0;
     EXPECT_FALSE(CBB_finish(&child, &data, &len));
-    CBB_cleanup(&child); // ignored for a child
+    CBB_cleanup(&child);  // ignored for a child
     ASSERT_TRUE(CBB_add_u8(&child, 0x05));
     // A growable builder must hand its buffer to someone.
     EXPECT_FALSE(CBB_finish(b.get(), nullptr, &len));
@@ -159,7 +159,7 @@ TEST(CbbRaw, ClosedChildCannotBeWritten)
     CBB child;
     ASSERT_TRUE(CBB_init(b.get(), 0));
     ASSERT_TRUE(CBB_add_asn1(b.get(), &child, CBS_ASN1_SEQUENCE));
-    ASSERT_TRUE(CBB_add_u8(b.get(), 0x05)); // writing to the parent closes the child
+    ASSERT_TRUE(CBB_add_u8(b.get(), 0x05));  // writing to the parent closes the child
     EXPECT_FALSE(CBB_add_u8(&child, 0x06));
     Bytes out;
     ASSERT_TRUE(Finish(b.get(), &out));
@@ -180,7 +180,7 @@ TEST(CbbRaw, DiscardChildKeepsIdentifier)
     // Nothing below the discarded child writes any more.
     EXPECT_FALSE(CBB_add_u8(&child, 0));
     EXPECT_FALSE(CBB_add_u8(&grandchild, 0));
-    CBB_discard_child(b.get()); // no child: nothing happens
+    CBB_discard_child(b.get());  // no child: nothing happens
     Bytes out;
     ASSERT_TRUE(Finish(b.get(), &out));
     EXPECT_EQ(ToHex(out), "01 30");
@@ -225,14 +225,8 @@ TEST(CbbDer, LongLengths)
         size_t len;
         const char* header;
     } kCases[] = {
-        {0, "04 00"},
-        {127, "04 7f"},
-        {128, "04 81 80"},
-        {255, "04 81 ff"},
-        {256, "04 82 01 00"},
-        {65535, "04 82 ff ff"},
-        {65536, "04 83 01 00 00"},
-        {0x1000000, "04 84 01 00 00 00"},
+        {0, "04 00"},         {127, "04 7f"},         {128, "04 81 80"},         {255, "04 81 ff"},
+        {256, "04 82 01 00"}, {65535, "04 82 ff ff"}, {65536, "04 83 01 00 00"}, {0x1000000, "04 84 01 00 00 00"},
     };
     for (const auto& c : kCases)
     {

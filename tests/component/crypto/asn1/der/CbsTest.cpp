@@ -7,12 +7,13 @@
 #include <limits>
 #include <string>
 
-#include "bytestring.h"
 #include "DerTestUtil.h"
+#include "bytestring.h"
 
 using namespace dertest;
 
-namespace {
+namespace
+{
 
 // Rebuilds an element from its tag and contents.
 Bytes Rebuild(unsigned tag, const Bytes& contents)
@@ -31,7 +32,8 @@ Bytes Rebuild(unsigned tag, const Bytes& contents)
 
 TEST(CbsRaw, BigAndLittleEndianValues)
 {
-    const Bytes in = hexBytes("01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f");
+    const Bytes in =
+        hexBytes("01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 11 12 13 14 15 16 17 18 19 1a 1b 1c 1d 1e 1f");
     CBS cbs = View(in);
     uint8_t u8;
     uint16_t u16;
@@ -90,7 +92,7 @@ TEST(CbsRaw, BytesCopyAndCompare)
     EXPECT_EQ(CBS_len(&cbs), 4u);
     ASSERT_TRUE(CBS_get_bytes(&cbs, &out, 2));
     EXPECT_EQ(ToHex(out), "aa bb");
-    EXPECT_EQ(CBS_data(&out), in.data()); // a view, not a copy
+    EXPECT_EQ(CBS_data(&out), in.data());  // a view, not a copy
 
     uint8_t copy[2] = {0, 0};
     EXPECT_FALSE(CBS_copy_bytes(&cbs, copy, 3));
@@ -105,7 +107,7 @@ TEST(CbsRaw, LengthPrefixed)
     struct Case
     {
         const char* hex;
-        int prefix; // 1, 2 or 3 bytes
+        int prefix;  // 1, 2 or 3 bytes
         bool ok;
         const char* body;
         size_t leftAfter;
@@ -126,7 +128,7 @@ TEST(CbsRaw, LengthPrefixed)
         const Bytes in = hexBytes(c.hex);
         CBS cbs = View(in);
         CBS out;
-        int ok = c.prefix == 1 ? CBS_get_u8_length_prefixed(&cbs, &out)
+        int ok = c.prefix == 1   ? CBS_get_u8_length_prefixed(&cbs, &out)
                  : c.prefix == 2 ? CBS_get_u16_length_prefixed(&cbs, &out)
                                  : CBS_get_u24_length_prefixed(&cbs, &out);
         EXPECT_EQ(ok != 0, c.ok);
@@ -147,7 +149,7 @@ TEST(CbsRaw, UntilFirst)
     EXPECT_EQ(CBS_len(&cbs), 4u);
     ASSERT_TRUE(CBS_get_until_first(&cbs, &out, 0x3d));
     EXPECT_EQ(ToHex(out), "61 62");
-    EXPECT_EQ(ToHex(cbs), "3d 63"); // the cursor starts at the byte found
+    EXPECT_EQ(ToHex(cbs), "3d 63");  // the cursor starts at the byte found
     ASSERT_TRUE(CBS_get_until_first(&cbs, &out, 0x3d));
     EXPECT_EQ(CBS_len(&out), 0u);
 }
@@ -214,7 +216,7 @@ TEST(CbsDer, Identifiers)
         }
         else
         {
-            EXPECT_EQ(CBS_len(&cbs), in.size()); // nothing consumed
+            EXPECT_EQ(CBS_len(&cbs), in.size());  // nothing consumed
         }
     }
 }
@@ -263,7 +265,7 @@ TEST(CbsDer, Lengths)
         const size_t headerLen = in.size();
         for (size_t i = 0; i < c.contentsLen; i++)
             in.push_back(static_cast<uint8_t>(i));
-        in.push_back(0xee); // one byte after the element
+        in.push_back(0xee);  // one byte after the element
 
         CBS der = View(in);
         CBS element;
@@ -286,8 +288,7 @@ TEST(CbsDer, Lengths)
         CBS ber = View(in);
         int berFound = -1;
         int indefinite = -1;
-        ASSERT_EQ(CBS_get_any_ber_asn1_element(&ber, &element, &tag, &gotHeader, &berFound, &indefinite) != 0,
-                  c.berOk);
+        ASSERT_EQ(CBS_get_any_ber_asn1_element(&ber, &element, &tag, &gotHeader, &berFound, &indefinite) != 0, c.berOk);
         if (c.berOk)
         {
             EXPECT_EQ(berFound != 0, c.berFound);
@@ -332,7 +333,7 @@ TEST(CbsDer, WrongTagConsumesTheElement)
     CBS_init(&out, nullptr, 0);
     EXPECT_FALSE(CBS_get_asn1(&cbs, &out, CBS_ASN1_INTEGER));
     EXPECT_EQ(ToHex(cbs), "02 01 05");
-    EXPECT_EQ(CBS_len(&out), 0u); // not written on failure
+    EXPECT_EQ(CBS_len(&out), 0u);  // not written on failure
     uint64_t value = 0;
     EXPECT_TRUE(CBS_get_asn1_uint64(&cbs, &value));
     EXPECT_EQ(value, 5u);
@@ -345,7 +346,7 @@ TEST(CbsDer, ContentsElementAndSkip)
     CBS element;
     ASSERT_TRUE(CBS_get_asn1_element(&cbs, &element, CBS_ASN1_SEQUENCE));
     EXPECT_EQ(ToHex(element), "30 03 02 01 05");
-    ASSERT_TRUE(CBS_get_asn1(&cbs, nullptr, CBS_ASN1_OCTETSTRING)); // skipped
+    ASSERT_TRUE(CBS_get_asn1(&cbs, nullptr, CBS_ASN1_OCTETSTRING));  // skipped
     CBS contents;
     unsigned tag = 0;
     ASSERT_TRUE(CBS_get_any_asn1(&cbs, &contents, &tag));
@@ -353,7 +354,7 @@ TEST(CbsDer, ContentsElementAndSkip)
     EXPECT_EQ(CBS_len(&contents), 0u);
     EXPECT_EQ(CBS_len(&cbs), 0u);
     CBS again = View(in);
-    EXPECT_FALSE(CBS_get_any_asn1(&again, nullptr, nullptr)); // out is required
+    EXPECT_FALSE(CBS_get_any_asn1(&again, nullptr, nullptr));  // out is required
     EXPECT_EQ(CBS_len(&again), in.size());
 }
 
@@ -401,7 +402,7 @@ TEST(CbsDer, Integers)
         EXPECT_EQ(CBS_is_valid_asn1_integer(&cbs, &negative) != 0, c.valid);
         if (!contents.empty())
         {
-            EXPECT_EQ(negative != 0, c.negative); // stored before the minimality test
+            EXPECT_EQ(negative != 0, c.negative);  // stored before the minimality test
         }
         EXPECT_EQ(CBS_is_unsigned_asn1_integer(&cbs) != 0, c.valid && !c.negative);
 
@@ -445,7 +446,7 @@ TEST(CbsDer, TaggedIntegers)
     EXPECT_EQ(u, 7u);
     ASSERT_TRUE(CBS_get_asn1_int64_tagged(&cbs, &i, 0x80000002));
     EXPECT_EQ(i, -7);
-    EXPECT_FALSE(CBS_get_asn1_uint64_tagged(&cbs, &u, 0x80000002)); // plain INTEGER
+    EXPECT_FALSE(CBS_get_asn1_uint64_tagged(&cbs, &u, 0x80000002));  // plain INTEGER
 }
 
 // BIT STRING contents.
@@ -455,13 +456,13 @@ TEST(CbsDer, BitStrings)
     {
         const char* contents;
         bool valid;
-        unsigned setBit;   // a bit that must read as set, or ~0u
-        unsigned clearBit; // a bit that must read as clear
+        unsigned setBit;    // a bit that must read as set, or ~0u
+        unsigned clearBit;  // a bit that must read as clear
     } kCases[] = {
         {"00", true, ~0u, 0},
         {"03 f8", true, 0, 5},
         {"07 80", true, 0, 1},
-        {"00 80 01", true, 15, 16}, // bit 16 lies past the data
+        {"00 80 01", true, 15, 16},  // bit 16 lies past the data
         {"00 01", true, 7, 0},
         // No count, count above 7, a count with no byte, unused bits set.
         {"", false, ~0u, 0},
@@ -496,13 +497,8 @@ TEST(CbsDer, Booleans)
         bool ok;
         int value;
     } kCases[] = {
-        {"01 01 00", true, 0},
-        {"01 01 ff", true, 1},
-        {"01 01 01", false, 0},
-        {"01 01 80", false, 0},
-        {"01 00", false, 0},
-        {"01 02 00 00", false, 0},
-        {"02 01 00", false, 0},
+        {"01 01 00", true, 0}, {"01 01 ff", true, 1},     {"01 01 01", false, 0}, {"01 01 80", false, 0},
+        {"01 00", false, 0},   {"01 02 00 00", false, 0}, {"02 01 00", false, 0},
     };
     for (const Case& c : kCases)
     {
@@ -535,7 +531,7 @@ TEST(CbsOptional, AbsentConsumesNothing)
     ASSERT_TRUE(CBS_get_optional_asn1(&cbs, &out, &present, 0xa0000000));
     EXPECT_EQ(present, 0);
     EXPECT_EQ(CBS_len(&cbs), 2u);
-    EXPECT_EQ(CBS_data(&out), &marker); // left as it was
+    EXPECT_EQ(CBS_data(&out), &marker);  // left as it was
 
     CBS empty;
     CBS_init(&empty, nullptr, 0);
@@ -595,7 +591,7 @@ TEST(CbsOptional, OctetString)
             EXPECT_EQ(ToHex(out), c.value);
             if (!c.present)
             {
-                EXPECT_EQ(CBS_data(&out), nullptr); // the empty cursor
+                EXPECT_EQ(CBS_data(&out), nullptr);  // the empty cursor
             }
         }
     }

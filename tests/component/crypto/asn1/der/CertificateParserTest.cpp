@@ -1,9 +1,9 @@
 // Certificate parsing: one table over the test builder's variants, hex
 // tables for the extension readers' edge cases, the GOST key helpers, and
 // the OpenSSL-made certificates.
+#include "HexBytes.h"
 #include "cert_builder.h"
 #include "certificate_parser.h"
-#include "HexBytes.h"
 #include "well_known_oids.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 #include <map>
 #include <string>
 
-namespace {
+namespace
+{
 
 using nvs::certbuilder::Bytes;
 using nvs::certbuilder::CertificateDescription;
@@ -62,7 +63,8 @@ const SigningKey& keyFor(int curve)
 }
 
 // Owns a parsed record for one test; cleaning is the last step of every use.
-struct Parsed {
+struct Parsed
+{
     AsndParsedCertificate record;
     Parsed() { AsndParsedCertificateInit(&record); }
     ~Parsed() { AsndParsedCertificateClean(&record); }
@@ -73,7 +75,8 @@ struct Parsed {
 
 // ---- The builder's variants --------------------------------------------------
 
-struct Variant {
+struct Variant
+{
     const char* name;
     std::function<void(CertificateDescription&)> describe;
     AsndResult parse;     // AsndParseCertificate
@@ -90,19 +93,19 @@ const std::vector<Variant>& variants()
 {
     static const std::vector<Variant> kVariants = {
         // Plain forms.
-        {"v1 without extensions",
-         [](CertificateDescription& d) { d.version = 1; }, asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+        {"v1 without extensions", [](CertificateDescription& d) { d.version = 1; }, asndErrOk, asndErrOk,
+         [](const Parsed& p)
+         {
              EXPECT_EQ(p.record.parsedTbsCertificate.version, 0u);
              const AsndParsedExtensions& e = p.ext();
-             EXPECT_FALSE(e.isAuthorityKeyIdentifierSet || e.isSubjectKeyIdentifierSet || e.isBasicConstraintsSet
-                          || e.isKeyUsageSet || e.isExtendedKeyUsageSet || e.isCrlDistributionPointsSet
-                          || e.isCertificatePurposesSet);
+             EXPECT_FALSE(e.isAuthorityKeyIdentifierSet || e.isSubjectKeyIdentifierSet || e.isBasicConstraintsSet ||
+                          e.isKeyUsageSet || e.isExtendedKeyUsageSet || e.isCrlDistributionPointsSet ||
+                          e.isCertificatePurposesSet);
              EXPECT_EQ(e.otherExtensionsAmount, 0u);
          }},
-        {"v3 root",
-         [](CertificateDescription& d) { d = cb::rootDescription(keyFor(4)); }, asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+        {"v3 root", [](CertificateDescription& d) { d = cb::rootDescription(keyFor(4)); }, asndErrOk, asndErrOk,
+         [](const Parsed& p)
+         {
              const AsndParsedTbsCertificate& tbs = p.record.parsedTbsCertificate;
              EXPECT_EQ(tbs.version, 2u);
              EXPECT_EQ(bytesOf(tbs.serialNumber), Bytes{0x01});
@@ -130,40 +133,48 @@ const std::vector<Variant>& variants()
              EXPECT_EQ(e.otherExtensionsAmount, 0u);
          }},
         {"basic constraints with path length 0, not critical",
-         [](CertificateDescription& d) { d.basicConstraints = cb::BasicConstraints{true, false, 0, false}; },
+         [](CertificateDescription& d) {
+             d.basicConstraints = cb::BasicConstraints{true, false, 0, false};
+         },
          asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              EXPECT_FALSE(p.ext().basicConstraints.isCritical);
              EXPECT_EQ(p.ext().basicConstraints.isCa, 1);
              EXPECT_EQ(p.ext().basicConstraints.pathLenConstraint, 0u);
          }},
         {"basic constraints with an explicit cA FALSE",
-         [](CertificateDescription& d) { d.basicConstraints = cb::BasicConstraints{false, true, {}, true}; },
+         [](CertificateDescription& d) {
+             d.basicConstraints = cb::BasicConstraints{false, true, {}, true};
+         },
          asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              ASSERT_TRUE(p.ext().isBasicConstraintsSet);
              EXPECT_EQ(p.ext().basicConstraints.isCa, 0);
          }},
         {"extended key usage: codeSigning, timeStamping and a private purpose",
          [](CertificateDescription& d) {
-             d.extendedKeyUsage = cb::OidList{{cb::oid::kCodeSigning, cb::oid::kTimeStamping, "1.3.6.1.4.1.32473.9"},
-                                              true};
+             d.extendedKeyUsage =
+                 cb::OidList{{cb::oid::kCodeSigning, cb::oid::kTimeStamping, "1.3.6.1.4.1.32473.9"}, true};
          },
          asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              const AsndParsedExtensionExtendedKeyUsage& eku = p.ext().extendedKeyUsage;
              ASSERT_TRUE(p.ext().isExtendedKeyUsageSet);
              EXPECT_TRUE(eku.isCritical);
              EXPECT_EQ(eku.isCodeSigning, 1);
              EXPECT_EQ(eku.isTimeStamping, 1);
-             EXPECT_EQ(eku.isServerAuth + eku.isClientAuth + eku.isEmailProtection + eku.isOcspSigning
-                           + eku.isAnyExtendedKeyUsage,
+             EXPECT_EQ(eku.isServerAuth + eku.isClientAuth + eku.isEmailProtection + eku.isOcspSigning +
+                           eku.isAnyExtendedKeyUsage,
                        0);
              EXPECT_EQ(eku.unknownAmount, 3u);
          }},
-        {"empty extended key usage",
-         [](CertificateDescription& d) { d.extendedKeyUsage = cb::OidList{}; }, asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+        {"empty extended key usage", [](CertificateDescription& d) { d.extendedKeyUsage = cb::OidList{}; }, asndErrOk,
+         asndErrOk,
+         [](const Parsed& p)
+         {
              EXPECT_TRUE(p.ext().isExtendedKeyUsageSet);
              EXPECT_EQ(p.ext().extendedKeyUsage.unknownAmount, 0u);
          }},
@@ -172,7 +183,8 @@ const std::vector<Variant>& variants()
              d.customPurposes = cb::OidList{{"1.3.6.1.4.1.32473.1800.4.1", "1.3.6.1.4.1.32473.1800.4.22"}, true};
          },
          asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              const AsndParsedExtensionCertificatePurposes& cp = p.ext().certificatePurposes;
              ASSERT_TRUE(p.ext().isCertificatePurposesSet);
              EXPECT_TRUE(cp.isCritical);
@@ -182,9 +194,12 @@ const std::vector<Variant>& variants()
              EXPECT_EQ(p.ext().otherExtensionsAmount, 0u);
          }},
         {"CRL distribution points, kept undecoded",
-         [](CertificateDescription& d) { d.crlDistributionPoints = cb::CrlDistributionPoints{"http://x/y.crl", true}; },
+         [](CertificateDescription& d) {
+             d.crlDistributionPoints = cb::CrlDistributionPoints{"http://x/y.crl", true};
+         },
          asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              ASSERT_TRUE(p.ext().isCrlDistributionPointsSet);
              const AsndParsedExtension& crl = p.ext().crlDistributionPoints;
              EXPECT_TRUE(crl.isCritical);
@@ -196,20 +211,25 @@ const std::vector<Variant>& variants()
          }},
         {"unknown extension, not critical",
          [](CertificateDescription& d) { d.extraExtensions = {unknownExtension(false)}; }, asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              EXPECT_EQ(p.ext().otherExtensionsAmount, 1u);
              EXPECT_EQ(p.ext().unknownCriticalExtensionsAmount, 0u);
          }},
         {"unknown critical extension parses and is counted",
          [](CertificateDescription& d) { d.extraExtensions = {unknownExtension(true)}; }, asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              EXPECT_EQ(p.ext().otherExtensionsAmount, 1u);
              EXPECT_EQ(p.ext().unknownCriticalExtensionsAmount, 1u);
          }},
         {"two extensions of one unknown OID are both counted",
-         [](CertificateDescription& d) { d.extraExtensions = {unknownExtension(false), unknownExtension(true)}; },
+         [](CertificateDescription& d) {
+             d.extraExtensions = {unknownExtension(false), unknownExtension(true)};
+         },
          asndErrOk, asndErrOk,
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              EXPECT_EQ(p.ext().otherExtensionsAmount, 2u);
              EXPECT_EQ(p.ext().unknownCriticalExtensionsAmount, 1u);
          }},
@@ -219,70 +239,82 @@ const std::vector<Variant>& variants()
 
         // A known extension written twice.
         {"duplicate subject key identifier",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d = cb::rootDescription(keyFor(4));
              d.duplicateExtension = cb::oid::kSubjectKeyIdentifier;
          },
          asndErrInvalidFormat, asndErrInvalidFormat, nullptr},
         {"duplicate authority key identifier",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d = cb::rootDescription(keyFor(4));
              d.duplicateExtension = cb::oid::kAuthorityKeyIdentifier;
          },
          asndErrInvalidFormat, asndErrInvalidFormat, nullptr},
         {"duplicate basic constraints",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d = cb::rootDescription(keyFor(4));
              d.duplicateExtension = cb::oid::kBasicConstraints;
          },
          asndErrInvalidFormat, asndErrInvalidFormat, nullptr},
         {"duplicate key usage",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d = cb::rootDescription(keyFor(4));
              d.duplicateExtension = cb::oid::kKeyUsage;
          },
          asndErrInvalidFormat, asndErrInvalidFormat,
          // Fields stored before the failure stay in the record.
-         [](const Parsed& p) {
+         [](const Parsed& p)
+         {
              EXPECT_EQ(p.record.parsedTbsCertificate.version, 2u);
              EXPECT_TRUE(p.ext().isKeyUsageSet);
          }},
         {"duplicate extended key usage",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.extendedKeyUsage = cb::OidList{{cb::oid::kCodeSigning}};
              d.duplicateExtension = cb::oid::kExtendedKeyUsage;
          },
          asndErrInvalidFormat, asndErrInvalidFormat, nullptr},
         {"duplicate custom purposes",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.customPurposes = cb::OidList{{"1.3.6.1.4.1.32473.1800.4.1"}};
              d.duplicateExtension = cb::oid::kCustomPurposes;
          },
          asndErrInvalidFormat, asndErrInvalidFormat, nullptr},
         {"duplicate CRL distribution points",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.crlDistributionPoints = cb::CrlDistributionPoints{"http://x"};
              d.duplicateExtension = cb::oid::kCrlDistributionPoints;
          },
          asndErrInvalidFormat, asndErrInvalidFormat, nullptr},
 
         // An empty custom-purposes list grants nothing and is refused.
-        {"empty custom purposes",
-         [](CertificateDescription& d) { d.customPurposes = cb::OidList{}; }, asndErrBadAlloc, asndErrBadAlloc,
-         [](const Parsed& p) {
+        {"empty custom purposes", [](CertificateDescription& d) { d.customPurposes = cb::OidList{}; }, asndErrBadAlloc,
+         asndErrBadAlloc,
+         [](const Parsed& p)
+         {
              EXPECT_FALSE(p.ext().isCertificatePurposesSet);
              EXPECT_EQ(p.ext().certificatePurposes.certificatePurposes, nullptr);
          }},
 
         // Outer and inner signature algorithms must agree.
         {"outer algorithm with NULL parameters, inner without",
-         [](CertificateDescription& d) { d.outerSignatureAlgorithm = cb::AlgorithmForm{"", true}; }, asndErrOk,
-         asndErrNotMatched, nullptr},
+         [](CertificateDescription& d) {
+             d.outerSignatureAlgorithm = cb::AlgorithmForm{"", true};
+         },
+         asndErrOk, asndErrNotMatched, nullptr},
         {"outer algorithm of another OID",
          [](CertificateDescription& d) { d.outerSignatureAlgorithm = cb::AlgorithmForm{cb::oid::kSignWithDigest512}; },
          asndErrOk, asndErrNotMatched, nullptr},
         {"both algorithms with NULL parameters",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.signatureAlgorithm.nullParameters = true;
              d.outerSignatureAlgorithm = cb::AlgorithmForm{"", true};
          },
@@ -290,13 +322,15 @@ const std::vector<Variant>& variants()
 
         // Key parameters that do not suit the key.
         {"a key that is not GOST is not checked further",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.keyAlgorithmOid = cb::oid::kRsa;
              d.keyAlgorithmParameters = hexBytes("05 00");
          },
          asndErrOk, asndErrOk, nullptr},
         {"512-bit key with CryptoPro A",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.subjectKey = &keyFor(100);
              d.keyParamSetOid = cb::paramSetOidOf(1);
          },
@@ -308,19 +342,22 @@ const std::vector<Variant>& variants()
          [](CertificateDescription& d) { d.digestParamSetOid = cb::oid::kDigest512; }, asndErrOk, asndErrNotMatched,
          nullptr},
         {"256-bit key, CryptoPro A, 512-bit digest",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.subjectKey = &keyFor(1);
              d.digestParamSetOid = cb::oid::kDigest512;
          },
          asndErrOk, asndErrNotMatched, nullptr},
         {"512-bit key with a 256-bit digest",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.subjectKey = &keyFor(101);
              d.digestParamSetOid = cb::oid::kDigest256;
          },
          asndErrOk, asndErrNotMatched, nullptr},
         {"key parameters with an encryption parameter set",
-         [](CertificateDescription& d) {
+         [](CertificateDescription& d)
+         {
              d.keyAlgorithmParameters = hexBytes("30 1D 06 09 2A 85 03 07 01 02 01 01 01"
                                                  "06 08 2A 85 03 07 01 01 02 02"
                                                  "06 06 2A 85 03 02 02 1F");
@@ -335,7 +372,8 @@ const std::vector<Variant>& variants()
 
 TEST(CertificateParser, BuilderVariants)
 {
-    for (const Variant& v : variants()) {
+    for (const Variant& v : variants())
+    {
         SCOPED_TRACE(v.name);
         CertificateDescription d;
         d.subjectKey = &keyFor(4);
@@ -346,7 +384,8 @@ TEST(CertificateParser, BuilderVariants)
         EXPECT_EQ(AsndParseCertificate(view(der), &parsed.record), v.parse);
         if (v.check)
             v.check(parsed);
-        if (v.parse == asndErrOk) {
+        if (v.parse == asndErrOk)
+        {
             EXPECT_EQ(AsndParsedCertificateValidate(&parsed.record), v.validate);
         }
 
@@ -361,8 +400,10 @@ TEST(CertificateParser, BuilderVariants)
 // must name the 256-bit digest, the TC26 sets may leave it out.
 TEST(CertificateParser, AllParameterSetsWithAndWithoutDigest)
 {
-    for (int curve : kAllCurves) {
-        for (bool withDigest : {true, false}) {
+    for (int curve : kAllCurves)
+    {
+        for (bool withDigest : {true, false})
+        {
             SCOPED_TRACE(testing::Message() << "curve " << curve << (withDigest ? " with" : " without") << " digest");
             CertificateDescription d = cb::rootDescription(keyFor(curve));
             d.withDigestOid = withDigest;
@@ -403,14 +444,16 @@ TEST(CertificateParser, OuterStructureIsStrict)
     Parsed p;
     ASSERT_EQ(AsndParseAndValidateCertificate(view(good), &p.record), asndErrOk);
 
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<Bytes()> make;
         AsndResult result;
     };
     const Case kCases[] = {
         {"a byte after the certificate",
-         [&] {
+         [&]
+         {
              Bytes b = good;
              b.push_back(0x00);
              return b;
@@ -419,14 +462,16 @@ TEST(CertificateParser, OuterStructureIsStrict)
         {"cut short by one byte", [&] { return Bytes(good.begin(), good.end() - 1); }, asndErrInvalidFormat},
         {"empty input", [] { return Bytes(); }, asndErrInvalidFormat},
         {"a SET instead of the SEQUENCE",
-         [&] {
+         [&]
+         {
              Bytes b = good;
              b[0] = 0x31;
              return b;
          },
          asndErrInvalidFormat},
         {"signature with an unused bit count",
-         [&] {
+         [&]
+         {
              // The signature BIT STRING is the last element; its first
              // content byte is the unused-bit count (the last byte, being
              // random, gets its low bit cleared so the count is legal).
@@ -438,7 +483,8 @@ TEST(CertificateParser, OuterStructureIsStrict)
          },
          asndErrOk},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.name);
         const Bytes der = c.make();
         Parsed q;
@@ -467,7 +513,8 @@ TEST(CertificateParser, TbsCertificateFields)
         "A0 03 02 01 02  02 01 05  30 04 06 02 2A 03  30 00"
         "30 1E 17 0D 32 30 30 31 30 31 30 30 30 30 30 30 5A 17 0D 32 30 30 31 30 32 30 30 30 30 30 30 5A"
         "30 00  30 09 30 04 06 02 2A 03 03 01 00";
-    struct Case {
+    struct Case
+    {
         const char* name;
         const char* tail;
         AsndResult result;
@@ -482,7 +529,8 @@ TEST(CertificateParser, TbsCertificateFields)
         {"element after the extensions", "A3 02 30 00 05 00", asndErrInvalidFormat},
         {"unique identifiers in the wrong order", "82 02 00 BB 81 02 00 AA", asndErrInvalidFormat},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.name);
         const Bytes body = hexBytes(head + c.tail);
         Bytes tbs = {0x30, static_cast<uint8_t>(body.size())};
@@ -492,7 +540,8 @@ TEST(CertificateParser, TbsCertificateFields)
         AsndTbsCertificateVisitor visitor;
         AsndTbsCertificateVisitorInit(&visitor, &record);
         EXPECT_EQ(AsndParseTbsCertificate(view(tbs), &visitor.base), c.result);
-        if (c.result == asndErrOk) {
+        if (c.result == asndErrOk)
+        {
             EXPECT_EQ(record.version, 2u);
             EXPECT_EQ(bytesOf(record.serialNumber), Bytes{0x05});
             EXPECT_EQ(bytesOf(record.issuer), hexBytes("30 00"));
@@ -517,13 +566,19 @@ TEST(CertificateParser, VisitorSlotsAndResults)
 
     static int issuers = 0;
     static const AsndTbsCertificateVisitorVtbl kRefuseIssuer = {
-        nullptr, nullptr, nullptr,
-        [](AsndTbsCertificateVisitorInterface*, CBS*) {
+        nullptr,
+        nullptr,
+        nullptr,
+        [](AsndTbsCertificateVisitorInterface*, CBS*)
+        {
             ++issuers;
             return asndErrNotSupported;
         },
-        nullptr, nullptr, nullptr,
-        [](AsndTbsCertificateVisitorInterface*, CBS*, int, CBS*) {
+        nullptr,
+        nullptr,
+        nullptr,
+        [](AsndTbsCertificateVisitorInterface*, CBS*, int, CBS*)
+        {
             ADD_FAILURE() << "the parse went on after a refusal";
             return asndErrOk;
         },
@@ -614,7 +669,8 @@ TEST(CertificateParser, NullRequiredPointersAreInvalidArguments)
 
 TEST(CertificateExtensions, BasicConstraints)
 {
-    struct Case {
+    struct Case
+    {
         const char* hex;
         AsndResult result;
         int isCa;
@@ -638,17 +694,21 @@ TEST(CertificateExtensions, BasicConstraints)
         {"30 00 00", asndErrInvalidFormat, 0, 0},
         {"31 00", asndErrInvalidFormat, 0, 0},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.hex);
         AsndParsedExtensionBasicConstraints record;
         AsndParsedExtensionBasicConstraintsInit(&record);
         record.isCa = 42;
         EXPECT_EQ(AsndParseCertificateExtensionBasicConstraints(1, view(hexBytes(c.hex)), &record), c.result);
-        if (c.result == asndErrOk) {
+        if (c.result == asndErrOk)
+        {
             EXPECT_EQ(record.isCritical, 1);
             EXPECT_EQ(record.isCa, c.isCa);
             EXPECT_EQ(record.pathLenConstraint, c.pathLen);
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(record.isCa, 42) << "written on failure";
         }
     }
@@ -656,7 +716,8 @@ TEST(CertificateExtensions, BasicConstraints)
 
 TEST(CertificateExtensions, AuthorityKeyIdentifier)
 {
-    struct Case {
+    struct Case
+    {
         const char* hex;
         AsndResult result;
         const char* keyId;
@@ -675,12 +736,14 @@ TEST(CertificateExtensions, AuthorityKeyIdentifier)
         {"30 04 A0 02 AA BB", asndErrInvalidFormat, "", "", ""},
         {"04 02 AA BB", asndErrInvalidFormat, "", "", ""},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.hex);
         const Bytes value = hexBytes(c.hex);
         AsndParsedExtensionAuthorityKeyIdentifier record;
         EXPECT_EQ(AsndParseCertificateExtensionAuthorityKeyIdentifier(0, view(value), &record), c.result);
-        if (c.result == asndErrOk) {
+        if (c.result == asndErrOk)
+        {
             EXPECT_EQ(bytesOf(record.keyIdentifier), hexBytes(c.keyId));
             EXPECT_EQ(bytesOf(record.authorityCertIssuer), hexBytes(c.issuer));
             EXPECT_EQ(bytesOf(record.authorityCertSerialNumber), hexBytes(c.serial));
@@ -701,7 +764,8 @@ TEST(CertificateExtensions, AuthorityKeyIdentifier)
 
 TEST(CertificateExtensions, SubjectKeyIdentifierAndKeyUsage)
 {
-    struct Case {
+    struct Case
+    {
         const char* hex;
         AsndResult ski;
         AsndResult keyUsage;
@@ -716,13 +780,15 @@ TEST(CertificateExtensions, SubjectKeyIdentifierAndKeyUsage)
         {"03 02 08 00", asndErrInvalidFormat, asndErrInvalidFormat},
         {"03 02 07 80 00", asndErrInvalidFormat, asndErrInvalidFormat},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.hex);
         const Bytes value = hexBytes(c.hex);
         AsndParsedExtensionSubjectKeyIdentifier ski;
         AsndParsedExtensionSubjectKeyIdentifierInit(&ski);
         EXPECT_EQ(AsndParseCertificateExtensionSubjectKeyIdentifier(1, view(value), &ski), c.ski);
-        if (c.ski == asndErrOk) {
+        if (c.ski == asndErrOk)
+        {
             EXPECT_EQ(ski.isCritical, 1);
             EXPECT_EQ(bytesOf(ski.subjectKeyIdentifier), Bytes(value.begin() + 2, value.end()));
         }
@@ -747,7 +813,8 @@ TEST(CertificateExtensions, ExtendedKeyUsage)
     const std::string anyUsage = "06 04 55 1D 25 00";
     const std::string ekuOid = "06 03 55 1D 25";  // the extension's own OID is no purpose
     const std::string privateOid = "06 03 2A 03 04";
-    struct Case {
+    struct Case
+    {
         std::string hex;
         AsndResult result;
         int codeSigning;
@@ -763,12 +830,14 @@ TEST(CertificateExtensions, ExtendedKeyUsage)
         {"30 02 05 00", asndErrInvalidFormat, 0, 0, 0},
         {"30 00 00", asndErrInvalidFormat, 0, 0, 0},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.hex);
         const Bytes value = hexBytes(c.hex);
         AsndParsedExtensionExtendedKeyUsage record;
         EXPECT_EQ(AsndParseCertificateExtensionExtendedKeyUsage(0, view(value), &record), c.result);
-        if (c.result == asndErrOk) {
+        if (c.result == asndErrOk)
+        {
             EXPECT_EQ(record.isCodeSigning, c.codeSigning);
             EXPECT_EQ(record.isAnyExtendedKeyUsage, c.any);
             EXPECT_EQ(record.unknownAmount, c.amount);
@@ -778,7 +847,8 @@ TEST(CertificateExtensions, ExtendedKeyUsage)
 
 TEST(CertificateExtensions, CustomPurposes)
 {
-    struct Case {
+    struct Case
+    {
         const char* hex;
         AsndResult result;
         size_t count;
@@ -791,19 +861,23 @@ TEST(CertificateExtensions, CustomPurposes)
         {"30 05 06 01 01 05 00", asndErrInvalidFormat, 0},
         {"30 03 06 01 01 00", asndErrInvalidFormat, 0},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.hex);
         const Bytes value = hexBytes(c.hex);
         AsndParsedExtensionCertificatePurposes record;
         AsndParsedExtensionCertificatePurposesInit(&record);
         EXPECT_EQ(AsndParseCertificateExtensionJvtCertificatePurposes(1, view(value), &record), c.result);
         EXPECT_EQ(record.certificatePurposesSize, c.count);
-        if (c.result == asndErrOk) {
+        if (c.result == asndErrOk)
+        {
             EXPECT_EQ(record.isCritical, 1);
             // Views into the caller's bytes.
             EXPECT_EQ(CBS_data(&record.certificatePurposes[0]), value.data() + 4);
             EXPECT_EQ(bytesOf(record.certificatePurposes[c.count - 1]), c.count == 1 ? Bytes{1} : hexBytes("2A 03"));
-        } else {
+        }
+        else
+        {
             EXPECT_EQ(record.certificatePurposes, nullptr);
             EXPECT_EQ(record.isCritical, 0);
         }
@@ -828,7 +902,8 @@ TEST(GostKeyHelpers, PublicKeyParameters)
 {
     const std::string tc26a = "06 09 2A 85 03 07 01 02 01 01 01";
     const std::string digest256 = "06 08 2A 85 03 07 01 01 02 02";
-    struct Case {
+    struct Case
+    {
         std::string hex;
         AsndResult result;
         bool digest;
@@ -842,12 +917,14 @@ TEST(GostKeyHelpers, PublicKeyParameters)
         {"30 00", asndErrInvalidFormat, false},
         {"05 00", asndErrInvalidFormat, false},
     };
-    for (const Case& c : kCases) {
+    for (const Case& c : kCases)
+    {
         SCOPED_TRACE(c.hex);
         const Bytes value = hexBytes(c.hex);
         CBS paramSet = AsndMakeEmptyCbs(), digest = AsndMakeEmptyCbs();
         EXPECT_EQ(AsndParsePublicKeyParametersForGost2012(view(value), &paramSet, &digest), c.result);
-        if (c.result == asndErrOk) {
+        if (c.result == asndErrOk)
+        {
             EXPECT_EQ(bytesOf(paramSet), hexBytes(tc26a.substr(6)));
             EXPECT_EQ(bytesOf(digest), c.digest ? hexBytes(digest256.substr(6)) : Bytes());
         }
@@ -867,7 +944,8 @@ TEST(GostKeyHelpers, EncodedPublicKey)
 
 TEST(GostKeyHelpers, DigestImpliedByParameterSet)
 {
-    for (int curve : kAllCurves) {
+    for (int curve : kAllCurves)
+    {
         SCOPED_TRACE(curve);
         const Bytes oid = oidBytes(cb::paramSetOidOf(curve));
         const CBS* digest = AsndDetermineGost2012DigestAlgorithmOidByKeyParamsetOid(view(oid));
@@ -875,7 +953,8 @@ TEST(GostKeyHelpers, DigestImpliedByParameterSet)
         EXPECT_EQ(digest, curve < 100 ? AsndOidDigest_Gost2012_256() : AsndOidDigest_Gost2012_512());
     }
     // The 2001 test parameter set, a prefix of a known set, the digest OID.
-    for (const char* other : {"1.2.643.2.2.35.0", "1.2.643.7.1.2.1.1", "1.2.643.7.1.1.2.2"}) {
+    for (const char* other : {"1.2.643.2.2.35.0", "1.2.643.7.1.2.1.1", "1.2.643.7.1.1.2.2"})
+    {
         SCOPED_TRACE(other);
         EXPECT_EQ(AsndDetermineGost2012DigestAlgorithmOidByKeyParamsetOid(view(oidBytes(other))), nullptr);
     }
@@ -893,7 +972,8 @@ Bytes readVector(const std::string& name)
 
 TEST(CertificateParser, OpensslCertificatesParse)
 {
-    for (int curve : kAllCurves) {
+    for (int curve : kAllCurves)
+    {
         SCOPED_TRACE(curve);
         const Bytes der = readVector("cert-" + std::to_string(curve) + ".der");
         Parsed p;
@@ -908,8 +988,8 @@ TEST(CertificateParser, OpensslCertificatesParse)
         ASSERT_TRUE(p.ext().isBasicConstraintsSet);
         EXPECT_EQ(p.ext().basicConstraints.isCa, 1);
         CBS paramSet, digest, key;
-        ASSERT_EQ(AsndParsePublicKeyParametersForGost2012(tbs.subjectPublicKeyAlgorithm.algorithmParameters,
-                                                          &paramSet, &digest),
+        ASSERT_EQ(AsndParsePublicKeyParametersForGost2012(tbs.subjectPublicKeyAlgorithm.algorithmParameters, &paramSet,
+                                                          &digest),
                   asndErrOk);
         EXPECT_EQ(bytesOf(paramSet), oidBytes(cb::paramSetOidOf(curve)));
         ASSERT_EQ(AsndParseEncodedPublicKeyForGost2012(tbs.subjectPublicKey, &key), asndErrOk);

@@ -28,7 +28,8 @@
 using namespace dertest;
 using nvs_test::hexBytes;
 
-namespace {
+namespace
+{
 
 const char* const kGost256 = "1.2.643.7.1.1.2.2";
 const char* const kSignGost256 = "1.2.643.7.1.1.3.2";
@@ -62,15 +63,13 @@ struct Events
     }
 };
 
-template <typename Interface>
-struct Recorder
+template <typename Interface> struct Recorder
 {
     Interface base;
     Events* events;
 };
 
-template <typename Interface>
-Events& EventsOf(Interface* visitor)
+template <typename Interface> Events& EventsOf(Interface* visitor)
 {
     return *reinterpret_cast<Recorder<Interface>*>(visitor)->events;
 }
@@ -78,12 +77,10 @@ Events& EventsOf(Interface* visitor)
 // ---- Recording visitors ---------------------------------------------------
 
 const AsndSignedDataVisitorVtbl kSignedDataRecorder = {
-    [](AsndSignedDataVisitorInterface* v, uint64_t version) {
-        return EventsOf(v).add("version " + std::to_string(version));
-    },
-    [](AsndSignedDataVisitorInterface* v, const AsndAlgorithmIdentifier* a) {
-        return EventsOf(v).add("digestAlgorithm " + Alg(a));
-    },
+    [](AsndSignedDataVisitorInterface* v, uint64_t version)
+    { return EventsOf(v).add("version " + std::to_string(version)); },
+    [](AsndSignedDataVisitorInterface* v, const AsndAlgorithmIdentifier* a)
+    { return EventsOf(v).add("digestAlgorithm " + Alg(a)); },
     [](AsndSignedDataVisitorInterface* v, CBS* e) { return EventsOf(v).add("encapsulated " + ToHex(*e)); },
     [](AsndSignedDataVisitorInterface* v, CBS* e) { return EventsOf(v).add("certificate " + ToHex(*e)); },
     [](AsndSignedDataVisitorInterface* v, CBS* e) { return EventsOf(v).add("crl " + ToHex(*e)); },
@@ -95,64 +92,52 @@ const AsndSignedDataSetVisitorVtbl kSignedDataSetRecorder = {
 };
 
 const AsndSignerInfoVisitorVtbl kSignerInfoRecorder = {
-    [](AsndSignerInfoVisitorInterface* v, uint64_t version) {
-        return EventsOf(v).add("version " + std::to_string(version));
-    },
-    [](AsndSignerInfoVisitorInterface* v, CBS* issuer, CBS* serial) {
-        return EventsOf(v).add("issuer " + ToHex(*issuer) + " serial " + ToHex(*serial));
-    },
+    [](AsndSignerInfoVisitorInterface* v, uint64_t version)
+    { return EventsOf(v).add("version " + std::to_string(version)); },
+    [](AsndSignerInfoVisitorInterface* v, CBS* issuer, CBS* serial)
+    { return EventsOf(v).add("issuer " + ToHex(*issuer) + " serial " + ToHex(*serial)); },
     [](AsndSignerInfoVisitorInterface* v, CBS* id) { return EventsOf(v).add("keyId " + ToHex(*id)); },
-    [](AsndSignerInfoVisitorInterface* v, const AsndAlgorithmIdentifier* a) {
-        return EventsOf(v).add("digestAlgorithm " + Alg(a));
-    },
+    [](AsndSignerInfoVisitorInterface* v, const AsndAlgorithmIdentifier* a)
+    { return EventsOf(v).add("digestAlgorithm " + Alg(a)); },
     [](AsndSignerInfoVisitorInterface* v, CBS* e) { return EventsOf(v).add("signed " + ToHex(*e)); },
-    [](AsndSignerInfoVisitorInterface* v, const AsndAlgorithmIdentifier* a) {
-        return EventsOf(v).add("signatureAlgorithm " + Alg(a));
-    },
+    [](AsndSignerInfoVisitorInterface* v, const AsndAlgorithmIdentifier* a)
+    { return EventsOf(v).add("signatureAlgorithm " + Alg(a)); },
     [](AsndSignerInfoVisitorInterface* v, CBS* s) { return EventsOf(v).add("signature " + ToHex(*s)); },
     [](AsndSignerInfoVisitorInterface* v, CBS* e) { return EventsOf(v).add("unsigned " + ToHex(*e)); },
 };
 
 const AsndAttributesVisitorVtbl kAttributesRecorder = {
-    [](AsndAttributesVisitorInterface* v, CBS* type, CBS* values) {
-        return EventsOf(v).add("attribute " + ToHex(*type) + " = " + ToHex(*values));
-    },
+    [](AsndAttributesVisitorInterface* v, CBS* type, CBS* values)
+    { return EventsOf(v).add("attribute " + ToHex(*type) + " = " + ToHex(*values)); },
 };
 
 const AsndTimestampTokenInfoVisitorVtbl kTstInfoRecorder = {
-    [](AsndTimestampTokenInfoVisitorInterface* v, uint64_t version) {
-        return EventsOf(v).add("version " + std::to_string(version));
-    },
+    [](AsndTimestampTokenInfoVisitorInterface* v, uint64_t version)
+    { return EventsOf(v).add("version " + std::to_string(version)); },
     [](AsndTimestampTokenInfoVisitorInterface* v, CBS* p) { return EventsOf(v).add("policy " + ToHex(*p)); },
-    [](AsndTimestampTokenInfoVisitorInterface* v, const AsndAlgorithmIdentifier* a, CBS* m) {
-        return EventsOf(v).add("imprint " + Alg(a) + " : " + ToHex(*m));
-    },
+    [](AsndTimestampTokenInfoVisitorInterface* v, const AsndAlgorithmIdentifier* a, CBS* m)
+    { return EventsOf(v).add("imprint " + Alg(a) + " : " + ToHex(*m)); },
     [](AsndTimestampTokenInfoVisitorInterface* v, CBS* s) { return EventsOf(v).add("serial " + ToHex(*s)); },
-    [](AsndTimestampTokenInfoVisitorInterface* v, der_time_t t) {
-        return EventsOf(v).add("genTime " + std::to_string(t));
+    [](AsndTimestampTokenInfoVisitorInterface* v, der_time_t t)
+    { return EventsOf(v).add("genTime " + std::to_string(t)); },
+    [](AsndTimestampTokenInfoVisitorInterface* v, const AsndAccuracy* a)
+    {
+        return EventsOf(v).add("accuracy " + std::to_string(a->seconds) + " " + std::to_string(a->millis) + " " +
+                               std::to_string(a->micros));
     },
-    [](AsndTimestampTokenInfoVisitorInterface* v, const AsndAccuracy* a) {
-        return EventsOf(v).add("accuracy " + std::to_string(a->seconds) + " " + std::to_string(a->millis) + " "
-                               + std::to_string(a->micros));
-    },
-    [](AsndTimestampTokenInfoVisitorInterface* v, int o) {
-        return EventsOf(v).add("ordering " + std::to_string(o));
-    },
+    [](AsndTimestampTokenInfoVisitorInterface* v, int o) { return EventsOf(v).add("ordering " + std::to_string(o)); },
     [](AsndTimestampTokenInfoVisitorInterface* v, CBS* n) { return EventsOf(v).add("nonce " + ToHex(*n)); },
     [](AsndTimestampTokenInfoVisitorInterface* v, CBS* t) { return EventsOf(v).add("tsa " + ToHex(*t)); },
-    [](AsndTimestampTokenInfoVisitorInterface* v, CBS* oid, int critical, CBS* value) {
-        return EventsOf(v).add("extension " + ToHex(*oid) + (critical ? " critical " : " ") + ToHex(*value));
-    },
+    [](AsndTimestampTokenInfoVisitorInterface* v, CBS* oid, int critical, CBS* value)
+    { return EventsOf(v).add("extension " + ToHex(*oid) + (critical ? " critical " : " ") + ToHex(*value)); },
 };
 
 const AsndHashContainerVisitorVtbl kHashContainerRecorder = {
-    [](AsndHashContainerVisitorInterface* v, const AsndAlgorithmIdentifier* a) {
-        return EventsOf(v).add("entry " + Alg(a));
-    },
+    [](AsndHashContainerVisitorInterface* v, const AsndAlgorithmIdentifier* a)
+    { return EventsOf(v).add("entry " + Alg(a)); },
     [](AsndHashContainerVisitorInterface* v, CBS* d) { return EventsOf(v).add("digest " + ToHex(*d)); },
-    [](AsndHashContainerVisitorInterface* v, CBS* type, CBS* values) {
-        return EventsOf(v).add("attribute " + ToHex(*type) + " = " + ToHex(*values));
-    },
+    [](AsndHashContainerVisitorInterface* v, CBS* type, CBS* values)
+    { return EventsOf(v).add("attribute " + ToHex(*type) + " = " + ToHex(*values)); },
 };
 
 // One row of a visitor table: an input, the result and what the visitor saw.
@@ -181,22 +166,25 @@ void RunVisitTable(const std::vector<VisitCase>& cases, const Vtbl* vtbl, Parse 
 const Bytes kDigestAlgorithm = AlgId(kGost256);
 const Bytes kSignatureAlgorithm = AlgId(kSignGost256, hexBytes("05 00"));
 const Bytes kKeyId = Fill(20, 0x5a);
-const Bytes kSignatureValue = Fill(64, 0xee); // dummy: nothing is verified here
+const Bytes kSignatureValue = Fill(64, 0xee);  // dummy: nothing is verified here
 const Bytes kIssuer = Seq({Set({Seq({Oid("2.5.4.3"), Tlv(12, {Bytes{'r', 'o', 'o', 't'}})})})});
 const Bytes kContentTypeAttribute = Seq({Oid("1.2.840.113549.1.9.3"), Set({Oid(kCatalogType)})});
 const Bytes kMessageDigestAttribute = Seq({Oid("1.2.840.113549.1.9.4"), Set({Octets(Fill(32, 0x11))})});
 const Bytes kTimestampAttribute = Seq({Oid("1.3.6.1.4.1.311.3.3.1"), Set({Seq({Int(7)})})});
 
-} // namespace
+}  // namespace
 
 // ---- ContentInfo ------------------------------------------------------------
 
 TEST(CmsContentInfo, EveryContentTypeParses)
 {
     const CBS* kTypes[] = {
-        AsndOidCmsContentType_Data(),          AsndOidCmsContentType_SignedData(),
-        AsndOidCmsContentType_EnvelopedData(), AsndOidCmsContentType_DigestedData(),
-        AsndOidCmsContentType_EncryptedData(), AsndOidCmsContentType_AuthenticatedData(),
+        AsndOidCmsContentType_Data(),
+        AsndOidCmsContentType_SignedData(),
+        AsndOidCmsContentType_EnvelopedData(),
+        AsndOidCmsContentType_DigestedData(),
+        AsndOidCmsContentType_EncryptedData(),
+        AsndOidCmsContentType_AuthenticatedData(),
         AsndOidCmsContentType_TimestampTokenInfo(),
     };
     const Bytes content = Seq({Int(3), Set({})});
@@ -329,26 +317,42 @@ TEST(CmsSignedData, Table)
          Seq({Int(1), Set({}), eci, Ctx(0, {Octets({}), cert1}), Set({})}),
          asndErrOk,
          {"version 1", "encapsulated " + Hx(eci), "certificate 04 00", "certificate " + Hx(cert1)}},
-        {"empty certificates and crls", Seq({Int(1), Set({}), eci, Ctx(0, {}), Ctx(1, {}), Set({})}), asndErrOk,
+        {"empty certificates and crls",
+         Seq({Int(1), Set({}), eci, Ctx(0, {}), Ctx(1, {}), Set({})}),
+         asndErrOk,
          {"version 1", "encapsulated " + Hx(eci)}},
         // Each field in its place, nothing after.
-        {"element after signerInfos", Seq({Int(1), Set({}), eci, Set({signer1}), hexBytes("05 00")}),
-         asndErrInvalidFormat, {"version 1", "encapsulated " + Hx(eci)}},
-        {"bytes after the SEQUENCE", Cat({Seq({Int(1), Set({}), eci, Set({})}), hexBytes("00")}),
-         asndErrInvalidFormat, {}},
-        {"no signerInfos", Seq({Int(1), Set({}), eci, Ctx(0, {cert1})}), asndErrInvalidFormat,
+        {"element after signerInfos",
+         Seq({Int(1), Set({}), eci, Set({signer1}), hexBytes("05 00")}),
+         asndErrInvalidFormat,
+         {"version 1", "encapsulated " + Hx(eci)}},
+        {"bytes after the SEQUENCE",
+         Cat({Seq({Int(1), Set({}), eci, Set({})}), hexBytes("00")}),
+         asndErrInvalidFormat,
+         {}},
+        {"no signerInfos",
+         Seq({Int(1), Set({}), eci, Ctx(0, {cert1})}),
+         asndErrInvalidFormat,
          {"version 1", "encapsulated " + Hx(eci), "certificate " + Hx(cert1)}},
-        {"crls before certificates", Seq({Int(1), Set({}), eci, Ctx(1, {crl}), Ctx(0, {cert1}), Set({})}),
-         asndErrInvalidFormat, {"version 1", "encapsulated " + Hx(eci), "crl " + Hx(crl)}},
+        {"crls before certificates",
+         Seq({Int(1), Set({}), eci, Ctx(1, {crl}), Ctx(0, {cert1}), Set({})}),
+         asndErrInvalidFormat,
+         {"version 1", "encapsulated " + Hx(eci), "crl " + Hx(crl)}},
         {"negative version", Seq({hexBytes("02 01 ff"), Set({}), eci, Set({})}), asndErrInvalidFormat, {}},
         {"digestAlgorithms not a SET", Seq({Int(1), Seq({}), eci, Set({})}), asndErrInvalidFormat, {"version 1"}},
-        {"bad digest algorithm", Seq({Int(1), Set({Seq({Int(1)})}), eci, Set({})}), asndErrInvalidFormat,
+        {"bad digest algorithm",
+         Seq({Int(1), Set({Seq({Int(1)})}), eci, Set({})}),
+         asndErrInvalidFormat,
          {"version 1"}},
         {"no encapContentInfo", Seq({Int(1), Set({})}), asndErrInvalidFormat, {"version 1"}},
-        {"broken certificate element", Seq({Int(1), Set({}), eci, Ctx(0, {hexBytes("30 05 02 01")}), Set({})}),
-         asndErrInvalidFormat, {"version 1", "encapsulated " + Hx(eci)}},
-        {"primitive [0] certificates", Seq({Int(1), Set({}), eci, CtxPrim(0, cert1), Set({})}),
-         asndErrInvalidFormat, {"version 1", "encapsulated " + Hx(eci)}},
+        {"broken certificate element",
+         Seq({Int(1), Set({}), eci, Ctx(0, {hexBytes("30 05 02 01")}), Set({})}),
+         asndErrInvalidFormat,
+         {"version 1", "encapsulated " + Hx(eci)}},
+        {"primitive [0] certificates",
+         Seq({Int(1), Set({}), eci, CtxPrim(0, cert1), Set({})}),
+         asndErrInvalidFormat,
+         {"version 1", "encapsulated " + Hx(eci)}},
         {"not a SEQUENCE", Set({Int(1), Set({}), eci, Set({})}), asndErrInvalidFormat, {}},
     };
     RunVisitTable<AsndSignedDataVisitorInterface>(cases, &kSignedDataRecorder, AsndParseSignedData);
@@ -358,7 +362,7 @@ TEST(CmsSignedData, CallbackResultEndsTheParse)
 {
     const Bytes input = Seq({Int(1), Set({}), Seq({Oid(kCatalogType)}), Ctx(0, {Int(1), Int(2)}), Set({Int(3)})});
     Events events;
-    events.stopAt = 3; // the first certificate
+    events.stopAt = 3;  // the first certificate
     events.stopResult = asndErrNotMatched;
     Recorder<AsndSignedDataVisitorInterface> recorder{{&kSignedDataRecorder}, &events};
     EXPECT_EQ(AsndParseSignedData(View(input), &recorder.base), asndErrNotMatched);
@@ -367,10 +371,10 @@ TEST(CmsSignedData, CallbackResultEndsTheParse)
 
 TEST(CmsSignedData, NullCallbacksAreSkipped)
 {
-    const AsndSignedDataVisitorVtbl onlySignerInfos = {nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                       kSignedDataRecorder.OnSignerInfo};
-    const Bytes input = Seq({Int(1), Set({kDigestAlgorithm}), Seq({Oid(kCatalogType)}), Ctx(0, {Int(1)}),
-                             Ctx(1, {Int(2)}), Set({Int(3)})});
+    const AsndSignedDataVisitorVtbl onlySignerInfos = {nullptr, nullptr, nullptr,
+                                                       nullptr, nullptr, kSignedDataRecorder.OnSignerInfo};
+    const Bytes input = Seq(
+        {Int(1), Set({kDigestAlgorithm}), Seq({Oid(kCatalogType)}), Ctx(0, {Int(1)}), Ctx(1, {Int(2)}), Set({Int(3)})});
     Events events;
     Recorder<AsndSignedDataVisitorInterface> recorder{{&onlySignerInfos}, &events};
     EXPECT_EQ(AsndParseSignedData(View(input), &recorder.base), asndErrOk);
@@ -390,7 +394,8 @@ TEST(CmsSignedData, SignerInfosInBothIdentifierFormsParseThrough)
     const Bytes input = Seq({Int(1), Set({kDigestAlgorithm}), Seq({Oid(kCatalogType), Ctx(0, {Octets(Set({}))})}),
                              Ctx(0, {certificate}), Set({byKeyId, byIssuer})});
     AsndSignedDataVisitorVtbl vtbl = kSignedDataRecorder;
-    vtbl.OnSignerInfo = [](AsndSignedDataVisitorInterface* v, CBS* element) {
+    vtbl.OnSignerInfo = [](AsndSignedDataVisitorInterface* v, CBS* element)
+    {
         Recorder<AsndSignerInfoVisitorInterface> signer{{&kSignerInfoRecorder}, &EventsOf(v)};
         return AsndParseSignerInfo(*element, &signer.base);
     };
@@ -406,14 +411,14 @@ TEST(CmsSignedData, SignerInfosInBothIdentifierFormsParseThrough)
         // The signer infos.
         "version 3", "keyId " + Hx(kKeyId), digestAlg,
         "signed " + Hx(Ctx(0, {kContentTypeAttribute, kMessageDigestAttribute})), signatureAlg, signature,
-        "unsigned " + Hx(Ctx(1, {kTimestampAttribute})),
-        "version 1", "issuer " + Hx(kIssuer) + " serial 12 34", digestAlg, signatureAlg, signature};
+        "unsigned " + Hx(Ctx(1, {kTimestampAttribute})), "version 1", "issuer " + Hx(kIssuer) + " serial 12 34",
+        digestAlg, signatureAlg, signature};
     EXPECT_EQ(events.seen, expected);
 
     // With the key identifier in the primitive 80 form the whole parse fails
     // with the signer info's code.
-    const Bytes primitive = Seq({Int(3), CtxPrim(0, kKeyId), kDigestAlgorithm, kSignatureAlgorithm,
-                                 Octets(kSignatureValue)});
+    const Bytes primitive =
+        Seq({Int(3), CtxPrim(0, kKeyId), kDigestAlgorithm, kSignatureAlgorithm, Octets(kSignatureValue)});
     const Bytes refused = Seq({Int(1), Set({}), Seq({Oid(kCatalogType)}), Set({byIssuer, primitive})});
     Events again;
     Recorder<AsndSignedDataVisitorInterface> second{{&vtbl}, &again};
@@ -426,7 +431,9 @@ TEST(CmsSignedDataSet, Table)
     const Bytes second = Octets(hexBytes("aa"));
     const std::vector<VisitCase> cases = {
         {"empty SET", Set({}), asndErrOk, {}},
-        {"two elements of any tag", Set({first, second}), asndErrOk,
+        {"two elements of any tag",
+         Set({first, second}),
+         asndErrOk,
          {"signedData " + Hx(first), "signedData " + Hx(second)}},
         {"bytes after the SET", Cat({Set({first}), hexBytes("00")}), asndErrInvalidFormat, {}},
         {"SEQUENCE instead of SET", Seq({first}), asndErrInvalidFormat, {}},
@@ -485,8 +492,7 @@ TEST(CmsSignerInfo, IdentifierForms)
          asndErrInvalidFormat,
          {"version 3"}},
         {"issuer and serial with one more element",
-         Seq({Int(1), Seq({kIssuer, Int(1), Int(2)}), kDigestAlgorithm, kSignatureAlgorithm,
-              Octets(kSignatureValue)}),
+         Seq({Int(1), Seq({kIssuer, Int(1), Int(2)}), kDigestAlgorithm, kSignatureAlgorithm, Octets(kSignatureValue)}),
          asndErrInvalidFormat,
          {"version 1"}},
         {"issuer without serial",
@@ -512,8 +518,10 @@ TEST(CmsSignerInfo, IdentifierForms)
               hexBytes("00")}),
          asndErrInvalidFormat,
          {}},
-        {"version too large", Seq({hexBytes("02 09 01 00 00 00 00 00 00 00 00"), wrappedKeyId}),
-         asndErrInvalidFormat, {}},
+        {"version too large",
+         Seq({hexBytes("02 09 01 00 00 00 00 00 00 00 00"), wrappedKeyId}),
+         asndErrInvalidFormat,
+         {}},
     };
     RunVisitTable<AsndSignerInfoVisitorInterface>(cases, &kSignerInfoRecorder, AsndParseSignerInfo);
 }
@@ -532,27 +540,33 @@ TEST(CmsAttributes, Table)
         VisitCase row;
         AsndTag tag;
     } kCases[] = {
-        {{"signed attributes", Ctx(0, {kContentTypeAttribute, kMessageDigestAttribute}), asndErrOk,
+        {{"signed attributes",
+          Ctx(0, {kContentTypeAttribute, kMessageDigestAttribute}),
+          asndErrOk,
           {contentType, messageDigest}},
          signedTag},
-        {{"unsigned attributes under [1]", Ctx(1, {kTimestampAttribute}), asndErrOk,
+        {{"unsigned attributes under [1]",
+          Ctx(1, {kTimestampAttribute}),
+          asndErrOk,
           {"attribute " + Hx(OidContents("1.3.6.1.4.1.311.3.3.1")) + " = " + Hx(Set({Seq({Int(7)})}))}},
          AsndConstructContextSpecificTag(1)},
-        {{"values of any tag", Ctx(0, {Seq({Oid("1.2"), Int(5)})}), asndErrOk, {"attribute 2a = 02 01 05"}},
-         signedTag},
+        {{"values of any tag", Ctx(0, {Seq({Oid("1.2"), Int(5)})}), asndErrOk, {"attribute 2a = 02 01 05"}}, signedTag},
         // The set itself.
         {{"empty set", Ctx(0, {}), asndErrInvalidFormat, {}}, signedTag},
-        {{"primitive tag asked for", CtxPrim(0, kContentTypeAttribute), asndErrInvalidFormat, {}},
-         0x80000000u},
+        {{"primitive tag asked for", CtxPrim(0, kContentTypeAttribute), asndErrInvalidFormat, {}}, 0x80000000u},
         {{"other tag than asked", Ctx(1, {kContentTypeAttribute}), asndErrInvalidFormat, {}}, signedTag},
         {{"bytes after the set", Cat({Ctx(0, {kContentTypeAttribute}), hexBytes("00")}), asndErrInvalidFormat, {}},
          signedTag},
         // One attribute: SEQUENCE { OID, exactly one element }.
-        {{"attribute without values", Ctx(0, {kContentTypeAttribute, Seq({Oid("1.2")})}), asndErrInvalidFormat,
+        {{"attribute without values",
+          Ctx(0, {kContentTypeAttribute, Seq({Oid("1.2")})}),
+          asndErrInvalidFormat,
           {contentType}},
          signedTag},
-        {{"attribute with two values elements", Ctx(0, {Seq({Oid("1.2"), Set({}), Set({})})}),
-          asndErrInvalidFormat, {}},
+        {{"attribute with two values elements",
+          Ctx(0, {Seq({Oid("1.2"), Set({}), Set({})})}),
+          asndErrInvalidFormat,
+          {}},
          signedTag},
         {{"attribute type not an OID", Ctx(0, {Seq({Int(1), Set({})})}), asndErrInvalidFormat, {}}, signedTag},
         {{"attribute not a SEQUENCE", Ctx(0, {Set({Oid("1.2"), Set({})})}), asndErrInvalidFormat, {}}, signedTag},
@@ -583,7 +597,8 @@ TEST(CmsAttributes, ReadAttributeWritesOnlyOnSuccess)
 
 // ---- TSTInfo ----------------------------------------------------------------
 
-namespace {
+namespace
+{
 
 der_time_t Time(uint16_t year, uint8_t month, uint8_t day, uint8_t hours, uint8_t minutes, uint8_t seconds,
                 uint32_t fraction)
@@ -593,7 +608,7 @@ der_time_t Time(uint16_t year, uint8_t month, uint8_t day, uint8_t hours, uint8_
 }
 
 const char* const kPolicy = "1.2.643.100.113.1";
-const der_time_t kGenTime = Time(2026, 12, 16, 11, 30, 5, 5000000); // .5 s
+const der_time_t kGenTime = Time(2026, 12, 16, 11, 30, 5, 5000000);  // .5 s
 const Bytes kHashedMessage = Fill(32, 0x33);
 const Bytes kImprint = Seq({AlgId(kGost256), Octets(kHashedMessage)});
 const Bytes kTsaName = Ctx(0, {Ctx(4, {kIssuer})});
@@ -623,7 +638,7 @@ std::vector<std::string> With(std::initializer_list<std::string> more)
     return events;
 }
 
-} // namespace
+}  // namespace
 
 TEST(CmsTstInfo, Table)
 {
@@ -634,8 +649,7 @@ TEST(CmsTstInfo, Table)
     const std::vector<VisitCase> cases = {
         {"mandatory fields only", TstInfo({}), asndErrOk, Mandatory()},
         {"every optional field",
-         TstInfo({accuracy, Bool(true), Int(0x77665544), kTsaName, Ctx(1, {extension, critical})}),
-         asndErrOk,
+         TstInfo({accuracy, Bool(true), Int(0x77665544), kTsaName, Ctx(1, {extension, critical})}), asndErrOk,
          With({"accuracy 2 500 999", "ordering 1", "nonce 77 66 55 44", "tsa " + Hx(kTsaName), extensionEvent,
                "extension " + Hx(OidContents("1.2.3.5")) + " critical 05 00"})},
         {"ordering FALSE written out", TstInfo({Bool(false)}), asndErrOk, With({"ordering 0"})},
@@ -653,8 +667,8 @@ TEST(CmsTstInfo, Table)
         {"nonce before ordering", TstInfo({Int(9), Bool(true)}), asndErrInvalidFormat, With({"nonce 09"})},
         {"ordering 01", TstInfo({hexBytes("01 01 01")}), asndErrInvalidFormat, Mandatory()},
         {"primitive tsa", TstInfo({CtxPrim(0, kIssuer)}), asndErrInvalidFormat, Mandatory()},
-        {"extension not a SEQUENCE", TstInfo({Ctx(1, {Set({Oid("1.2.3.4"), Octets({})})})}),
-         asndErrInvalidFormat, Mandatory()},
+        {"extension not a SEQUENCE", TstInfo({Ctx(1, {Set({Oid("1.2.3.4"), Octets({})})})}), asndErrInvalidFormat,
+         Mandatory()},
         {"extension critical 01", TstInfo({Ctx(1, {Seq({Oid("1.2.3.4"), hexBytes("01 01 01"), Octets({})})})}),
          asndErrInvalidFormat, Mandatory()},
         {"primitive [1] extensions", TstInfo({CtxPrim(1, extension)}), asndErrInvalidFormat, Mandatory()},
@@ -672,7 +686,9 @@ TEST(CmsTstInfo, Table)
               GenTime(kGenTime, true)}),
          asndErrInvalidFormat,
          {"version 1", "policy " + Hx(OidContents(kPolicy))}},
-        {"no serial", Seq({Int(1), Oid(kPolicy), kImprint, GenTime(kGenTime, true)}), asndErrInvalidFormat,
+        {"no serial",
+         Seq({Int(1), Oid(kPolicy), kImprint, GenTime(kGenTime, true)}),
+         asndErrInvalidFormat,
          {"version 1", "policy " + Hx(OidContents(kPolicy)),
           "imprint " + Hx(OidContents(kGost256)) + " : " + Hx(kHashedMessage)}},
     };
@@ -764,12 +780,10 @@ TEST(CmsTstInfo, CriticalExtensionIsNotSupported)
         AsndResult result;
     } kCases[] = {
         {"non-critical", TstInfo({Ctx(1, {Extension("1.2.3.4", false, {})})}), asndErrOk},
-        {"critical FALSE written out", TstInfo({Ctx(1, {Seq({Oid("1.2.3.4"), Bool(false), Octets({})})})}),
-         asndErrOk},
+        {"critical FALSE written out", TstInfo({Ctx(1, {Seq({Oid("1.2.3.4"), Bool(false), Octets({})})})}), asndErrOk},
         {"critical", TstInfo({Ctx(1, {Extension("1.2.3.4", true, {})})}), asndErrNotSupported},
         {"critical after a non-critical one",
-         TstInfo({Ctx(1, {Extension("1.2.3.4", false, {}), Extension("1.2.3.5", true, {})})}),
-         asndErrNotSupported},
+         TstInfo({Ctx(1, {Extension("1.2.3.4", false, {}), Extension("1.2.3.5", true, {})})}), asndErrNotSupported},
     };
     for (const auto& c : kCases)
     {
@@ -782,7 +796,8 @@ TEST(CmsTstInfo, CriticalExtensionIsNotSupported)
 
 // ---- Hash containers --------------------------------------------------------
 
-namespace {
+namespace
+{
 
 Bytes Digest(uint8_t fill)
 {
@@ -812,7 +827,7 @@ std::string AttributeEvent(const Bytes& attribute)
     return "attribute " + ToHex(type) + " = " + ToHex(values);
 }
 
-} // namespace
+}  // namespace
 
 TEST(CmsHashContainer, Table)
 {
@@ -821,7 +836,9 @@ TEST(CmsHashContainer, Table)
     const std::vector<VisitCase> cases = {
         {"no entries", Set({}), asndErrOk, {}},
         {"one entry without digests", Set({Seq({kDigestAlgorithm, Set({})})}), asndErrOk, {entry}},
-        {"one digest", Set({Seq({kDigestAlgorithm, Set({PlainItem(1)})})}), asndErrOk,
+        {"one digest",
+         Set({Seq({kDigestAlgorithm, Set({PlainItem(1)})})}),
+         asndErrOk,
          {entry, "digest " + Hx(Digest(1))}},
         {"digests with and without attributes, two entries",
          Set({Seq({kDigestAlgorithm, Set({Item(1, {kNameAttribute, kSizeAttribute}), PlainItem(2)})}),
@@ -829,23 +846,30 @@ TEST(CmsHashContainer, Table)
          asndErrOk,
          {entry, "digest " + Hx(Digest(1)), AttributeEvent(kNameAttribute), AttributeEvent(kSizeAttribute),
           "digest " + Hx(Digest(2)), entry512, "digest " + Hx(Digest(3)), AttributeEvent(kSizeAttribute)}},
-        {"empty attribute SET", Set({Seq({kDigestAlgorithm, Set({Item(4, {})})})}), asndErrOk,
+        {"empty attribute SET",
+         Set({Seq({kDigestAlgorithm, Set({Item(4, {})})})}),
+         asndErrOk,
          {entry, "digest " + Hx(Digest(4))}},
         // Items.
         {"second OCTET STRING after the digest",
-         Set({Seq({kDigestAlgorithm, Set({Seq({Octets(Digest(1)), Octets(Digest(2))})})})}), asndErrInvalidFormat,
+         Set({Seq({kDigestAlgorithm, Set({Seq({Octets(Digest(1)), Octets(Digest(2))})})})}),
+         asndErrInvalidFormat,
          {entry, "digest " + Hx(Digest(1))}},
         {"element after the attribute SET",
-         Set({Seq({kDigestAlgorithm, Set({Seq({Octets(Digest(1)), Set({}), Set({})})})})}), asndErrInvalidFormat,
+         Set({Seq({kDigestAlgorithm, Set({Seq({Octets(Digest(1)), Set({}), Set({})})})})}),
+         asndErrInvalidFormat,
          {entry, "digest " + Hx(Digest(1))}},
         {"item without digest", Set({Seq({kDigestAlgorithm, Set({Seq({})})})}), asndErrInvalidFormat, {entry}},
-        {"item not a SEQUENCE", Set({Seq({kDigestAlgorithm, Set({Octets(Digest(1))})})}), asndErrInvalidFormat,
+        {"item not a SEQUENCE",
+         Set({Seq({kDigestAlgorithm, Set({Octets(Digest(1))})})}),
+         asndErrInvalidFormat,
          {entry}},
-        {"malformed attribute", Set({Seq({kDigestAlgorithm, Set({Item(1, {Seq({Oid("1.2")})})})})}),
-         asndErrInvalidFormat, {entry, "digest " + Hx(Digest(1))}},
+        {"malformed attribute",
+         Set({Seq({kDigestAlgorithm, Set({Item(1, {Seq({Oid("1.2")})})})})}),
+         asndErrInvalidFormat,
+         {entry, "digest " + Hx(Digest(1))}},
         // Entries and the container.
-        {"element after the items", Set({Seq({kDigestAlgorithm, Set({}), Set({})})}), asndErrInvalidFormat,
-         {entry}},
+        {"element after the items", Set({Seq({kDigestAlgorithm, Set({}), Set({})})}), asndErrInvalidFormat, {entry}},
         {"entry without items", Set({Seq({kDigestAlgorithm})}), asndErrInvalidFormat, {entry}},
         {"entry not a SEQUENCE", Set({Set({kDigestAlgorithm, Set({})})}), asndErrInvalidFormat, {}},
         {"SEQUENCE instead of SET", Seq({}), asndErrInvalidFormat, {}},
@@ -854,7 +878,8 @@ TEST(CmsHashContainer, Table)
     RunVisitTable<AsndHashContainerVisitorInterface>(cases, &kHashContainerRecorder, AsndParseHashContainer);
 }
 
-namespace {
+namespace
+{
 
 // A parsed tree released at the end of the test, on every path.
 struct ScopedTree
@@ -873,15 +898,15 @@ struct ScopedTree
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(CmsHashContainerTree, NoneOneAndManyDigests)
 {
     const Bytes input = Set({
         Seq({kDigestAlgorithm, Set({})}),
         Seq({kDigestAlgorithm, Set({Item(0x10, {kNameAttribute})})}),
-        Seq({AlgId("1.2.643.7.1.1.2.3"), Set({PlainItem(0x20), PlainItem(0x21), PlainItem(0x22),
-                                              Item(0x23, {kNameAttribute, kSizeAttribute})})}),
+        Seq({AlgId("1.2.643.7.1.1.2.3"),
+             Set({PlainItem(0x20), PlainItem(0x21), PlainItem(0x22), Item(0x23, {kNameAttribute, kSizeAttribute})})}),
     });
     ScopedTree tree;
     ASSERT_EQ(tree.parse(input), asndErrOk);
@@ -924,14 +949,14 @@ TEST(CmsHashContainerTree, ArraysGrowBySixteenthPlusEight)
         for (size_t i = 0; i < c.digests; i++)
         {
             // The last digest carries nine attributes, in order.
-            const Bytes item = i + 1 == c.digests
-                                   ? Seq({Octets(Digest(static_cast<uint8_t>(i))),
-                                          Set({Seq({Oid("1.2.1"), Int(1)}), Seq({Oid("1.2.2"), Int(2)}),
-                                               Seq({Oid("1.2.3"), Int(3)}), Seq({Oid("1.2.4"), Int(4)}),
-                                               Seq({Oid("1.2.5"), Int(5)}), Seq({Oid("1.2.6"), Int(6)}),
-                                               Seq({Oid("1.2.7"), Int(7)}), Seq({Oid("1.2.8"), Int(8)}),
-                                               Seq({Oid("1.2.9"), Int(9)})})})
-                                   : PlainItem(static_cast<uint8_t>(i));
+            const Bytes item =
+                i + 1 == c.digests
+                    ? Seq({Octets(Digest(static_cast<uint8_t>(i))),
+                           Set({Seq({Oid("1.2.1"), Int(1)}), Seq({Oid("1.2.2"), Int(2)}), Seq({Oid("1.2.3"), Int(3)}),
+                                Seq({Oid("1.2.4"), Int(4)}), Seq({Oid("1.2.5"), Int(5)}), Seq({Oid("1.2.6"), Int(6)}),
+                                Seq({Oid("1.2.7"), Int(7)}), Seq({Oid("1.2.8"), Int(8)}),
+                                Seq({Oid("1.2.9"), Int(9)})})})
+                    : PlainItem(static_cast<uint8_t>(i));
             items.insert(items.end(), item.begin(), item.end());
         }
         const Bytes input = Set({Seq({kDigestAlgorithm, Tlv(CBS_ASN1_SET, {items})})});
@@ -959,8 +984,7 @@ TEST(CmsHashContainerTree, PartialTreeAfterAFailureIsReleased)
     // Two digests are in the tree when the malformed third item stops the
     // parse; the caller still cleans the list (the sanitizer build checks
     // that nothing leaks).
-    const Bytes input =
-        Set({Seq({kDigestAlgorithm, Set({Item(1, {kNameAttribute}), PlainItem(2), Seq({Int(3)})})})});
+    const Bytes input = Set({Seq({kDigestAlgorithm, Set({Item(1, {kNameAttribute}), PlainItem(2), Seq({Int(3)})})})});
     ScopedTree tree;
     EXPECT_EQ(tree.parse(input), asndErrInvalidFormat);
     ASSERT_EQ(tree.list.hashContainerItemsSize, 1u);
@@ -1013,8 +1037,7 @@ TEST(CmsEmbeddedSignatureContent, Table)
         std::string attributes;
     } kCases[] = {
         {"algorithm and digest: empty attributes", Seq({kDigestAlgorithm, Octets(Digest(7))}), asndErrOk, ""},
-        {"attributes kept whole", Seq({kDigestAlgorithm, Octets(Digest(7)), attributes}), asndErrOk,
-         Hx(attributes)},
+        {"attributes kept whole", Seq({kDigestAlgorithm, Octets(Digest(7)), attributes}), asndErrOk, Hx(attributes)},
         {"attributes of any tag", Seq({kDigestAlgorithm, Octets(Digest(7)), Int(1)}), asndErrOk, "02 01 01"},
         {"two elements after the digest", Seq({kDigestAlgorithm, Octets(Digest(7)), attributes, Int(1)}),
          asndErrInvalidFormat, ""},
@@ -1052,8 +1075,8 @@ TEST(CmsParsers, NullRequiredPointerIsInvalidArgument)
     const Bytes contentInfo = Seq({Oid("1.2"), Ctx(0, {hexBytes("05 00")})});
     const Bytes eci = Seq({Oid("1.2")});
     const Bytes signedData = Seq({Int(1), Set({}), eci, Set({})});
-    const Bytes signerInfo = Seq({Int(3), Ctx(0, {Octets(kKeyId)}), kDigestAlgorithm, kSignatureAlgorithm,
-                                  Octets(kSignatureValue)});
+    const Bytes signerInfo =
+        Seq({Int(3), Ctx(0, {Octets(kKeyId)}), kDigestAlgorithm, kSignatureAlgorithm, Octets(kSignatureValue)});
     const Bytes attributes = Ctx(0, {kContentTypeAttribute});
     const Bytes tstInfo = TstInfo({});
     const Bytes hashContainer = Set({});

@@ -9,7 +9,8 @@
 #include "HexBytes.h"
 #include "bytestring.h"
 
-namespace dertest {
+namespace dertest
+{
 
 using Bytes = std::vector<uint8_t>;
 

@@ -10,12 +10,13 @@
 #include <cstring>
 #include <string>
 
-#include "der_time.h"
 #include "DerTestUtil.h"
+#include "der_time.h"
 
 using namespace dertest;
 
-namespace {
+namespace
+{
 
 constexpr uint64_t kSecond = 10000000;
 constexpr uint64_t kDay = 86400 * kSecond;
@@ -67,12 +68,12 @@ TEST(DerTime, EveryDayOfTheRange)
             const int days = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
             for (int day = 1; day <= days; day++, dayNumber++)
             {
-                GeneralizedTime t = {static_cast<uint16_t>(year), static_cast<uint8_t>(month),
-                                     static_cast<uint8_t>(day), 0, 0, 0, 0};
+                GeneralizedTime t = {
+                    static_cast<uint16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day), 0, 0, 0, 0};
                 const der_time_t ticks = DER_ConvertToDerTime(&t);
                 const GeneralizedTime back = DER_ConvertFromDerTime(ticks + kDay - 1);
-                if (ticks != dayNumber * kDay || back.year != year || back.month != month || back.day != day
-                    || back.hours != 23 || back.minutes != 59 || back.seconds != 59 || back.fraction != 9999999)
+                if (ticks != dayNumber * kDay || back.year != year || back.month != month || back.day != day ||
+                    back.hours != 23 || back.minutes != 59 || back.seconds != 59 || back.fraction != 9999999)
                 {
                     ADD_FAILURE() << year << "-" << month << "-" << day;
                     failures++;
@@ -89,7 +90,7 @@ TEST(DerTime, Readers)
     {
         unsigned tag;
         const char* text;
-        int allowFraction; // for GeneralizedTime read directly
+        int allowFraction;  // for GeneralizedTime read directly
         bool ok;
         der_time_t ticks;
     } kCases[] = {
@@ -159,7 +160,7 @@ TEST(DerTime, Readers)
                 EXPECT_EQ(got, c.ticks);
             }
             else
-                EXPECT_EQ(got, 12345u); // not written on failure
+                EXPECT_EQ(got, 12345u);  // not written on failure
         }
         if (c.tag == kGen)
         {
@@ -228,7 +229,7 @@ TEST(DerTime, Writers)
     struct Case
     {
         der_time_t ticks;
-        int generalizedWithFraction; // -1: CBB_add_asn1_time
+        int generalizedWithFraction;  // -1: CBB_add_asn1_time
         unsigned tag;
         const char* text;
     } kCases[] = {
@@ -255,8 +256,9 @@ TEST(DerTime, Writers)
         SCOPED_TRACE(c.text);
         ScopedCBB b;
         ASSERT_TRUE(CBB_init(b.get(), 0));
-        ASSERT_TRUE(c.generalizedWithFraction < 0 ? CBB_add_asn1_time(b.get(), c.ticks)
-                                                  : CBB_add_asn1_generalized_time(b.get(), c.ticks, c.generalizedWithFraction));
+        ASSERT_TRUE(c.generalizedWithFraction < 0
+                        ? CBB_add_asn1_time(b.get(), c.ticks)
+                        : CBB_add_asn1_generalized_time(b.get(), c.ticks, c.generalizedWithFraction));
         Bytes out;
         ASSERT_TRUE(Finish(b.get(), &out));
         EXPECT_EQ(ToHex(out), ToHex(Element(c.tag, c.text)));

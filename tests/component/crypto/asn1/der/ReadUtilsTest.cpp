@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "read_utils.h"
 #include "DerTestUtil.h"
+#include "read_utils.h"
 
 using namespace dertest;
 
@@ -31,7 +31,7 @@ TEST(AsndReaders, SimpleElements)
     ASSERT_EQ(AsndReadSetTag(&cbs, &out), asndErrOk);
     ASSERT_EQ(AsndReadOctetStringTag(&cbs, &out), asndErrOk);
     EXPECT_EQ(ToHex(out), "aa");
-    ASSERT_EQ(AsndReadIntegerTag(&cbs, &out), asndErrOk); // the value is not checked
+    ASSERT_EQ(AsndReadIntegerTag(&cbs, &out), asndErrOk);  // the value is not checked
     EXPECT_EQ(ToHex(out), "80");
     ASSERT_EQ(AsndReadConstructedTag(&cbs, &out, 0xa0000001), asndErrOk);
     // A primitive tag is refused before anything is read.
@@ -79,7 +79,7 @@ TEST(AsndBitString, Parse)
     } kCases[] = {
         {"07 80", asndErrOk, 7, "80"},
         {"00 ab cd", asndErrOk, 0, "ab cd"},
-        {"05", asndErrOk, 5, ""}, // no byte after the count: any count accepted
+        {"05", asndErrOk, 5, ""},  // no byte after the count: any count accepted
         {"00", asndErrOk, 0, ""},
         {"01 01", asndErrInvalidFormat, 0, ""},
         {"08 00", asndErrInvalidFormat, 0, ""},
@@ -101,7 +101,7 @@ TEST(AsndBitString, Parse)
         }
         else
         {
-            EXPECT_EQ(bits.unusedBits, 99); // unchanged
+            EXPECT_EQ(bits.unusedBits, 99);  // unchanged
         }
     }
     EXPECT_EQ(AsndParseBitString(View(hexBytes("00")), nullptr), asndErrInvalidArgument);
@@ -116,7 +116,7 @@ TEST(AsndBitString, AssertBit)
     ASSERT_EQ(AsndParseBitString(View(top), &bits), asndErrOk);
     EXPECT_EQ(AsndParsedBitStringAssertBit(&bits, 0), 1);
     EXPECT_EQ(AsndParsedBitStringAssertBit(&bits, 1), 0);
-    EXPECT_EQ(AsndParsedBitStringAssertBit(&bits, 8), 0); // past the bytes
+    EXPECT_EQ(AsndParsedBitStringAssertBit(&bits, 8), 0);  // past the bytes
     ASSERT_EQ(AsndParseBitString(View(low), &bits), asndErrOk);
     EXPECT_EQ(AsndParsedBitStringAssertBit(&bits, 7), 1);
     EXPECT_EQ(AsndParsedBitStringAssertBit(nullptr, 0), 0);
@@ -181,7 +181,7 @@ TEST(AsndAlgorithmIdentifier, Compare)
     cbs = View(none);
     ASSERT_EQ(AsndReadAlgorithmIdentifier(&cbs, &d), asndErrOk);
     EXPECT_EQ(AsndAlgorithmIdentifierCompare(&a, &d), asndErrOk);
-    EXPECT_EQ(AsndAlgorithmIdentifierCompare(&a, &b), asndErrNotMatched); // absent vs NULL
+    EXPECT_EQ(AsndAlgorithmIdentifierCompare(&a, &b), asndErrNotMatched);  // absent vs NULL
     EXPECT_EQ(AsndAlgorithmIdentifierCompare(&a, &c), asndErrNotMatched);
     EXPECT_EQ(AsndAlgorithmIdentifierCompare(&a, nullptr), asndErrInvalidArgument);
     EXPECT_EQ(AsndAlgorithmIdentifierCompare(nullptr, &a), asndErrInvalidArgument);
@@ -282,7 +282,7 @@ TEST(AsndExtension, Parse)
 {
     struct Case
     {
-        const char* contents; // inside the Extension SEQUENCE
+        const char* contents;  // inside the Extension SEQUENCE
         AsndResult result;
         int critical;
         const char* value;

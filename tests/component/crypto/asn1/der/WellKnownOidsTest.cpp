@@ -7,13 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "DerTestUtil.h"
 #include "read_utils.h"
 #include "well_known_oids.h"
-#include "DerTestUtil.h"
 
 using namespace dertest;
 
-namespace {
+namespace
+{
 
 struct OidEntry
 {
@@ -38,31 +39,46 @@ const OidEntry kOids[] = {
     {"AsndOidSignature_Gost2012_512", AsndOidSignature_Gost2012_512, "1.2.643.7.1.1.1.2"},
     {"AsndOidSignature_SignwithdigestGost2012_256", AsndOidSignature_SignwithdigestGost2012_256, "1.2.643.7.1.1.3.2"},
     {"AsndOidSignature_SignwithdigestGost2012_512", AsndOidSignature_SignwithdigestGost2012_512, "1.2.643.7.1.1.3.3"},
-    {"AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetA", AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetA, "1.2.643.2.2.35.1"},
-    {"AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetB", AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetB, "1.2.643.2.2.35.2"},
-    {"AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetC", AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetC, "1.2.643.2.2.35.3"},
-    {"AsndOidSignatureKeyParams_Gost2012_256_Tc26_ParamSetA", AsndOidSignatureKeyParams_Gost2012_256_Tc26_ParamSetA, "1.2.643.7.1.2.1.1.1"},
-    {"AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetA", AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetA, "1.2.643.7.1.2.1.2.1"},
-    {"AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetB", AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetB, "1.2.643.7.1.2.1.2.2"},
-    {"AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetC", AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetC, "1.2.643.7.1.2.1.2.3"},
-    {"AsndOidCertificateExtension_AuthorityKeyIdentifier", AsndOidCertificateExtension_AuthorityKeyIdentifier, "2.5.29.35"},
+    {"AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetA",
+     AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetA, "1.2.643.2.2.35.1"},
+    {"AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetB",
+     AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetB, "1.2.643.2.2.35.2"},
+    {"AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetC",
+     AsndOidSignatureKeyParams_Gost2001_256_CryptoPro_ParamSetC, "1.2.643.2.2.35.3"},
+    {"AsndOidSignatureKeyParams_Gost2012_256_Tc26_ParamSetA", AsndOidSignatureKeyParams_Gost2012_256_Tc26_ParamSetA,
+     "1.2.643.7.1.2.1.1.1"},
+    {"AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetA", AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetA,
+     "1.2.643.7.1.2.1.2.1"},
+    {"AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetB", AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetB,
+     "1.2.643.7.1.2.1.2.2"},
+    {"AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetC", AsndOidSignatureKeyParams_Gost2012_512_Tc26_ParamSetC,
+     "1.2.643.7.1.2.1.2.3"},
+    {"AsndOidCertificateExtension_AuthorityKeyIdentifier", AsndOidCertificateExtension_AuthorityKeyIdentifier,
+     "2.5.29.35"},
     {"AsndOidCertificateExtension_SubjectKeyIdentifier", AsndOidCertificateExtension_SubjectKeyIdentifier, "2.5.29.14"},
     {"AsndOidCertificateExtension_KeyUsage", AsndOidCertificateExtension_KeyUsage, "2.5.29.15"},
     {"AsndOidCertificateExtension_CertificatePolicies", AsndOidCertificateExtension_CertificatePolicies, "2.5.29.32"},
     {"AsndOidCertificateExtension_PolicyMappings", AsndOidCertificateExtension_PolicyMappings, "2.5.29.33"},
-    {"AsndOidCertificateExtension_SubjectAlternativeName", AsndOidCertificateExtension_SubjectAlternativeName, "2.5.29.17"},
-    {"AsndOidCertificateExtension_IssuerAlternativeName", AsndOidCertificateExtension_IssuerAlternativeName, "2.5.29.18"},
-    {"AsndOidCertificateExtension_SubjectDirectoryAttributes", AsndOidCertificateExtension_SubjectDirectoryAttributes, "2.5.29.9"},
+    {"AsndOidCertificateExtension_SubjectAlternativeName", AsndOidCertificateExtension_SubjectAlternativeName,
+     "2.5.29.17"},
+    {"AsndOidCertificateExtension_IssuerAlternativeName", AsndOidCertificateExtension_IssuerAlternativeName,
+     "2.5.29.18"},
+    {"AsndOidCertificateExtension_SubjectDirectoryAttributes", AsndOidCertificateExtension_SubjectDirectoryAttributes,
+     "2.5.29.9"},
     {"AsndOidCertificateExtension_BasicConstraints", AsndOidCertificateExtension_BasicConstraints, "2.5.29.19"},
     {"AsndOidCertificateExtension_NameConstraints", AsndOidCertificateExtension_NameConstraints, "2.5.29.30"},
     {"AsndOidCertificateExtension_PolicyConstraints", AsndOidCertificateExtension_PolicyConstraints, "2.5.29.36"},
     {"AsndOidCertificateExtension_ExtendedKeyUsage", AsndOidCertificateExtension_ExtendedKeyUsage, "2.5.29.37"},
-    {"AsndOidCertificateExtension_CrlDistributionPoints", AsndOidCertificateExtension_CrlDistributionPoints, "2.5.29.31"},
+    {"AsndOidCertificateExtension_CrlDistributionPoints", AsndOidCertificateExtension_CrlDistributionPoints,
+     "2.5.29.31"},
     {"AsndOidCertificateExtension_InhibitAnyPolicy", AsndOidCertificateExtension_InhibitAnyPolicy, "2.5.29.54"},
     {"AsndOidCertificateExtension_FreshestCrl", AsndOidCertificateExtension_FreshestCrl, "2.5.29.46"},
-    {"AsndOidCertificateExtension_AuthorityInformationAccess", AsndOidCertificateExtension_AuthorityInformationAccess, "1.3.6.1.5.5.7.1.1"},
-    {"AsndOidCertificateExtension_SubjectInformationAccess", AsndOidCertificateExtension_SubjectInformationAccess, "1.3.6.1.5.5.7.1.11"},
-    {"AsndOidCertificateKeyPurpose_AnyExtendedKeyUsage", AsndOidCertificateKeyPurpose_AnyExtendedKeyUsage, "2.5.29.37.0"},
+    {"AsndOidCertificateExtension_AuthorityInformationAccess", AsndOidCertificateExtension_AuthorityInformationAccess,
+     "1.3.6.1.5.5.7.1.1"},
+    {"AsndOidCertificateExtension_SubjectInformationAccess", AsndOidCertificateExtension_SubjectInformationAccess,
+     "1.3.6.1.5.5.7.1.11"},
+    {"AsndOidCertificateKeyPurpose_AnyExtendedKeyUsage", AsndOidCertificateKeyPurpose_AnyExtendedKeyUsage,
+     "2.5.29.37.0"},
     {"AsndOidCertificateKeyPurpose_ServerAuth", AsndOidCertificateKeyPurpose_ServerAuth, "1.3.6.1.5.5.7.3.1"},
     {"AsndOidCertificateKeyPurpose_ClientAuth", AsndOidCertificateKeyPurpose_ClientAuth, "1.3.6.1.5.5.7.3.2"},
     {"AsndOidCertificateKeyPurpose_CodeSigning", AsndOidCertificateKeyPurpose_CodeSigning, "1.3.6.1.5.5.7.3.3"},
@@ -86,8 +102,10 @@ const OidEntry kOids[] = {
     {"AsndOidCmsAttribute_SigningTime", AsndOidCmsAttribute_SigningTime, "1.2.840.113549.1.9.5"},
     {"AsndOidCmsAttribute_CounterSignature", AsndOidCmsAttribute_CounterSignature, "1.2.840.113549.1.9.6"},
     {"AsndOidCmsAttribute_SigningCertificate", AsndOidCmsAttribute_SigningCertificate, "1.2.840.113549.1.9.16.2.12"},
-    {"AsndOidCmsAttribute_SigningCertificateV2", AsndOidCmsAttribute_SigningCertificateV2, "1.2.840.113549.1.9.16.2.47"},
-    {"AsndOidCmsAttribute_Rfc3161CounterSignature", AsndOidCmsAttribute_Rfc3161CounterSignature, "1.3.6.1.4.1.311.3.3.1"},
+    {"AsndOidCmsAttribute_SigningCertificateV2", AsndOidCmsAttribute_SigningCertificateV2,
+     "1.2.840.113549.1.9.16.2.47"},
+    {"AsndOidCmsAttribute_Rfc3161CounterSignature", AsndOidCmsAttribute_Rfc3161CounterSignature,
+     "1.3.6.1.4.1.311.3.3.1"},
     {"AsndOidLdapDirectoryName_CommonName", AsndOidLdapDirectoryName_CommonName, "2.5.4.3"},
     {"AsndOidLdapDirectoryName_LocalityName", AsndOidLdapDirectoryName_LocalityName, "2.5.4.7"},
     {"AsndOidLdapDirectoryName_StateOrProvinceName", AsndOidLdapDirectoryName_StateOrProvinceName, "2.5.4.8"},
@@ -104,7 +122,8 @@ const OidEntry kOids[] = {
     {"AsndOidLdapDirectoryName_PostalAddress", AsndOidLdapDirectoryName_PostalAddress, "2.5.4.16"},
     {"AsndOidLdapDirectoryName_PostalCode", AsndOidLdapDirectoryName_PostalCode, "2.5.4.17"},
     {"AsndOidLdapDirectoryName_Email", AsndOidLdapDirectoryName_Email, "1.2.840.113549.1.9.1"},
-    {"AsndOidLdapDirectoryName_DomainComponent", AsndOidLdapDirectoryName_DomainComponent, "0.9.2342.19200300.100.1.25"},
+    {"AsndOidLdapDirectoryName_DomainComponent", AsndOidLdapDirectoryName_DomainComponent,
+     "0.9.2342.19200300.100.1.25"},
 };
 
 Bytes FromText(const char* dotted)
@@ -131,7 +150,7 @@ TEST(WellKnownOids, EveryEntryRoundTripsFromText)
         SCOPED_TRACE(e.name);
         const CBS* oid = e.accessor();
         ASSERT_NE(oid, nullptr);
-        EXPECT_EQ(oid, e.accessor()); // one static record
+        EXPECT_EQ(oid, e.accessor());  // one static record
         EXPECT_EQ(ToHex(*oid), ToHex(FromText(e.dotted))) << e.dotted;
     }
 }

@@ -10,7 +10,8 @@
 #include "exception_handling.h"
 #include "io_filter.h"
 
-namespace {
+namespace
+{
 
 using crypto::io_helper::io_filter::Area;
 using crypto::io_helper::io_filter::Areas;
@@ -59,7 +60,7 @@ std::string DescriptionOf(const Areas& areas)
     return "no exception";
 }
 
-} // namespace
+}  // namespace
 
 TEST(IoFilter, ReadsMatchTheMaskedContentAndMoveThePositionLikeAPlainRead)
 {
@@ -92,7 +93,7 @@ TEST(IoFilter, ReadsMatchTheMaskedContentAndMoveThePositionLikeAPlainRead)
                 const Bytes expected = Expected(content, layout.areas, at, count);
                 ASSERT_EQ(read, expected.size());
                 EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + read), expected);
-                EXPECT_EQ(buffer[count], 0xEE); // nothing past the count asked for
+                EXPECT_EQ(buffer[count], 0xEE);  // nothing past the count asked for
                 urx::file_pos_t pos = 0;
                 ASSERT_EQ(io->GetPos(pos), 0);
                 EXPECT_EQ(pos, at < content.size() ? at + read : at);

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "../MemoryIo.h"
-#include "PeImages.h"
 #include "../RecordingTracer.h"
+#include "PeImages.h"
 #include "exception_handling.h"
 #include "pe_format_helper.h"
 #include "urx_trace.h"
 #include "urx_trace_interfaces.h"
 
-namespace {
+namespace
+{
 
 using crypto::pe_format_helper::FileFormatType;
 using crypto::pe_format_helper::PeCheckSumCalculator;
@@ -45,7 +46,7 @@ struct Helper
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(PeFormatHelper, ChecksumUpdateWritesTheReferenceChecksum)
 {
@@ -55,7 +56,7 @@ TEST(PeFormatHelper, ChecksumUpdateWritesTheReferenceChecksum)
         uint16_t magic;
         size_t tail;
         uint32_t securityOffset, securitySize;
-        uint32_t reference; // pe_checksum_reference.py
+        uint32_t reference;  // pe_checksum_reference.py
     } kCases[] = {
         {"PE32, even size", 0x10b, 300, 0, 0, 0x0000EAA0},
         {"PE32, odd size", 0x10b, 301, 0, 0, 0x0000EB1D},
@@ -112,7 +113,8 @@ TEST(PeFormatHelper, ChecksumOfOddSizeTakesTheLastByteAsALowHalf)
 
 TEST(PeFormatHelper, RefusalsAreTracedAndLeaveTheImageAlone)
 {
-    auto withOptionalSize = [](uint16_t size) {
+    auto withOptionalSize = [](uint16_t size)
+    {
         Bytes image = BuildPe(0x10b, 100);
         PutLe16(image, kLfanew + 20, size);
         return image;
@@ -202,7 +204,7 @@ TEST(PeFormatHelper, ExtractSignedDataCutsTheCertificateTable)
     {
         const char* name;
         uint32_t securityOffset, securitySize;
-        size_t expectedSize; // of the data after the 8-byte header
+        size_t expectedSize;  // of the data after the 8-byte header
         const char* text;
     } kCases[] = {
         {"48 bytes at the end of the headers + 16", 16, 48, 40, "Trying to load signed data, size=40"},

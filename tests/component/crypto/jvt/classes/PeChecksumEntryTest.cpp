@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "../../common/MemoryIo.h"
-#include "PeImages.h"
 #include "../../common/RecordingTracer.h"
+#include "PeImages.h"
 #include "jvt_classes.h"
 
 using crypto::jvt::pe_utils::UpdatePeOptionalHeaderChecksum;
@@ -16,7 +16,7 @@ TEST(PeChecksumEntry, UpdatesAPeImageAndRefusesTheRest)
     auto image = nvs_test::MakeMemoryIo(nvs_test::BuildPe(0x10b, 300), &io);
     uint32_t checksum = 0, offset = 0;
     ASSERT_EQ(UpdatePeOptionalHeaderChecksum(tracerRef.get(), image.get(), &checksum, &offset), 0);
-    EXPECT_EQ(checksum, 0x0000EAA0u); // pe_checksum_reference.py, "PE32, even size"
+    EXPECT_EQ(checksum, 0x0000EAA0u);  // pe_checksum_reference.py, "PE32, even size"
     EXPECT_EQ(offset, nvs_test::kLfanew + 24 + 64);
     EXPECT_EQ(nvs_test::GetLe32(io->data, offset), checksum);
     ASSERT_FALSE(tracer->lines.empty());

@@ -7,7 +7,8 @@
 #include "pe_format_helper.h"
 #include "urx_trace.h"
 
-namespace {
+namespace
+{
 
 std::string PrefixOf(urx::ITracer* tracer)
 {
@@ -28,7 +29,7 @@ void Trace(urx::ITracer* tracer, const char* text)
     stream.SubmitMessage();
 }
 
-} // namespace
+}  // namespace
 
 TEST(PrefixTracers, PrefixesJoinOverTheInnermostTracer)
 {
@@ -46,7 +47,7 @@ TEST(PrefixTracers, PrefixesJoinOverTheInnermostTracer)
     ASSERT_EQ(joined->QueryInterface(urx::trace::IPrefixTracer::IfaceId, &out), 0);
     urx::intrusive_ptr<urx::trace::IPrefixTracer> prefixed;
     prefixed.attach(static_cast<urx::trace::IPrefixTracer*>(out));
-    EXPECT_EQ(prefixed->GetBaseTracer(), plainRef.get()); // not stacked
+    EXPECT_EQ(prefixed->GetBaseTracer(), plainRef.get());  // not stacked
     Trace(joined.get(), "two");
 
     ASSERT_EQ(plain->lines.size(), 2u);

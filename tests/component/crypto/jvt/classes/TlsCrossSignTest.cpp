@@ -16,7 +16,8 @@
 #include "jvt_classes.h"
 #include "test_signer.h"
 
-namespace {
+namespace
+{
 
 namespace cb = nvs::certbuilder;
 using namespace crypto::asn1::der;
@@ -35,7 +36,7 @@ const nvs::testsigner::SigningKey& Key()
 cb::CertificateDescription TlsDescription()
 {
     cb::CertificateDescription d = cb::rootDescription(Key());
-    d.serial = hexBytes("7F0102030405060708090A0B0C0D0E0F10111213"); // 20 bytes
+    d.serial = hexBytes("7F0102030405060708090A0B0C0D0E0F10111213");  // 20 bytes
     d.notBefore = cb::derTime(2024, 3, 5, 13, 45, 10);
     d.notAfter = cb::derTime(2026, 3, 5, 23, 59, 59);
     d.crlDistributionPoints = cb::CrlDistributionPoints{"http://crl.example/root.crl", false};
@@ -92,7 +93,7 @@ Bytes TlsRequiredValue(std::initializer_list<const char*> oids)
     return content;
 }
 
-} // namespace
+}  // namespace
 
 TEST(TlsCrossSign, PreparesTheNormalisedTbsCertificate)
 {
@@ -188,7 +189,8 @@ TEST(TlsCrossSign, RefusalsGiveTheirCodesAndMessages)
     const Bytes good = TbsOf(TlsDescription(), certificate);
     Bytes trailing = good;
     trailing.push_back(0);
-    auto tbsWith = [](std::function<void(cb::CertificateDescription&)> change) {
+    auto tbsWith = [](std::function<void(cb::CertificateDescription&)> change)
+    {
         cb::CertificateDescription d = TlsDescription();
         change(d);
         Bytes certificateBytes;
@@ -201,29 +203,32 @@ TEST(TlsCrossSign, RefusalsGiveTheirCodesAndMessages)
         urx::result_t result;
         const char* message;
     } kCases[] = {
-        {"no CRL distribution points",
-         tbsWith([](cb::CertificateDescription& d) { d.crlDistributionPoints.reset(); }),
+        {"no CRL distribution points", tbsWith([](cb::CertificateDescription& d) { d.crlDistributionPoints.reset(); }),
          urx::result_code::eNotFound,
          "Result: -2147483572. Required extension 2.5.29.31 not present in input tbsCertificate"},
         {"TLS-required list names a missing alternative name",
-         tbsWith([](cb::CertificateDescription& d) {
-             d.extraExtensions = {{kTlsRequired, false, TlsRequiredValue({kSubjectAltName})}};
-         }),
+         tbsWith(
+             [](cb::CertificateDescription& d) {
+                 d.extraExtensions = {{kTlsRequired, false, TlsRequiredValue({kSubjectAltName})}};
+             }),
          urx::result_code::eNotFound,
          "Result: -2147483572. Required extension 2.5.29.17 not present in input tbsCertificate"},
         {"TLS-required value not a SEQUENCE of OIDs",
-         tbsWith([](cb::CertificateDescription& d) {
-             d.extraExtensions.push_back({kTlsRequired, false, hexBytes("3003020101")});
-         }),
+         tbsWith(
+             [](cb::CertificateDescription& d) {
+                 d.extraExtensions.push_back({kTlsRequired, false, hexBytes("3003020101")});
+             }),
          urx::result_code::eInvalidArgument, "Result: -2147483578. Cannot parse custom extension"},
         {"one OID twice", tbsWith([](cb::CertificateDescription& d) { d.duplicateExtension = "2.5.29.15"; }),
          urx::result_code::eNotMatched, "Result: -2147483574. Extensions in input tbsCertificate are not unique"},
         {"version 1 without extensions",
-         tbsWith([](cb::CertificateDescription& d) {
-             d = cb::CertificateDescription();
-             d.version = 1;
-             d.subjectKey = &Key();
-         }),
+         tbsWith(
+             [](cb::CertificateDescription& d)
+             {
+                 d = cb::CertificateDescription();
+                 d.version = 1;
+                 d.subjectKey = &Key();
+             }),
          urx::result_code::eNotFound,
          "Result: -2147483572. Required extension 2.5.29.14 not present in input tbsCertificate"},
         {"trailing byte", trailing, urx::result_code::eInvalidArgument,

@@ -7,8 +7,10 @@
 
 #include <functional>
 
-namespace nvs_trust_test {
-namespace {
+namespace nvs_trust_test
+{
+namespace
+{
 
 constexpr int kOtherKey = 99;
 
@@ -116,21 +118,24 @@ TEST(ChainBuilding, FirstOfTwoCertificatesWithOneKeyIdentifierIsTaken)
     above.back()++;
     longer.push_back(0);
     std::vector<Bytes> decoys;
-    for (const Bytes& id : {Bytes(20, 0x00), below, shorter, above, longer, Bytes(20, 0xFF)}) {
+    for (const Bytes& id : {Bytes(20, 0x00), below, shorter, above, longer, Bytes(20, 0xFF)})
+    {
         cb::CertificateDescription d = cb::rootDescription(keyNumber(kOtherKey), "NVS decoy");
         d.subjectKeyIdentifier = cb::KeyIdentifier{id};
         decoys.push_back(cb::build(d));
     }
 
     // The two at every pair of places among the others.
-    for (bool goodFirst : {true, false}) {
+    for (bool goodFirst : {true, false})
+    {
         SCOPED_TRACE(goodFirst ? "the issuer's certificate first" : "the forged one first");
         const Bytes& first = goodFirst ? b.intermediates[0] : forgedIntermediate;
         const Bytes& second = goodFirst ? forgedIntermediate : b.intermediates[0];
         TestVerifier verifier(b.root);
         const std::size_t places = decoys.size() + 2;
         for (std::size_t at = 0; at < places; ++at)
-            for (std::size_t later = at + 1; later < places; ++later) {
+            for (std::size_t later = at + 1; later < places; ++later)
+            {
                 SCOPED_TRACE(testing::Message() << "at " << at << " and " << later);
                 std::vector<Bytes> certificates = {b.leaf};
                 for (std::size_t i = 0, decoy = 0; i < places; ++i)
@@ -149,7 +154,8 @@ TEST(ChainBuilding, FirstOfTwoCertificatesWithOneKeyIdentifierIsTaken)
 // alone and no signature failure.
 TEST(ChainBuilding, ChainToAForeignRootIsIncompleteWithoutLinkChecks)
 {
-    struct Row {
+    struct Row
+    {
         const char* name;
         int intermediates;
         bool brokenLinks;
@@ -162,10 +168,12 @@ TEST(ChainBuilding, ChainToAForeignRootIsIncompleteWithoutLinkChecks)
         {"leaf alone with a broken link, root shipped", 0, true, true},
     };
     const Bytes trusted = cb::build(cb::rootDescription(keyNumber(kOtherKey), "NVS trusted root"));
-    for (const Row& row : kRows) {
+    for (const Row& row : kRows)
+    {
         SCOPED_TRACE(row.name);
         Hierarchy h = Hierarchy::make(row.intermediates);
-        if (row.brokenLinks) {
+        if (row.brokenLinks)
+        {
             h.leaf.signerKey = &keyNumber(kOtherKey);
             for (auto& d : h.intermediates)
                 d.signerKey = &keyNumber(kOtherKey);
@@ -208,7 +216,8 @@ TEST(ChainBuilding, ChainToAForeignRootIsIncompleteWithoutLinkChecks)
 
 /* ---- Caller's chains -------------------------------------------------------------- */
 
-struct CallerChain {
+struct CallerChain
+{
     const char* name;
     int intermediates;
     std::function<void(Hierarchy&)> change;
@@ -246,29 +255,34 @@ TEST(CallerChainValidation, RulesPerUsage)
          [](Hierarchy& h) { h.leaf.customPurposes = cb::OidList{{"1.3.6.1.4.1.32473.1800.4"}}; },
          jvtCertificateChainUsageCodeSigning, nullptr, jvtErrUntrusted, jvtSignatureVerificationInvalidPurpose},
         {"leaf purposes equal to and below the root's", 0,
-         [](Hierarchy& h) { h.leaf.customPurposes = cb::OidList{{kRootPurpose, kLeafPurpose}}; },
+         [](Hierarchy& h) {
+             h.leaf.customPurposes = cb::OidList{{kRootPurpose, kLeafPurpose}};
+         },
          jvtCertificateChainUsageCodeSigning, nullptr, jvtOk, jvtSignatureVerificationTrusted},
         // Usages of the intermediate and the root.
         {"time stamping: intermediate without extended key usage", 1,
          [](Hierarchy& h) { h.leaf.extendedKeyUsage = cb::OidList{{cb::oid::kTimeStamping}}; },
          jvtCertificateChainUsageTimestampSigning, nullptr, jvtErrUntrusted, jvtSignatureVerificationInvalidUsage},
         {"CRL signing: root without cRLSign", 0,
-         [](Hierarchy& h) {
+         [](Hierarchy& h)
+         {
              h.root.keyUsage = cb::KeyUsage{{cb::kKeyCertSign}};
              h.leaf.keyUsage = cb::KeyUsage{{cb::kCrlSign}};
          },
          jvtCertificateChainUsageCrlSigning, nullptr, jvtErrUntrusted, jvtSignatureVerificationInvalidUsage},
         // CA bits of the leaf.
         {"leaf that is a CA with keyCertSign", 0,
-         [](Hierarchy& h) {
+         [](Hierarchy& h)
+         {
              h.leaf.basicConstraints = cb::BasicConstraints{};
              h.leaf.keyUsage = cb::KeyUsage{{cb::kDigitalSignature, cb::kKeyCertSign}};
          },
          jvtCertificateChainUsageCodeSigning, nullptr, jvtOk, jvtSignatureVerificationTrusted},
         {"leaf with keyCertSign without basic constraints", 0,
-         [](Hierarchy& h) { h.leaf.keyUsage = cb::KeyUsage{{cb::kDigitalSignature, cb::kKeyCertSign}}; },
-         jvtCertificateChainUsageCodeSigning, nullptr, jvtErrUntrusted,
-         jvtSignatureVerificationInvalidBasicContraints},
+         [](Hierarchy& h) {
+             h.leaf.keyUsage = cb::KeyUsage{{cb::kDigitalSignature, cb::kKeyCertSign}};
+         },
+         jvtCertificateChainUsageCodeSigning, nullptr, jvtErrUntrusted, jvtSignatureVerificationInvalidBasicContraints},
         // Links and the root.
         {"broken link", 0, [](Hierarchy& h) { h.leaf.signerKey = &keyNumber(kOtherKey); },
          jvtCertificateChainUsageCodeSigning, nullptr, jvtErrUntrusted,
@@ -277,7 +291,8 @@ TEST(CallerChainValidation, RulesPerUsage)
         {"root not among the verifier's", 0, same, jvtCertificateChainUsageCodeSigning, nullptr, jvtErrUntrusted,
          jvtSignatureVerificationUntrustedRoot, true},
     };
-    for (const CallerChain& c : kCases) {
+    for (const CallerChain& c : kCases)
+    {
         SCOPED_TRACE(c.name);
         Hierarchy h = Hierarchy::make(c.intermediates);
         c.change(h);

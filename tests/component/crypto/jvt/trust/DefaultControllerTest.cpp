@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
-namespace nvs_trust_test {
-namespace {
+namespace nvs_trust_test
+{
+namespace
+{
 
 const Bytes kContent = {'e', 'm', 'b', 'e', 'd', 'd', 'e', 'd'};
 

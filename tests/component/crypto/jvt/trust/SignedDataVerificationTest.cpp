@@ -9,8 +9,10 @@
 
 #include <functional>
 
-namespace nvs_trust_test {
-namespace {
+namespace nvs_trust_test
+{
+namespace
+{
 
 constexpr der_time_t kDay = UINT64_C(864000000000);
 
@@ -66,7 +68,8 @@ TEST(SignedDataVerification, TenCertificatesBelowTheRootAreTrusted)
 
 // One field of the valid catalog or hierarchy set wrong per row; each row
 // names the flag the rule gives and the catalog must not be trusted.
-struct Mutation {
+struct Mutation
+{
     const char* name;
     int intermediates;
     std::function<void(Hierarchy&)> hierarchy;
@@ -87,30 +90,24 @@ TEST(SignedDataVerification, OneFieldMutationsGiveTheirFlag)
          [](kit::CatalogPlan& c, const BuiltHierarchy&) { c.signedData.signers[0].timestamp->twoSignerInfos = true; },
          jvtSignatureVerificationMalformedContent | jvtSignatureVerificationCounterSignatureUsed},
         {"imprint over other bytes", 0, noHierarchyChange,
-         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
-             c.signedData.signers[0].timestamp->imprintOverOtherBytes = true;
-         },
+         [](kit::CatalogPlan& c, const BuiltHierarchy&)
+         { c.signedData.signers[0].timestamp->imprintOverOtherBytes = true; },
          jvtSignatureVerificationSignatureValueNotMatched},
         // Content signature.
         {"message digest of other content", 0, noHierarchyChange,
-         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
-             c.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue;
-         },
+         [](kit::CatalogPlan& c, const BuiltHierarchy&)
+         { c.signedData.signers[0].signerInfo.messageDigest = kit::AttributeForm::OtherValue; },
          jvtSignatureVerificationSignatureValueNotMatched},
         {"NULL digest parameters", 0, noHierarchyChange,
-         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
-             c.signedData.signers[0].signerInfo.nullDigestParameters = true;
-         },
+         [](kit::CatalogPlan& c, const BuiltHierarchy&)
+         { c.signedData.signers[0].signerInfo.nullDigestParameters = true; },
          jvtSignatureVerificationMalformedContent},
         {"80-form signer identifier", 0, noHierarchyChange,
-         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
-             c.signedData.signers[0].signerInfo.idForm = kit::SignerIdForm::KeyId80;
-         },
+         [](kit::CatalogPlan& c, const BuiltHierarchy&)
+         { c.signedData.signers[0].signerInfo.idForm = kit::SignerIdForm::KeyId80; },
          jvtSignatureVerificationMalformedContent},
         {"corrupted content signature", 0, noHierarchyChange,
-         [](kit::CatalogPlan& c, const BuiltHierarchy&) {
-             c.signedData.signers[0].signerInfo.corruptSignature = true;
-         },
+         [](kit::CatalogPlan& c, const BuiltHierarchy&) { c.signedData.signers[0].signerInfo.corruptSignature = true; },
          jvtSignatureVerificationSignatureValueNotMatched},
         // Usage and purposes.
         {"leaf without EKU codeSigning", 0,
@@ -125,8 +122,10 @@ TEST(SignedDataVerification, OneFieldMutationsGiveTheirFlag)
          [](Hierarchy& h) { h.leaf.customPurposes = cb::OidList{{"1.3.6.1.4.1.32473.1800.6"}}; }, noCatalogChange,
          jvtSignatureVerificationInvalidPurpose},
         {"unknown critical extension", 0,
-         [](Hierarchy& h) { h.leaf.extraExtensions.push_back({"1.2.3.4", true, {0x05, 0x00}}); }, noCatalogChange,
-         jvtSignatureVerificationUnconsumedCriticalExtension},
+         [](Hierarchy& h) {
+             h.leaf.extraExtensions.push_back({"1.2.3.4", true, {0x05, 0x00}});
+         },
+         noCatalogChange, jvtSignatureVerificationUnconsumedCriticalExtension},
         // Time and names.
         {"leaf expired at the trust time", 0, [](Hierarchy& h) { h.leaf.notAfter = kit::kSigningTime - kDay; },
          noCatalogChange, jvtSignatureVerificationExpired},
@@ -151,7 +150,8 @@ TEST(SignedDataVerification, OneFieldMutationsGiveTheirFlag)
          [](kit::CatalogPlan& c, const BuiltHierarchy&) { c.signedData.certificates.clear(); },
          jvtSignatureVerificationIncompleteChain},
     };
-    for (const Mutation& m : kCases) {
+    for (const Mutation& m : kCases)
+    {
         SCOPED_TRACE(m.name);
         Hierarchy h = Hierarchy::make(m.intermediates);
         m.hierarchy(h);

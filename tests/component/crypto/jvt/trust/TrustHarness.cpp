@@ -3,7 +3,8 @@
 #include <map>
 #include <stdexcept>
 
-namespace nvs_trust_test {
+namespace nvs_trust_test
+{
 
 const nvs::testsigner::SigningKey& keyNumber(int n)
 {
@@ -23,8 +24,15 @@ std::shared_ptr<const nvs::testsigner::SigningKey> sharedKeyNumber(int n)
     return it->second;
 }
 
-namespace {
-enum KeyRole { kRootKey = 0, kLeafKey = 1, kTsaKey = 2, kFirstIntermediateKey = 10 };
+namespace
+{
+enum KeyRole
+{
+    kRootKey = 0,
+    kLeafKey = 1,
+    kTsaKey = 2,
+    kFirstIntermediateKey = 10
+};
 
 std::string intermediateName(size_t i)
 {
@@ -41,7 +49,8 @@ Hierarchy Hierarchy::make(int intermediates)
 
     std::string issuerName = "NVS test root";
     const nvs::testsigner::SigningKey* issuerKey = &keyNumber(kRootKey);
-    for (int i = 0; i < intermediates; ++i) {
+    for (int i = 0; i < intermediates; ++i)
+    {
         const auto& key = keyNumber(kFirstIntermediateKey + i);
         auto d = cb::issuedDescription(key, intermediateName(i), *issuerKey, issuerName);
         d.serial = {0x20, static_cast<std::uint8_t>(i)};
@@ -105,7 +114,8 @@ Bytes oid(const std::string& dotted)
 
 /* ---- Revocation stub ----------------------------------------------------------- */
 
-namespace {
+namespace
+{
 Bytes bytesOf(const CBS* cbs)
 {
     return cbs == nullptr ? Bytes{} : Bytes(CBS_data(cbs), CBS_data(cbs) + CBS_len(cbs));
@@ -116,7 +126,9 @@ RevocationStub* stubOf(const JvtRevocationChecker* c)
     return reinterpret_cast<RevocationStub*>(const_cast<JvtRevocationChecker*>(c));
 }
 
-void stubNoRef(const JvtRevocationChecker*) {}
+void stubNoRef(const JvtRevocationChecker*)
+{
+}
 
 bool isRevoked(const RevocationStub* stub, const CBS* serial)
 {
@@ -136,8 +148,8 @@ JvtResult stubCheckCertificate(const JvtRevocationChecker* c, const CBS*, const 
     return jvtOk;
 }
 
-JvtResult stubCheckSignature(const JvtRevocationChecker* c, const CBS*, const CBS* leaf, JvtHashAlgorithmId,
-                             const CBS*, JvtSignatureVerificationResultFlags* flags)
+JvtResult stubCheckSignature(const JvtRevocationChecker* c, const CBS*, const CBS* leaf, JvtHashAlgorithmId, const CBS*,
+                             JvtSignatureVerificationResultFlags* flags)
 {
     RevocationStub* stub = stubOf(c);
     stub->signatureChecks++;
@@ -149,11 +161,14 @@ JvtResult stubCheckSignature(const JvtRevocationChecker* c, const CBS*, const CB
 const JvtRevocationCheckerVtbl kStubVtbl = {stubNoRef, stubNoRef, stubCheckCertificate, stubCheckSignature};
 }  // namespace
 
-RevocationStub::RevocationStub() : base{&kStubVtbl} {}
+RevocationStub::RevocationStub() : base{&kStubVtbl}
+{
+}
 
 /* ---- Verifier -------------------------------------------------------------------- */
 
-namespace {
+namespace
+{
 const JvtCertificateStore* makeStore(const std::vector<Bytes>& certs)
 {
     std::vector<JvtCertificate> input;
@@ -163,7 +178,8 @@ const JvtCertificateStore* makeStore(const std::vector<Bytes>& certs)
     if (ParsedCertificateArray_Create(input.data(), input.size(), &parsed) != jvtOk)
         throw std::runtime_error("test certificate does not parse");
     const JvtCertificateStore* store = nullptr;
-    if (JvtCreateCertificateStore(parsed, input.size(), &store) != jvtOk) {
+    if (JvtCreateCertificateStore(parsed, input.size(), &store) != jvtOk)
+    {
         ParsedCertificateArray_Destroy(parsed, input.size());
         throw std::runtime_error("certificate store refused the test certificates");
     }
@@ -191,14 +207,14 @@ TestVerifier::~TestVerifier()
 
 /* ---- Recording handler ------------------------------------------------------------- */
 
-namespace {
+namespace
+{
 RecordingHandler* rec(JvtSignatureVerificationResultHandler* h)
 {
     return reinterpret_cast<RecordingHandler*>(h);
 }
 
-JvtResult hOnVerifierCreated(JvtSignatureVerificationResultHandler*, const JvtParsedCertificate*, size_t,
-                             const void*)
+JvtResult hOnVerifierCreated(JvtSignatureVerificationResultHandler*, const JvtParsedCertificate*, size_t, const void*)
 {
     return 0;
 }
@@ -241,8 +257,7 @@ JvtResult hOnBuiltTimestampChain(JvtSignatureVerificationResultHandler* h, const
     rec(h)->builtTimestampChains++;
     return 0;
 }
-JvtResult hOnValidatedChain(JvtSignatureVerificationResultHandler*, const JvtList*,
-                            JvtSignatureVerificationResultFlags)
+JvtResult hOnValidatedChain(JvtSignatureVerificationResultHandler*, const JvtList*, JvtSignatureVerificationResultFlags)
 {
     return 0;
 }
@@ -280,7 +295,9 @@ JvtResult hOnFinalResult(JvtSignatureVerificationResultHandler*, int)
 {
     return 0;
 }
-void hReset(JvtSignatureVerificationResultHandler*) {}
+void hReset(JvtSignatureVerificationResultHandler*)
+{
+}
 JvtResult hOnRevocationDbLoad(JvtSignatureVerificationResultHandler*, const JvtRevocationDb*)
 {
     return 0;
@@ -289,7 +306,9 @@ JvtResult hOnFileFormat(JvtSignatureVerificationResultHandler*, JvtFileFormat)
 {
     return 0;
 }
-void hOnRdbLoadFailed(JvtSignatureVerificationResultHandler*, const char*, const uint8_t*, size_t, size_t, JvtResult) {}
+void hOnRdbLoadFailed(JvtSignatureVerificationResultHandler*, const char*, const uint8_t*, size_t, size_t, JvtResult)
+{
+}
 JvtResult hOnCertificateParsingFailed(JvtSignatureVerificationResultHandler*, size_t, const uint8_t*, size_t)
 {
     return 0;
@@ -310,24 +329,39 @@ int hIsSignedDataVerificationRequiredForcedly(JvtSignatureVerificationResultHand
 }
 
 const JvtSignatureVerificationResultHandlerVtbl kRecordingVtbl = {
-    hOnVerifierCreated,     hOnRevocationCheckerCreated,
-    hOnContentProcessed,    hOnHashFound,
-    hOnSignerInfoStarted,   hOnCertificateSignCheckFailure,
-    hOnBuiltContentChain,   hOnIncompleteChain,
-    hOnBuiltTimestampChain, hOnIncompleteChain,
-    hOnValidatedChain,      hOnValidatedChain,
-    hOnSignerInfoChecked,   hIsNextSignerInfoRequired,
-    hOnSignedDataStarted,   hOnSignedDataChecked,
-    hIsNextSignedDataRequired, hOnEmbeddedSignatureChecked,
-    hOnFinalResult,         hReset,
-    hOnRevocationDbLoad,    hOnFileFormat,
-    hOnRdbLoadFailed,       hOnCertificateParsingFailed,
-    hOnAdditionalContent,   hOnHashContainer,
+    hOnVerifierCreated,
+    hOnRevocationCheckerCreated,
+    hOnContentProcessed,
+    hOnHashFound,
+    hOnSignerInfoStarted,
+    hOnCertificateSignCheckFailure,
+    hOnBuiltContentChain,
+    hOnIncompleteChain,
+    hOnBuiltTimestampChain,
+    hOnIncompleteChain,
+    hOnValidatedChain,
+    hOnValidatedChain,
+    hOnSignerInfoChecked,
+    hIsNextSignerInfoRequired,
+    hOnSignedDataStarted,
+    hOnSignedDataChecked,
+    hIsNextSignedDataRequired,
+    hOnEmbeddedSignatureChecked,
+    hOnFinalResult,
+    hReset,
+    hOnRevocationDbLoad,
+    hOnFileFormat,
+    hOnRdbLoadFailed,
+    hOnCertificateParsingFailed,
+    hOnAdditionalContent,
+    hOnHashContainer,
     hIsSignedDataVerificationRequiredForcedly,
 };
 }  // namespace
 
-RecordingHandler::RecordingHandler() : base{&kRecordingVtbl} {}
+RecordingHandler::RecordingHandler() : base{&kRecordingVtbl}
+{
+}
 
 JvtSignatureVerificationResultFlags CatalogOutcome::allFlags() const
 {
@@ -343,9 +377,11 @@ JvtSignatureVerificationResultFlags CatalogOutcome::allFlags() const
 
 /* ---- Verification runs ---------------------------------------------------------------- */
 
-namespace {
+namespace
+{
 // Parses ContentInfo { signed-data, [0] SignedData }; null when it does not.
-struct ParsedSignedDataHolder {
+struct ParsedSignedDataHolder
+{
     JvtParsedSignedData* parsed = nullptr;
     ~ParsedSignedDataHolder() { JvtParsedSignedData_Destroy(parsed); }
     bool parse(const Bytes& contentInfo)
@@ -378,7 +414,8 @@ CatalogOutcome verifyCatalog(const Bytes& catalog, const TestVerifier& verifier)
     if (out.result >= 0)
         out.result = base->vtbl->OnSignedDataVerificationEnd(base, signedData.parsed, 0);
     for (JvtListIterator it = JvtListGetBegin(controller->signedDataResults);
-         it != JvtListGetEnd(controller->signedDataResults); it = JvtListIteratorGetNext(it)) {
+         it != JvtListGetEnd(controller->signedDataResults); it = JvtListIteratorGetNext(it))
+    {
         const auto* r = static_cast<const JvtAdvancedVerificationControllerResult*>(JvtListIteratorGetItem(it));
         TrustedSigner t;
         t.rootSerial = bytesOf(r->leafCertificate.rootCertificateSerialNumber);

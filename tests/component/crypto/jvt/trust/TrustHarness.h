@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace nvs_trust_test {
+namespace nvs_trust_test
+{
 
 using Bytes = std::vector<std::uint8_t>;
 namespace cb = nvs::certbuilder;
@@ -30,7 +31,8 @@ const nvs::testsigner::SigningKey& keyNumber(int n);
 std::shared_ptr<const nvs::testsigner::SigningKey> sharedKeyNumber(int n);
 
 // Descriptions of a valid hierarchy; a test changes one field, then builds.
-struct Hierarchy {
+struct Hierarchy
+{
     cb::CertificateDescription root;
     std::vector<cb::CertificateDescription> intermediates;  // nearest the root first
     cb::CertificateDescription leaf;
@@ -41,7 +43,8 @@ struct Hierarchy {
     static Hierarchy make(int intermediates);
 };
 
-struct BuiltHierarchy {
+struct BuiltHierarchy
+{
     Bytes root;
     std::vector<Bytes> intermediates;  // nearest the root first
     Bytes leaf;
@@ -59,7 +62,8 @@ kit::SignerPlan validSigner(const BuiltHierarchy& b);
 
 // A revocation checker that records its calls and marks listed serial
 // numbers revoked.
-struct RevocationStub {
+struct RevocationStub
+{
     JvtRevocationChecker base;
     std::vector<Bytes> revokedSerials;
     int certificateChecks = 0;
@@ -68,7 +72,8 @@ struct RevocationStub {
 };
 
 // A verifier over one root (and optional extra certificates).
-class TestVerifier {
+class TestVerifier
+{
 public:
     explicit TestVerifier(const Bytes& root, const std::vector<Bytes>& extra = {});
     ~TestVerifier();
@@ -82,14 +87,16 @@ private:
     RevocationStub m_revocation;
 };
 
-struct SignerReport {
+struct SignerReport
+{
     der_time_t signingTime;
     JvtSignatureVerificationResultFlags content, timestamp, signerInfo;
     JvtSignatureVerificationResultFlags all() const { return content | timestamp | signerInfo; }
 };
 
 // Records every report of the library.
-struct RecordingHandler {
+struct RecordingHandler
+{
     JvtSignatureVerificationResultHandler base;
     std::vector<SignerReport> signers;
     std::vector<JvtSignatureVerificationResultFlags> signedData;
@@ -104,15 +111,17 @@ struct RecordingHandler {
 
 // What a trusted signer of a catalog leaves behind, copied out of the
 // advanced controller.
-struct TrustedSigner {
+struct TrustedSigner
+{
     Bytes rootSerial, leafSerial;
     std::vector<Bytes> leafPurposes;
     JvtSignatureVerificationResultFlags content, timestamp, signerInfo;
 };
 
-struct CatalogOutcome {
+struct CatalogOutcome
+{
     JvtResult result = 0;
-    bool parsed = false;                // the signed data parsed
+    bool parsed = false;                 // the signed data parsed
     std::vector<TrustedSigner> trusted;  // the controller's signed-data results
     RecordingHandler handler;
     // Every flag the library reported: signed data and signer infos.
@@ -126,7 +135,8 @@ CatalogOutcome verifyCatalog(const Bytes& catalog, const TestVerifier& verifier)
 // Verifies a signed data with the default controller over |contentDigest|
 // (what an embedded signature's check does); returns the controller's final
 // flags.
-struct DefaultOutcome {
+struct DefaultOutcome
+{
     JvtResult result = 0;
     JvtSignatureVerificationResultFlags flags = 0;
     RecordingHandler handler;

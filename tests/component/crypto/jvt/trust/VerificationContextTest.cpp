@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <cstring>
 
-namespace nvs_trust_test {
-namespace {
+namespace nvs_trust_test
+{
+namespace
+{
 
-struct Source {
+struct Source
+{
     Bytes data;
     std::vector<uint32_t> requestedSizes;
 };
@@ -24,7 +27,8 @@ JvtResult readSource(void* context, file_pos_t offset, uint8_t* buffer, uint32_t
 {
     auto* source = static_cast<Source*>(context);
     source->requestedSizes.push_back(bufferSize);
-    if (offset >= source->data.size()) {
+    if (offset >= source->data.size())
+    {
         *bytesRead = 0;
         return jvtOk;
     }
@@ -59,7 +63,8 @@ Bytes container(const Bytes& payload)
     return out;
 }
 
-class VerificationContext : public ::testing::Test {
+class VerificationContext : public ::testing::Test
+{
 protected:
     void SetUp() override { JvtInitializeLibrary(); }
     void TearDown() override { JvtDeInitializeLibrary(); }

@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace nvs_jvt_test;
 namespace kit = nvs::rdbkit;
@@ -18,7 +19,8 @@ namespace cms = nvs::cmskit;
 
 const Bytes kName = MixedName("program.exe");
 
-class ObjectVerificationTest : public ::testing::Test {
+class ObjectVerificationTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { s_h = new kit::Hierarchy(kit::MakeHierarchy()); }
     static void TearDownTestSuite() { delete s_h; }
@@ -28,9 +30,9 @@ protected:
     {
         JvtTrustedRoot root{s_h->root.certificate.data(), s_h->root.certificate.size()};
         JvtVerifier* verifier = nullptr;
-        EXPECT_EQ(JvtCreateVerifier(&root, 1, container.empty() ? nullptr : container.data(), container.size(),
-                                    &verifier),
-                  jvtOk);
+        EXPECT_EQ(
+            JvtCreateVerifier(&root, 1, container.empty() ? nullptr : container.data(), container.size(), &verifier),
+            jvtOk);
         return VerifierPtr(verifier);
     }
 
@@ -130,8 +132,7 @@ TEST_F(ObjectVerificationTest, PeChecksumChangedAfterSigning)
 TEST_F(ObjectVerificationTest, RevokedSignerAndRevokedSignature)
 {
     const Bytes first = {'o', 'n', 'e'}, second = {'t', 'w', 'o'};
-    const Bytes catalog = Catalog({cms::CatalogDigest(first, kName), cms::CatalogDigest(second, kName)},
-                                  s_h->codeLeaf);
+    const Bytes catalog = Catalog({cms::CatalogDigest(first, kName), cms::CatalogDigest(second, kName)}, s_h->codeLeaf);
     const Bytes leafSerial = kit::SerialOf(s_h->codeLeaf.certificate);
 
     // Revoked at the signing time: revoked. A tick later: not yet.
@@ -145,8 +146,8 @@ TEST_F(ObjectVerificationTest, RevokedSignerAndRevokedSignature)
     EXPECT_EQ(Load(laterRevocation.get(), catalog), jvtOk);
     EXPECT_EQ(Verify(laterRevocation.get(), first), jvtOk);
 
-    VerifierPtr revokedSignature = MakeVerifier(kit::SignedContainer(
-        *s_h, {}, {rw::RevokedSignature{1, cms::CatalogDigest(first, kName), leafSerial}}));
+    VerifierPtr revokedSignature = MakeVerifier(
+        kit::SignedContainer(*s_h, {}, {rw::RevokedSignature{1, cms::CatalogDigest(first, kName), leafSerial}}));
     ASSERT_EQ(Load(revokedSignature.get(), catalog), jvtOk);
     JvtSignatureVerificationResult result{};
     EXPECT_EQ(Verify(revokedSignature.get(), first, kName, {}, &result), jvtErrUntrusted);
@@ -175,8 +176,8 @@ TEST_F(ObjectVerificationTest, OnlyTheSecondCatalogIsTrusted)
 TEST_F(ObjectVerificationTest, CatalogUnder512BitAlgorithmIsNeverSearched)
 {
     const Bytes content = {'5', '1', '2'};
-    cms::CatalogPlan plan = cms::ValidCatalog({}, s_h->codeLeaf, {s_h->codeLeaf.certificate}, s_h->tsa,
-                                              {s_h->tsa.certificate});
+    cms::CatalogPlan plan =
+        cms::ValidCatalog({}, s_h->codeLeaf, {s_h->codeLeaf.certificate}, s_h->tsa, {s_h->tsa.certificate});
     plan.entries[0].digestAlgorithm = cms::AlgorithmIdentifier(cms::Oid(cms::kOidStreebog512));
     plan.entries[0].items.push_back(cms::HashItem{cms::CatalogDigest(content, kName), {}});
     VerifierPtr verifier = MakeVerifier();
@@ -193,24 +194,26 @@ TEST_F(ObjectVerificationTest, CatalogLoadingCodes)
     otherType.certificates = {s_h->codeLeaf.certificate};
     otherType.signers.push_back(cms::ValidSigner(s_h->codeLeaf, s_h->tsa, {s_h->tsa.certificate}));
 
-    cms::CatalogPlan untrusted = cms::ValidCatalog({Bytes(32, 1)}, s_h->codeLeaf, {s_h->codeLeaf.certificate},
-                                                   s_h->tsa, {s_h->tsa.certificate});
+    cms::CatalogPlan untrusted =
+        cms::ValidCatalog({Bytes(32, 1)}, s_h->codeLeaf, {s_h->codeLeaf.certificate}, s_h->tsa, {s_h->tsa.certificate});
     untrusted.signedData.signers[0].signerInfo.corruptSignature = true;
 
-    struct {
+    struct
+    {
         const char* name;
         Bytes body;
         JvtResult expected;
     } cases[] = {
         {"not CMS", Bytes{'h', 'e', 'l', 'l', 'o'}, jvtErrInvalidFormat},
-        {"content info of another type",
-         cms::WriteContentInfo(cms::Oid(cms::kOidData), Bytes{0x04, 0x01, 0x00}), jvtErrInvalidFormat},
+        {"content info of another type", cms::WriteContentInfo(cms::Oid(cms::kOidData), Bytes{0x04, 0x01, 0x00}),
+         jvtErrInvalidFormat},
         {"trusted signed data of another content type", cms::WriteSignedDataContentInfo(otherType),
          jvtErrInvalidFormat},
         {"signature does not verify", cms::WriteCatalog(untrusted), jvtErrUntrusted},
         {"valid", Catalog({Bytes(32, 2)}, s_h->codeLeaf), jvtOk},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.name);
         VerifierPtr verifier = MakeVerifier();
         EXPECT_EQ(Load(verifier.get(), c.body), c.expected);
@@ -268,12 +271,14 @@ TEST_F(ObjectVerificationTest, EmbeddedContainerCoversOnlyWhatPrecedesIt)
 TEST_F(ObjectVerificationTest, PeCertificateTableAfterTheContainer)
 {
     const Bytes image = PeImage(700);
-    const Bytes table = {0x10, 0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00, 0x04, 0x02, 0xAA, 0xBB, 0x00, 0x00, 0x00, 0x00};
-    const Bytes container = kit::Container(
-        kit::EmbeddedPayload(kit::EmbeddedDigest(PeMasked(image), &kName), s_h->codeLeaf, *s_h));
+    const Bytes table = {0x10, 0x00, 0x00, 0x00, 0x00, 0x02, 0x02, 0x00,
+                         0x04, 0x02, 0xAA, 0xBB, 0x00, 0x00, 0x00, 0x00};
+    const Bytes container =
+        kit::Container(kit::EmbeddedPayload(kit::EmbeddedDigest(PeMasked(image), &kName), s_h->codeLeaf, *s_h));
     VerifierPtr verifier = MakeVerifier();
 
-    auto build = [&](std::uint32_t tableOffset, std::uint32_t tableSize, const Bytes& tail) {
+    auto build = [&](std::uint32_t tableOffset, std::uint32_t tableSize, const Bytes& tail)
+    {
         Bytes file = image;
         PutLe32(file, kPeSecurityEntryOffset, tableOffset);
         PutLe32(file, kPeSecurityEntryOffset + 4, tableSize);
@@ -285,7 +290,8 @@ TEST_F(ObjectVerificationTest, PeCertificateTableAfterTheContainer)
     const std::uint32_t size = static_cast<std::uint32_t>(table.size());
     Bytes longer = table;
     longer.push_back(0);
-    struct {
+    struct
+    {
         const char* name;
         Bytes file;
         JvtResult expected;
@@ -296,7 +302,8 @@ TEST_F(ObjectVerificationTest, PeCertificateTableAfterTheContainer)
         {"entry starts inside the container", build(end - 1, size + 1, table), jvtErrUntrusted},
         {"entry names no table", build(0, 0, table), jvtErrUntrusted},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Verify(verifier.get(), c.file), c.expected);
     }
@@ -304,7 +311,8 @@ TEST_F(ObjectVerificationTest, PeCertificateTableAfterTheContainer)
     // A header that lies after the covered bytes proves nothing: the DOS
     // header's e_lfanew points past the container, into a tail that names
     // itself as the certificate table.
-    auto signDos = [&](std::uint32_t lfanew, std::size_t padding) {
+    auto signDos = [&](std::uint32_t lfanew, std::size_t padding)
+    {
         Bytes dos(128 + padding, 'd');
         dos[0] = 'M';
         dos[1] = 'Z';
@@ -347,14 +355,16 @@ TEST_F(ObjectVerificationTest, OnlyAnAttributeCertificateTableMayFollowTheContai
 
     VerifierPtr verifier = MakeVerifier();
     Bytes refused;
-    for (const std::uint16_t magic : {0x10b, 0x20b}) {
+    for (const std::uint16_t magic : {0x10b, 0x20b})
+    {
         Bytes signedImage = nvs_test::BuildPe(magic, 512);
         const Bytes container = kit::Container(
             kit::EmbeddedPayload(kit::EmbeddedDigest(nvs_test::MaskedPe(signedImage), &kName), s_h->codeLeaf, *s_h));
         signedImage.insert(signedImage.end(), container.begin(), container.end());
         ASSERT_EQ(Verify(verifier.get(), signedImage, kName, kit::CodePurposeOid()), jvtOk);
 
-        for (const auto& c : cases) {
+        for (const auto& c : cases)
+        {
             SCOPED_TRACE(std::string(magic == 0x10b ? "PE32: " : "PE32+: ") + c.name);
             const Bytes file = nvs_test::WithCertificateTable(signedImage, c.table, c.entrySize);
             const JvtResult expected = c.valid ? jvtOk : jvtErrUntrusted;
@@ -389,8 +399,8 @@ TEST_F(ObjectVerificationTest, MalformedContainerFallsBackToTheCatalog)
     EXPECT_EQ(Verify(verifier.get(), file), jvtOk);
 
     ByteSource failing{file, 1};
-    EXPECT_EQ(JvtVerifyObjectByCallbackWithAdditionalContent(verifier.get(), &ByteSource::Read, &failing,
-                                                             kName.data(), kName.size(), nullptr, 0, nullptr),
+    EXPECT_EQ(JvtVerifyObjectByCallbackWithAdditionalContent(verifier.get(), &ByteSource::Read, &failing, kName.data(),
+                                                             kName.size(), nullptr, 0, nullptr),
               jvtErrCallbackRead);
 }
 

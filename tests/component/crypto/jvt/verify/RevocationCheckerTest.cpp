@@ -9,14 +9,16 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace nvs_jvt_test;
 namespace kit = nvs::rdbkit;
 namespace rw = nvs::revdbwriter;
 namespace cms = nvs::cmskit;
 
-class RevocationCheckerTest : public ::testing::Test {
+class RevocationCheckerTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -38,15 +40,19 @@ protected:
         delete s_noCrlSign;
     }
 
-    JvtTrustedRoot Root(const kit::Hierarchy& h) const { return JvtTrustedRoot{h.root.certificate.data(), h.root.certificate.size()}; }
+    JvtTrustedRoot Root(const kit::Hierarchy& h) const
+    {
+        return JvtTrustedRoot{h.root.certificate.data(), h.root.certificate.size()};
+    }
 
     // Creates a checker for |h|'s root (database required) over |container|.
     JvtResult Create(const kit::Hierarchy& h, const Bytes& container, RecordingHandler& handler, CheckerPtr& out)
     {
         JvtTrustedRoot root = Root(h);
         const JvtRevocationChecker* checker = nullptr;
-        JvtResult result = JvtCreateRevocationChecker(&root, 1, nullptr, 0, 0, container.empty() ? nullptr : container.data(),
-                                                      container.size(), handler.get(), &checker);
+        JvtResult result =
+            JvtCreateRevocationChecker(&root, 1, nullptr, 0, 0, container.empty() ? nullptr : container.data(),
+                                       container.size(), handler.get(), &checker);
         if (result == jvtOk)
             out.reset(checker);
         return result;
@@ -85,9 +91,9 @@ TEST_F(RevocationCheckerTest, NoContainerSkipsEveryCheck)
     EXPECT_EQ(checker->vtbl->CheckCertificateRevocation(checker.get(), &root, &leaf, cms::kSigningTime, &flags), jvtOk);
     EXPECT_EQ(flags, jvtSignatureVerificationRevocationCheckSkipped);
     flags = 0;
-    EXPECT_EQ(checker->vtbl->CheckSignatureRevocation(checker.get(), &root, &leaf, jvtGost3411_2012_256, &digestView,
-                                                      &flags),
-              jvtOk);
+    EXPECT_EQ(
+        checker->vtbl->CheckSignatureRevocation(checker.get(), &root, &leaf, jvtGost3411_2012_256, &digestView, &flags),
+        jvtOk);
     EXPECT_EQ(flags, jvtSignatureVerificationRevocationCheckSkipped);
 
     // A root the checker does not know cannot be answered for.
@@ -95,8 +101,8 @@ TEST_F(RevocationCheckerTest, NoContainerSkipsEveryCheck)
     flags = 0;
     EXPECT_EQ(checker->vtbl->CheckCertificateRevocation(checker.get(), &unknown, &leaf, cms::kSigningTime, &flags),
               jvtErrUnknown);
-    EXPECT_EQ(checker->vtbl->CheckSignatureRevocation(checker.get(), &unknown, &leaf, jvtGost3411_2012_256,
-                                                      &digestView, &flags),
+    EXPECT_EQ(checker->vtbl->CheckSignatureRevocation(checker.get(), &unknown, &leaf, jvtGost3411_2012_256, &digestView,
+                                                      &flags),
               jvtErrUnknown);
 }
 
@@ -115,18 +121,20 @@ TEST_F(RevocationCheckerTest, CertificateRevokedFromItsDateOn)
     CBS root = View(s_h->rootSerial), revokedView = View(revoked);
     const Bytes good = {0x55, 0x02};
     CBS goodView = View(good);
-    struct {
+    struct
+    {
         const CBS* serial;
         JvtDatetime time;
         JvtSignatureVerificationResultFlags expected;
     } cases[] = {
-        {&revokedView, date - 1, 0},                             // 2024-02-29 23:59:59.9999999
+        {&revokedView, date - 1, 0},  // 2024-02-29 23:59:59.9999999
         {&revokedView, nvs::certbuilder::derTime(2024, 2, 29), 0},
-        {&revokedView, date, jvtSignatureVerificationRevoked},   // 2024-03-01 00:00:00 exactly
+        {&revokedView, date, jvtSignatureVerificationRevoked},  // 2024-03-01 00:00:00 exactly
         {&revokedView, date + 1, jvtSignatureVerificationRevoked},
-        {&goodView, date + 1, 0},                                // not listed
+        {&goodView, date + 1, 0},  // not listed
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.time);
         JvtSignatureVerificationResultFlags flags = 0;
         EXPECT_EQ(checker->vtbl->CheckCertificateRevocation(checker.get(), &root, c.serial, c.time, &flags), jvtOk);
@@ -150,7 +158,8 @@ TEST_F(RevocationCheckerTest, SignatureRevokedByHashAndSigner)
     const Bytes otherDigest = cms::Streebog256({1, 2, 4});
     CBS otherLeafView = View(otherLeaf);
     CBS digestView = View(digest), otherDigestView = View(otherDigest);
-    struct {
+    struct
+    {
         const char* name;
         const CBS* leaf;
         JvtHashAlgorithmId algorithm;
@@ -162,7 +171,8 @@ TEST_F(RevocationCheckerTest, SignatureRevokedByHashAndSigner)
         {"other digest", &leafView, jvtGost3411_2012_256, &otherDigestView, 0},
         {"other algorithm", &leafView, jvtGost3411_2012_512, &digestView, 0},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.name);
         JvtSignatureVerificationResultFlags flags = 0;
         EXPECT_EQ(checker->vtbl->CheckSignatureRevocation(checker.get(), &root, c.leaf, c.algorithm, c.digest, &flags),
@@ -184,7 +194,8 @@ TEST_F(RevocationCheckerTest, CreationFailuresAreReported)
     // serial number: the chain does not reach this root.
     Bytes foreignSigner = kit::SignedSlice(own, s_other->crlLeaf, *s_other);
 
-    struct {
+    struct
+    {
         const char* name;
         Bytes container;
         JvtResult expected;
@@ -207,7 +218,8 @@ TEST_F(RevocationCheckerTest, CreationFailuresAreReported)
         {"not a container", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, jvtErrInvalidFormat,
          "Failed to load revocation databases container.", SIZE_MAX, false},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.name);
         RecordingHandler handler;
         CheckerPtr checker;
@@ -263,14 +275,14 @@ TEST_F(RevocationCheckerTest, OptionalAndForeignDatabases)
     // s_other's database is in the container, s_noCrlSign (optional) has none.
     JvtTrustedRoot required = Root(*s_other);
     JvtTrustedRoot optional = Root(*s_noCrlSign);
-    ASSERT_EQ(JvtCreateVerifierWithOptionalCrls(&required, 1, &optional, 1, container.data(), container.size(),
-                                                &verifier),
-              jvtOk);
+    ASSERT_EQ(
+        JvtCreateVerifierWithOptionalCrls(&required, 1, &optional, 1, container.data(), container.size(), &verifier),
+        jvtOk);
     EXPECT_EQ(JvtDeleteVerifier(verifier), jvtOk);
     // The other way round the required root has no database.
-    EXPECT_EQ(JvtCreateVerifierWithOptionalCrls(&optional, 1, &required, 1, container.data(), container.size(),
-                                                &verifier),
-              jvtErrRdbAbsent);
+    EXPECT_EQ(
+        JvtCreateVerifierWithOptionalCrls(&optional, 1, &required, 1, container.data(), container.size(), &verifier),
+        jvtErrRdbAbsent);
 }
 
 TEST_F(RevocationCheckerTest, ArgumentChecks)

@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 using namespace nvs_jvt_test;
 namespace cb = nvs::certbuilder;
@@ -17,7 +18,8 @@ namespace kit = nvs::rdbkit;
 namespace cms = nvs::cmskit;
 using nvs::testsigner::SigningKey;
 
-class VerifierTest : public ::testing::Test {
+class VerifierTest : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite() { s_h = new kit::Hierarchy(kit::MakeHierarchy()); }
     static void TearDownTestSuite() { delete s_h; }
@@ -90,13 +92,15 @@ TEST_F(VerifierTest, RootValidation)
 {
     const SigningKey key = SigningKey::generate("GOST2012-256-A");
     const SigningKey other = SigningKey::generate("GOST2012-256-A");
-    auto variant = [&](auto change) {
+    auto variant = [&](auto change)
+    {
         cb::CertificateDescription d = cb::rootDescription(key, "NVS variant root");
         d.serial = {0x61};
         change(d);
         return cb::build(d);
     };
-    struct {
+    struct
+    {
         const char* name;
         Bytes der;
         JvtResult expected;
@@ -105,11 +109,14 @@ TEST_F(VerifierTest, RootValidation)
          jvtErrInvalidValue},
         {"no subject key identifier", variant([](cb::CertificateDescription& d) { d.subjectKeyIdentifier.reset(); }),
          jvtErrInvalidValue},
-        {"cA false", variant([](cb::CertificateDescription& d) {
-             cb::BasicConstraints notCa;
-             notCa.ca = false;
-             d.basicConstraints = notCa;
-         }),
+        {"cA false",
+         variant(
+             [](cb::CertificateDescription& d)
+             {
+                 cb::BasicConstraints notCa;
+                 notCa.ca = false;
+                 d.basicConstraints = notCa;
+             }),
          jvtErrInvalidValue},
         {"no basic constraints", variant([](cb::CertificateDescription& d) { d.basicConstraints.reset(); }),
          jvtErrInvalidValue},
@@ -117,7 +124,8 @@ TEST_F(VerifierTest, RootValidation)
          jvtErrInvalidSignature},
         {"not a certificate", Bytes{0x30, 0x03, 0x02, 0x01, 0x01}, jvtErrInvalidFormat},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         SCOPED_TRACE(c.name);
         // As the second root, so that the reported index is 1.
         std::vector<JvtTrustedRoot> roots = {RootOf(s_h->root.certificate), RootOf(c.der)};
@@ -143,8 +151,7 @@ TEST_F(VerifierTest, ArgumentChecks)
     JvtVerifier* verifier = nullptr;
     EXPECT_EQ(JvtCreateVerifier(&root, 0, nullptr, 0, &verifier), jvtErrInvalidArgument);
     EXPECT_EQ(JvtCreateVerifier(nullptr, 1, nullptr, 0, &verifier), jvtErrInvalidArgument);
-    EXPECT_EQ(JvtCreateVerifierWithOptionalCrls(nullptr, 0, nullptr, 0, nullptr, 0, &verifier),
-              jvtErrInvalidArgument);
+    EXPECT_EQ(JvtCreateVerifierWithOptionalCrls(nullptr, 0, nullptr, 0, nullptr, 0, &verifier), jvtErrInvalidArgument);
     EXPECT_EQ(JvtDeleteVerifier(nullptr), jvtErrInvalidArgument);
     EXPECT_EQ(JvtCloneVerifier(nullptr, &verifier), jvtErrInvalidArgument);
     EXPECT_EQ(JvtSetExtraCertificates(nullptr, nullptr, 0), jvtErrInvalidArgument);
@@ -158,14 +165,16 @@ TEST_F(VerifierTest, CloneOutlivesItsOriginal)
 {
     const Bytes first = {'f', 'i', 'r', 's', 't'}, second = {'s', 'e', 'c', 'o', 'n', 'd'};
     const Bytes name = MixedName("file.bin");
-    auto catalogOf = [&](const Bytes& content) {
+    auto catalogOf = [&](const Bytes& content)
+    {
         return cms::WriteCatalog(cms::ValidCatalog({cms::CatalogDigest(content, name)}, s_h->codeLeaf,
                                                    {s_h->codeLeaf.certificate}, s_h->tsa, {s_h->tsa.certificate}));
     };
     const Bytes firstCatalog = catalogOf(first), secondCatalog = catalogOf(second);
-    auto verify = [&](JvtVerifier* v, const Bytes& content) {
-        return JvtVerifyObjectByBufferWithAdditionalContent(v, content.data(), content.size(), name.data(),
-                                                            name.size(), nullptr, 0, nullptr);
+    auto verify = [&](JvtVerifier* v, const Bytes& content)
+    {
+        return JvtVerifyObjectByBufferWithAdditionalContent(v, content.data(), content.size(), name.data(), name.size(),
+                                                            nullptr, 0, nullptr);
     };
 
     JvtTrustedRoot root = RootOf(s_h->root.certificate);

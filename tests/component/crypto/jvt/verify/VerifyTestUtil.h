@@ -4,11 +4,11 @@
 #ifndef NVS_TESTS_JVT_VERIFY_TEST_UTIL_H
 #define NVS_TESTS_JVT_VERIFY_TEST_UTIL_H
 
+#include "LittleEndian.h"
 #include "jvt.h"
 #include "jvt_parsed_hash_container.h"
 #include "jvt_result_handler.h"
 #include "jvt_verification.h"
-#include "LittleEndian.h"
 #include "rdbkit.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +19,15 @@
 #include <string>
 #include <vector>
 
-namespace nvs_jvt_test {
+namespace nvs_jvt_test
+{
 
 using Bytes = std::vector<std::uint8_t>;
 using nvs_test::PutLe32;
 
 // Initialises the library for one test and takes the initialisation back.
-class LibraryScope {
+class LibraryScope
+{
 public:
     LibraryScope() { EXPECT_EQ(JvtInitializeLibrary(), jvtOk); }
     ~LibraryScope() { JvtDeInitializeLibrary(); }
@@ -33,18 +35,21 @@ public:
     LibraryScope& operator=(const LibraryScope&) = delete;
 };
 
-struct VerifierDeleter {
+struct VerifierDeleter
+{
     void operator()(JvtVerifier* verifier) const { EXPECT_EQ(JvtDeleteVerifier(verifier), jvtOk); }
 };
 using VerifierPtr = std::unique_ptr<JvtVerifier, VerifierDeleter>;
 
-struct CheckerReleaser {
+struct CheckerReleaser
+{
     void operator()(const JvtRevocationChecker* checker) const { checker->vtbl->ReleaseReference(checker); }
 };
 using CheckerPtr = std::unique_ptr<const JvtRevocationChecker, CheckerReleaser>;
 
 // One OnRdbLoadFailed report.
-struct RdbFailure {
+struct RdbFailure
+{
     std::string text;
     Bytes id;
     std::size_t index;
@@ -53,7 +58,8 @@ struct RdbFailure {
 
 // The default handler with the reports the tests look at recorded; every
 // other slot behaves as the default handler's.
-class RecordingHandler {
+class RecordingHandler
+{
 public:
     RecordingHandler()
     {
@@ -76,7 +82,8 @@ public:
     std::size_t anchorsAtCreation = 0;
 
 private:
-    struct Record {
+    struct Record
+    {
         JvtSignatureVerificationResultHandlerImpl impl;  // first: the handler pointer is the record's
         RecordingHandler* self;
     };
@@ -108,7 +115,8 @@ private:
 };
 
 // A read callback over bytes, with an optional failure from a given offset.
-struct ByteSource {
+struct ByteSource
+{
     Bytes bytes;
     std::uint64_t failFrom = UINT64_MAX;
     bool overReport = false;  // claims one byte more than it was given room for
@@ -119,7 +127,8 @@ struct ByteSource {
         if (offset >= source->failFrom)
             return -16;
         std::uint32_t count = 0;
-        if (offset < source->bytes.size()) {
+        if (offset < source->bytes.size())
+        {
             std::uint64_t left = source->bytes.size() - offset;
             count = left < size ? static_cast<std::uint32_t>(left) : size;
             std::memcpy(buffer, source->bytes.data() + offset, count);
@@ -164,7 +173,8 @@ inline Bytes PeMasked(Bytes image)
 inline Bytes MixedName(const std::string& asciiName)
 {
     Bytes out;
-    for (char c : asciiName) {
+    for (char c : asciiName)
+    {
         out.push_back(static_cast<std::uint8_t>(c));
         out.push_back(0);
     }

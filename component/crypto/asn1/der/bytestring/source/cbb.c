@@ -666,8 +666,9 @@ static int AddFraction(CBB* cbb, uint32_t fraction)
 /* MMDDHHMMSS. */
 static int add_month_to_seconds(CBB* cbb, const GeneralizedTime* t)
 {
-    return AddDecimalDigits(cbb, t->month, 2) && AddDecimalDigits(cbb, t->day, 2) && AddDecimalDigits(cbb, t->hours, 2)
-           && AddDecimalDigits(cbb, t->minutes, 2) && AddDecimalDigits(cbb, t->seconds, 2);
+    return AddDecimalDigits(cbb, t->month, 2) && AddDecimalDigits(cbb, t->day, 2) &&
+           AddDecimalDigits(cbb, t->hours, 2) && AddDecimalDigits(cbb, t->minutes, 2) &&
+           AddDecimalDigits(cbb, t->seconds, 2);
 }
 
 int CBB_add_asn1_generalized_time(CBB* cbb, der_time_t derTime, int useFraction)
@@ -676,8 +677,8 @@ int CBB_add_asn1_generalized_time(CBB* cbb, der_time_t derTime, int useFraction)
         return 0;
     const GeneralizedTime t = DER_ConvertFromDerTime(derTime);
     CBB child;
-    if (!CBB_add_asn1(cbb, &child, CBS_ASN1_GENERALIZEDTIME) || !AddDecimalDigits(&child, t.year, 4)
-        || !add_month_to_seconds(&child, &t))
+    if (!CBB_add_asn1(cbb, &child, CBS_ASN1_GENERALIZEDTIME) || !AddDecimalDigits(&child, t.year, 4) ||
+        !add_month_to_seconds(&child, &t))
         return 0;
     if (useFraction && t.fraction != 0 && !AddFraction(&child, t.fraction))
         return 0;

@@ -256,8 +256,8 @@ static int parse_asn1_tag(CBS* cbs, unsigned* out)
     return 1;
 }
 
-static int cbs_get_any_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag, size_t* out_header_len,
-                                    int* out_ber_found, int* out_indefinite, int ber_ok)
+static int cbs_get_any_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag, size_t* out_header_len, int* out_ber_found,
+                                    int* out_indefinite, int ber_ok)
 {
     CBS header = *cbs;
     unsigned tag;
@@ -362,13 +362,12 @@ int CBS_get_any_asn1(CBS* cbs, CBS* out, unsigned* out_tag)
     return 1;
 }
 
-int CBS_get_any_ber_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag, size_t* out_header_len,
-                                 int* out_ber_found, int* out_indefinite)
+int CBS_get_any_ber_asn1_element(CBS* cbs, CBS* out, unsigned* out_tag, size_t* out_header_len, int* out_ber_found,
+                                 int* out_indefinite)
 {
     if (out_indefinite == NULL)
         return 0;
-    return cbs_get_any_asn1_element(cbs, out, out_tag, out_header_len, out_ber_found,
-                                    out_indefinite, 1);
+    return cbs_get_any_asn1_element(cbs, out, out_tag, out_header_len, out_ber_found, out_indefinite, 1);
 }
 
 /* Reads the next element and compares its tag. The cursor moves past an
@@ -676,9 +675,9 @@ static int CBS_get_asn1_utc_time(CBS* cbs, der_time_t* outDerTime)
     const uint8_t* p = CBS_data(&contents);
     GeneralizedTime t;
     uint8_t yy;
-    if (!Decimal2ToUint8(p, &yy) || !Decimal2ToUint8(p + 2, &t.month) || !Decimal2ToUint8(p + 4, &t.day)
-        || !Decimal2ToUint8(p + 6, &t.hours) || !Decimal2ToUint8(p + 8, &t.minutes)
-        || !Decimal2ToUint8(p + 10, &t.seconds) || p[12] != 'Z')
+    if (!Decimal2ToUint8(p, &yy) || !Decimal2ToUint8(p + 2, &t.month) || !Decimal2ToUint8(p + 4, &t.day) ||
+        !Decimal2ToUint8(p + 6, &t.hours) || !Decimal2ToUint8(p + 8, &t.minutes) ||
+        !Decimal2ToUint8(p + 10, &t.seconds) || p[12] != 'Z')
         return 0;
     t.year = (uint16_t)(yy < 50 ? 2000 + yy : 1900 + yy);
     t.fraction = 0;
@@ -699,9 +698,9 @@ int CBS_get_asn1_generalized_time(CBS* cbs, der_time_t* outDerTime, int allowFra
         return 0;
     const uint8_t* p = CBS_data(&contents);
     GeneralizedTime t;
-    if (!Decimal4ToUint16(p, &t.year) || !Decimal2ToUint8(p + 4, &t.month) || !Decimal2ToUint8(p + 6, &t.day)
-        || !Decimal2ToUint8(p + 8, &t.hours) || !Decimal2ToUint8(p + 10, &t.minutes)
-        || !Decimal2ToUint8(p + 12, &t.seconds) || p[len - 1] != 'Z')
+    if (!Decimal4ToUint16(p, &t.year) || !Decimal2ToUint8(p + 4, &t.month) || !Decimal2ToUint8(p + 6, &t.day) ||
+        !Decimal2ToUint8(p + 8, &t.hours) || !Decimal2ToUint8(p + 10, &t.minutes) ||
+        !Decimal2ToUint8(p + 12, &t.seconds) || p[len - 1] != 'Z')
         return 0;
     t.fraction = 0;
     if (len > 15 && !GetFraction(p + 14, len - 15, &t.fraction))

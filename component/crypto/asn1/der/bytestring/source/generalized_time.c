@@ -31,8 +31,7 @@ der_time_t DER_ConvertToDerTime(const GeneralizedTime* time)
     const uint64_t doy = (153 * m + 2) / 5 + time->day - 1;
     const uint64_t doe = 365 * yoe + yoe / 4 - yoe / 100 + doy;
     const uint64_t days = DAYS_PER_ERA * era + doe - DAY_NUMBER_1601;
-    return (((days * 24 + time->hours) * 60 + time->minutes) * 60 + time->seconds) * TICKS_PER_SECOND
-           + time->fraction;
+    return (((days * 24 + time->hours) * 60 + time->minutes) * 60 + time->seconds) * TICKS_PER_SECOND + time->fraction;
 }
 
 GeneralizedTime DER_ConvertFromDerTime(der_time_t derTime)

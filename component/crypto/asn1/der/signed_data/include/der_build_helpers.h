@@ -8,10 +8,14 @@
 #include "der_time.h"
 #include "der_types.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
-namespace build_helpers {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
+namespace build_helpers
+{
 
 // OBJECT IDENTIFIER with |oid| as content octets.
 int AddOid(CBB* parent, const_blob_range_t oid);
@@ -46,7 +50,7 @@ int AddAccuracy(CBB* parent, uint64_t seconds, uint64_t millis, uint64_t micros)
 blob_t ConvertToBlob(const CBB& cbb);
 blob_t ConvertToBlob(ScopedCBB& cbb);
 
-} // namespace build_helpers
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace build_helpers
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

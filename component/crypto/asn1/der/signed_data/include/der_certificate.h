@@ -15,14 +15,17 @@
 #include "der_types.h"
 #include "optional_t.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
 
 struct AlgorithmIdentifier
 {
-    blob_t algorithm;  // OID content octets
-    blob_t parameters; // complete element, or empty
+    blob_t algorithm;   // OID content octets
+    blob_t parameters;  // complete element, or empty
 };
 
 // BitString: the data bytes after the unused-bits octet and the count of
@@ -119,8 +122,7 @@ private:
 class AuthorityKeyIdentifierExtensionParser
 {
 public:
-    explicit AuthorityKeyIdentifierExtensionParser(const_blob_range_t extensionValue)
-        : m_extensionValue(extensionValue)
+    explicit AuthorityKeyIdentifierExtensionParser(const_blob_range_t extensionValue) : m_extensionValue(extensionValue)
     {
     }
     bool Parse(IAuthorityKeyIdentifierExtensionVisitor& visitor) const;
@@ -145,9 +147,8 @@ private:
 // TBSCertificate element, the signature algorithm's OID and parameters, and
 // the signature's data bytes and unused-bits count (which may be left null).
 bool ParseCertificate(const_blob_range_t data, const_blob_range_t& outTbsCertificate,
-                      const_blob_range_t& outSignatureAlgorithmOid,
-                      const_blob_range_t& outSignatureAlgorithmParameters, const_blob_range_t& outSignature,
-                      uint8_t* outSignatureUnusedBits);
+                      const_blob_range_t& outSignatureAlgorithmOid, const_blob_range_t& outSignatureAlgorithmParameters,
+                      const_blob_range_t& outSignature, uint8_t* outSignatureUnusedBits);
 
 bool ParseSubjectKeyIdentifierExtension(const_blob_range_t extensionValue, const_blob_range_t& outKeyIdentifier);
 
@@ -194,7 +195,7 @@ public:
     // returns true; on failure leaves it untouched.
     bool Build(blob_t& outTbsCertificate) const;
 
-    uint64_t m_version = 0; // as stored: 2 means version 3; 0 leaves it out
+    uint64_t m_version = 0;  // as stored: 2 means version 3; 0 leaves it out
     blob_t m_serialNumber;
     AlgorithmIdentifier m_signature;
     blob_t m_issuer;
@@ -240,6 +241,6 @@ bool BuildCertificate(const_blob_range_t tbsCertificate, const_blob_range_t sign
 bool BuildSubjectPublicKeyInfo(const_blob_range_t algorithmOid, const_blob_range_t algorithmParametersElement,
                                const_blob_range_t publicKey, blob_t& outSubjectPublicKeyInfo, uint8_t unusedBits);
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

@@ -7,9 +7,12 @@
 #include "string_t.h"
 #include "vector_t.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
 
 // An owned byte string.
 using blob_t = urx::types::blob_t;
@@ -22,6 +25,6 @@ using string_t = urx::types::string8_t;
 // constructed bits in the top three bits, the tag number below.
 using Tag = uint32_t;
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

@@ -7,10 +7,14 @@
 #include "bytestring.h"
 #include "der_types.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
-namespace utils {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
+namespace utils
+{
 
 // ContextSpecificConstructed: the tag [tag_number] with the constructed bit.
 Tag ContextSpecificConstructed(uint8_t tag_number);
@@ -51,7 +55,7 @@ bool ObjectIdentifierFromString(const char* str, blob_t& outOid);
 // urx::CheckFailedException "invalid OID string".
 blob_t ConvertStringToOid(const char* str);
 
-} // namespace utils
+}  // namespace utils
 
 // ConvertObjectIdentifierToString: utils::ConvertOidToString as a framework
 // string.
@@ -67,6 +71,6 @@ bool ConvertObjectIdentifierToString(const const_blob_range_t& content, string_t
 bool ConvertObjectIdentifierFromString(const char* str, blob_t& outOid);
 blob_t ConvertObjectIdentifierFromString(const char* str);
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

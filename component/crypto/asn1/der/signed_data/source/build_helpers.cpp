@@ -1,11 +1,16 @@
 #include "der_build_helpers.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
-namespace build_helpers {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
+namespace build_helpers
+{
 
-namespace {
+namespace
+{
 
 constexpr unsigned kSequence = 0x20000010u;
 constexpr unsigned kOid = 0x06u;
@@ -37,7 +42,7 @@ int AddPrimitive(CBB* parent, unsigned tag, const_blob_range_t content)
     return Finish(parent, CBB_add_asn1(parent, &child, tag) && AddBytes(&child, content));
 }
 
-} // namespace
+}  // namespace
 
 int AddOid(CBB* parent, const_blob_range_t oid)
 {
@@ -52,36 +57,36 @@ int AddInteger(CBB* parent, const_blob_range_t integerValue)
 int AddBitString(CBB* parent, const_blob_range_t data, uint8_t unusedBits)
 {
     CBB child;
-    return Finish(parent, CBB_add_asn1(parent, &child, kBitString) && CBB_add_u8(&child, unusedBits) &&
-                          AddBytes(&child, data));
+    return Finish(parent,
+                  CBB_add_asn1(parent, &child, kBitString) && CBB_add_u8(&child, unusedBits) && AddBytes(&child, data));
 }
 
 int AddAlgorithmIdentifier(CBB* parent, const_blob_range_t algorithm, const_blob_range_t parameters)
 {
     CBB seq;
-    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, algorithm) &&
-                          AddBytes(&seq, parameters));
+    return Finish(parent,
+                  CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, algorithm) && AddBytes(&seq, parameters));
 }
 
 int AddAttribute(CBB* parent, const_blob_range_t attrType, const_blob_range_t attrValues)
 {
     CBB seq;
-    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, attrType) &&
-                          AddBytes(&seq, attrValues));
+    return Finish(parent,
+                  CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, attrType) && AddBytes(&seq, attrValues));
 }
 
 int AddContentInfo(CBB* parent, const_blob_range_t contentType, const_blob_range_t content)
 {
     CBB seq, explicitContent;
     return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddOid(&seq, contentType) &&
-           CBB_add_asn1(&seq, &explicitContent, 0xA0000000u) && AddBytes(&explicitContent, content));
+                              CBB_add_asn1(&seq, &explicitContent, 0xA0000000u) && AddBytes(&explicitContent, content));
 }
 
 int AddIssuerAndSerialNumber(CBB* parent, const_blob_range_t issuer, const_blob_range_t serialNumber)
 {
     CBB seq;
-    return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && AddBytes(&seq, issuer) &&
-                          AddInteger(&seq, serialNumber));
+    return Finish(parent,
+                  CBB_add_asn1(parent, &seq, kSequence) && AddBytes(&seq, issuer) && AddInteger(&seq, serialNumber));
 }
 
 int AddCertificateExtension(CBB* parent, const_blob_range_t extnOid, const_blob_range_t extnValue, int isCritical)
@@ -98,7 +103,7 @@ int AddValidityPeriod(CBB* parent, der_time_t notBefore, der_time_t notAfter)
 {
     CBB seq;
     return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) && CBB_add_asn1_time(&seq, notBefore) &&
-           CBB_add_asn1_time(&seq, notAfter));
+                              CBB_add_asn1_time(&seq, notAfter));
 }
 
 int AddSubjectPublicKeyInfo(CBB* parent, const_blob_range_t algorithmOid, const_blob_range_t algorithmParameters,
@@ -106,8 +111,8 @@ int AddSubjectPublicKeyInfo(CBB* parent, const_blob_range_t algorithmOid, const_
 {
     CBB seq;
     return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) &&
-                          AddAlgorithmIdentifier(&seq, algorithmOid, algorithmParameters) &&
-           AddBitString(&seq, subjectPublicKey, unusedBits));
+                              AddAlgorithmIdentifier(&seq, algorithmOid, algorithmParameters) &&
+                              AddBitString(&seq, subjectPublicKey, unusedBits));
 }
 
 int AddMessageImprint(CBB* parent, const_blob_range_t hashAlgorithmOid, const_blob_range_t hashAlgorithmParameters,
@@ -115,8 +120,8 @@ int AddMessageImprint(CBB* parent, const_blob_range_t hashAlgorithmOid, const_bl
 {
     CBB seq;
     return Finish(parent, CBB_add_asn1(parent, &seq, kSequence) &&
-           AddAlgorithmIdentifier(&seq, hashAlgorithmOid, hashAlgorithmParameters) &&
-           AddPrimitive(&seq, kOctetString, hashedMessage));
+                              AddAlgorithmIdentifier(&seq, hashAlgorithmOid, hashAlgorithmParameters) &&
+                              AddPrimitive(&seq, kOctetString, hashedMessage));
 }
 
 int AddAccuracy(CBB* parent, uint64_t seconds, uint64_t millis, uint64_t micros)
@@ -140,7 +145,7 @@ blob_t ConvertToBlob(ScopedCBB& cbb)
     return ConvertToBlob(*cbb.get());
 }
 
-} // namespace build_helpers
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace build_helpers
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

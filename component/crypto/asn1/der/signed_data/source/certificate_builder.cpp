@@ -4,9 +4,12 @@
 #include "der_certificate.h"
 #include "exception_handling.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
 
 TbsCertificateBuilder& TbsCertificateBuilder::SetVersion(uint64_t version)
 {
@@ -134,6 +137,6 @@ bool BuildCertificate(const_blob_range_t tbsCertificate, const_blob_range_t sign
     return true;
 }
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

@@ -2,9 +2,12 @@
 #include "der_utils.h"
 #include "read_utils.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
 
 bool CertificateExtensionParser::Parse(ICertificateExtensionVisitor& visitor) const
 {
@@ -27,6 +30,6 @@ bool CertificateExtensionParser::Parse(ICertificateExtensionVisitor& visitor) co
     return true;
 }
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

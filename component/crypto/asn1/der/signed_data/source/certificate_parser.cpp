@@ -9,11 +9,15 @@
 #include "exception_handling.h"
 #include "read_utils.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
 
-namespace {
+namespace
+{
 
 using utils::ConvertToCbs;
 using utils::ConvertToConstBlobRange;
@@ -60,10 +64,9 @@ struct TbsAdapter
     static AsndResult OnSubjectPublicKeyInfo(AsndTbsCertificateVisitorInterface* self, CBS* subjectPublicKey,
                                              const AsndAlgorithmIdentifier* algorithm, uint8_t unusedBits)
     {
-        return Verdict(Of(self).OnSubjectPublicKeyInfo(ConvertToConstBlobRange(*subjectPublicKey),
-                                                       ConvertToConstBlobRange(algorithm->algorithmOid),
-                                                       ConvertToConstBlobRange(algorithm->algorithmParameters),
-                                                       unusedBits));
+        return Verdict(Of(self).OnSubjectPublicKeyInfo(
+            ConvertToConstBlobRange(*subjectPublicKey), ConvertToConstBlobRange(algorithm->algorithmOid),
+            ConvertToConstBlobRange(algorithm->algorithmParameters), unusedBits));
     }
     static AsndResult OnExtension(AsndTbsCertificateVisitorInterface* self, CBS* oid, int isCritical, CBS* value)
     {
@@ -72,9 +75,14 @@ struct TbsAdapter
     }
 };
 
-const AsndTbsCertificateVisitorVtbl kTbsAdapterVtbl = {
-    TbsAdapter::OnVersion, TbsAdapter::OnSerialNumber, TbsAdapter::OnSignature, TbsAdapter::OnIssuer,
-    TbsAdapter::OnValidity, TbsAdapter::OnSubject, TbsAdapter::OnSubjectPublicKeyInfo, TbsAdapter::OnExtension};
+const AsndTbsCertificateVisitorVtbl kTbsAdapterVtbl = {TbsAdapter::OnVersion,
+                                                       TbsAdapter::OnSerialNumber,
+                                                       TbsAdapter::OnSignature,
+                                                       TbsAdapter::OnIssuer,
+                                                       TbsAdapter::OnValidity,
+                                                       TbsAdapter::OnSubject,
+                                                       TbsAdapter::OnSubjectPublicKeyInfo,
+                                                       TbsAdapter::OnExtension};
 
 struct AkiAdapter
 {
@@ -116,7 +124,7 @@ struct EkuAdapter
 
 const AsndCertificateExtensionExtendedKeyUsageVisitorVtbl kEkuAdapterVtbl = {EkuAdapter::OnExtendedKeyUsage};
 
-} // namespace
+}  // namespace
 
 BitString::BitString(const_blob_range_t bytes, uint8_t unusedBits) : m_bytes(bytes), m_unusedBits(unusedBits)
 {
@@ -138,9 +146,8 @@ bool BitString::AssertsBit(size_t bit) const
 }
 
 bool ParseCertificate(const_blob_range_t data, const_blob_range_t& outTbsCertificate,
-                      const_blob_range_t& outSignatureAlgorithmOid,
-                      const_blob_range_t& outSignatureAlgorithmParameters, const_blob_range_t& outSignature,
-                      uint8_t* outSignatureUnusedBits)
+                      const_blob_range_t& outSignatureAlgorithmOid, const_blob_range_t& outSignatureAlgorithmParameters,
+                      const_blob_range_t& outSignature, uint8_t* outSignatureUnusedBits)
 {
     CBS tbs, signature;
     AsndAlgorithmIdentifier algorithm;
@@ -240,6 +247,6 @@ bool ParseKeyUsageExtension(const_blob_range_t extensionValue, BitString& outKey
     return true;
 }
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

@@ -1,9 +1,12 @@
 #include "der_build_helpers.h"
 #include "der_certificate.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
 
 bool BuildSubjectPublicKeyInfo(const_blob_range_t algorithmOid, const_blob_range_t algorithmParametersElement,
                                const_blob_range_t publicKey, blob_t& outSubjectPublicKeyInfo, uint8_t unusedBits)
@@ -17,6 +20,6 @@ bool BuildSubjectPublicKeyInfo(const_blob_range_t algorithmOid, const_blob_range
     return true;
 }
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

@@ -1,17 +1,21 @@
 #include "der_certificate.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
 
-namespace {
+namespace
+{
 
 blob_t Copy(const_blob_range_t range)
 {
     return blob_t(range.begin(), range.end());
 }
 
-} // namespace
+}  // namespace
 
 bool TbsCertificateCloningVisitor::OnVersion(uint64_t version)
 {
@@ -65,6 +69,6 @@ bool TbsCertificateCloningVisitor::OnExtension(const_blob_range_t extensionOid, 
     return true;
 }
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

@@ -4,12 +4,17 @@
 
 #include "exception_handling.h"
 
-namespace crypto {
-namespace asn1 {
-namespace der {
-namespace utils {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 constexpr Tag kConstructedBit = 0x20000000u;
 constexpr Tag kSequence = 0x20000010u;
@@ -33,7 +38,7 @@ void AppendBase128(std::string& out, uint64_t value)
     }
 }
 
-} // namespace
+}  // namespace
 
 Tag ContextSpecificConstructed(uint8_t tag_number)
 {
@@ -85,14 +90,14 @@ bool ObjectIdentifierToString(const const_blob_range_t& content, std::string& ou
     while (p != content.end())
     {
         if (*p == 0x80)
-            return false; // a non-minimal sub-identifier
+            return false;  // a non-minimal sub-identifier
         uint64_t value = 0;
         for (;;)
         {
             if (p == content.end())
-                return false; // ends inside a sub-identifier
+                return false;  // ends inside a sub-identifier
             if ((value >> 57) != 0)
-                return false; // the next shift would pass 64 bits
+                return false;  // the next shift would pass 64 bits
             const uint8_t octet = *p++;
             value = (value << 7) | (octet & 0x7F);
             if ((octet & 0x80) == 0)
@@ -138,11 +143,12 @@ bool ObjectIdentifierFromString(const char* str, blob_t& outOid)
     std::string octets;
     uint64_t value = 0;
     uint64_t firstArc = 0;
-    size_t arcs = 0; // arcs completed so far
+    size_t arcs = 0;  // arcs completed so far
     bool haveDigit = false;
 
     // Finish: closes the arc in |value| at a dot or at the end.
-    auto finish = [&]() -> bool {
+    auto finish = [&]() -> bool
+    {
         if (!haveDigit)
             return false;
         if (arcs == 0)
@@ -204,7 +210,7 @@ blob_t ConvertStringToOid(const char* str)
     return oid;
 }
 
-} // namespace utils
+}  // namespace utils
 
 string_t ConvertObjectIdentifierToString(const const_blob_range_t& oid)
 {
@@ -236,6 +242,6 @@ blob_t ConvertObjectIdentifierFromString(const char* str)
     return utils::ConvertStringToOid(str);
 }
 
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto

@@ -6,28 +6,33 @@
 #include "well_known_oids.h"
 
 // Defines name() returning the content octets given, from one static array.
-#define WELL_KNOWN_OID(name, ...)                                  \
-    const_blob_range_t name()                                      \
-    {                                                              \
-        static const uint8_t kOid[] = {__VA_ARGS__};               \
-        return const_blob_range_t(kOid, kOid + sizeof(kOid));      \
+#define WELL_KNOWN_OID(name, ...)                                                                                      \
+    const_blob_range_t name()                                                                                          \
+    {                                                                                                                  \
+        static const uint8_t kOid[] = {__VA_ARGS__};                                                                   \
+        return const_blob_range_t(kOid, kOid + sizeof(kOid));                                                          \
     }
 
 // Defines name() over the parsing library's table entry AsndOid<entry>: the
 // identifiers both libraries know are written once, so they cannot disagree.
-#define WELL_KNOWN_OID_OF(name, entry)                                            \
-    const_blob_range_t name()                                                     \
-    {                                                                             \
-        const CBS* oid = AsndOid##entry();                                        \
-        return const_blob_range_t(CBS_data(oid), CBS_data(oid) + CBS_len(oid));  \
+#define WELL_KNOWN_OID_OF(name, entry)                                                                                 \
+    const_blob_range_t name()                                                                                          \
+    {                                                                                                                  \
+        const CBS* oid = AsndOid##entry();                                                                             \
+        return const_blob_range_t(CBS_data(oid), CBS_data(oid) + CBS_len(oid));                                        \
     }
 
-namespace crypto {
-namespace asn1 {
-namespace der {
-namespace well_known_oids {
+namespace crypto
+{
+namespace asn1
+{
+namespace der
+{
+namespace well_known_oids
+{
 
-namespace digest_algorithms {
+namespace digest_algorithms
+{
 
 // 1.3.14.3.2.26
 WELL_KNOWN_OID_OF(Sha1, Digest_Sha1)
@@ -56,9 +61,10 @@ WELL_KNOWN_OID_OF(Gost2012_256, Digest_Gost2012_256)
 // 1.2.643.7.1.1.2.3
 WELL_KNOWN_OID_OF(Gost2012_512, Digest_Gost2012_512)
 
-} // namespace digest_algorithms
+}  // namespace digest_algorithms
 
-namespace encryption_algorithms {
+namespace encryption_algorithms
+{
 
 // 1.2.840.113549.1.1.1
 WELL_KNOWN_OID_OF(Rsa, Encryption_Rsa)
@@ -78,9 +84,10 @@ WELL_KNOWN_OID_OF(Gost2012_256, Signature_Gost2012_256)
 // 1.2.643.7.1.1.1.2
 WELL_KNOWN_OID_OF(Gost2012_512, Signature_Gost2012_512)
 
-} // namespace encryption_algorithms
+}  // namespace encryption_algorithms
 
-namespace signature_algorithms {
+namespace signature_algorithms
+{
 
 // 1.2.840.113549.1.1.2
 WELL_KNOWN_OID(Md2WithRsaEncryption, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x02)
@@ -151,9 +158,10 @@ WELL_KNOWN_OID_OF(Gost2012_256, Signature_SignwithdigestGost2012_256)
 // 1.2.643.7.1.1.3.3
 WELL_KNOWN_OID_OF(Gost2012_512, Signature_SignwithdigestGost2012_512)
 
-} // namespace signature_algorithms
+}  // namespace signature_algorithms
 
-namespace key_parameters {
+namespace key_parameters
+{
 
 // 1.2.643.2.2.35.1
 WELL_KNOWN_OID_OF(Gost2001_256_CryptoPro_ParamSetA, SignatureKeyParams_Gost2001_256_CryptoPro_ParamSetA)
@@ -188,9 +196,10 @@ WELL_KNOWN_OID(EccP384, 0x2B, 0x81, 0x04, 0x00, 0x22)
 // 1.3.132.0.35
 WELL_KNOWN_OID(EccP521, 0x2B, 0x81, 0x04, 0x00, 0x23)
 
-} // namespace key_parameters
+}  // namespace key_parameters
 
-namespace certificate_extensions {
+namespace certificate_extensions
+{
 
 // 2.5.29.35
 WELL_KNOWN_OID_OF(AuthorityKeyIdentifier, CertificateExtension_AuthorityKeyIdentifier)
@@ -246,9 +255,10 @@ WELL_KNOWN_OID_OF(SubjectInformationAccess, CertificateExtension_SubjectInformat
 // 1.3.6.1.4.1.311.21.10
 WELL_KNOWN_OID(MicrosoftApplicationCertificatePolicy, 0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x15, 0x0A)
 
-} // namespace certificate_extensions
+}  // namespace certificate_extensions
 
-namespace key_purposes {
+namespace key_purposes
+{
 
 // 2.5.29.37.0
 WELL_KNOWN_OID_OF(AnyExtendedKeyUsage, CertificateKeyPurpose_AnyExtendedKeyUsage)
@@ -271,17 +281,20 @@ WELL_KNOWN_OID_OF(TimeStamping, CertificateKeyPurpose_TimeStamping)
 // 1.3.6.1.5.5.7.3.9
 WELL_KNOWN_OID_OF(OcspSigning, CertificateKeyPurpose_OcspSigning)
 
-} // namespace key_purposes
+}  // namespace key_purposes
 
-namespace certificate_policies {
+namespace certificate_policies
+{
 
 // 2.5.29.32.0
 WELL_KNOWN_OID_OF(AnyPolicy, CertificatePolicy_AnyPolicy)
 
-} // namespace certificate_policies
+}  // namespace certificate_policies
 
-namespace certificate_policies {
-namespace qualifiers {
+namespace certificate_policies
+{
+namespace qualifiers
+{
 
 // 1.3.6.1.5.5.7.2.1
 WELL_KNOWN_OID_OF(Cps, CertificatePolicyQualifier_Cps)
@@ -289,10 +302,11 @@ WELL_KNOWN_OID_OF(Cps, CertificatePolicyQualifier_Cps)
 // 1.3.6.1.5.5.7.2.2
 WELL_KNOWN_OID_OF(UserNotice, CertificatePolicyQualifier_UserNotice)
 
-} // namespace qualifiers
-} // namespace certificate_policies
+}  // namespace qualifiers
+}  // namespace certificate_policies
 
-namespace aia_access_methods {
+namespace aia_access_methods
+{
 
 // 1.3.6.1.5.5.7.48.1
 WELL_KNOWN_OID_OF(Ocsp, CertificateAiaAccessMethod_Ocsp)
@@ -300,9 +314,10 @@ WELL_KNOWN_OID_OF(Ocsp, CertificateAiaAccessMethod_Ocsp)
 // 1.3.6.1.5.5.7.48.2
 WELL_KNOWN_OID_OF(CaIssuers, CertificateAiaAccessMethod_CaIssuers)
 
-} // namespace aia_access_methods
+}  // namespace aia_access_methods
 
-namespace content_types {
+namespace content_types
+{
 
 // 1.2.840.113549.1.7.1
 WELL_KNOWN_OID_OF(Data, CmsContentType_Data)
@@ -325,9 +340,10 @@ WELL_KNOWN_OID_OF(AuthenticatedData, CmsContentType_AuthenticatedData)
 // 1.2.840.113549.1.9.16.1.4
 WELL_KNOWN_OID_OF(TimestampTokenInfo, CmsContentType_TimestampTokenInfo)
 
-} // namespace content_types
+}  // namespace content_types
 
-namespace directory_names {
+namespace directory_names
+{
 
 // 2.5.4.3
 WELL_KNOWN_OID_OF(CommonName, LdapDirectoryName_CommonName)
@@ -380,9 +396,10 @@ WELL_KNOWN_OID_OF(Email, LdapDirectoryName_Email)
 // 0.9.2342.19200300.100.1.25
 WELL_KNOWN_OID_OF(DomainComponent, LdapDirectoryName_DomainComponent)
 
-} // namespace directory_names
+}  // namespace directory_names
 
-namespace attributes {
+namespace attributes
+{
 
 // 1.2.840.113549.1.9.3
 WELL_KNOWN_OID_OF(ContentType, CmsAttribute_ContentType)
@@ -408,12 +425,12 @@ WELL_KNOWN_OID_OF(Rfc3161CounterSignature, CmsAttribute_Rfc3161CounterSignature)
 // 1.2.840.113549.1.9.14
 WELL_KNOWN_OID(ExtensionRequest, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x09, 0x0E)
 
-} // namespace attributes
+}  // namespace attributes
 
-} // namespace well_known_oids
-} // namespace der
-} // namespace asn1
-} // namespace crypto
+}  // namespace well_known_oids
+}  // namespace der
+}  // namespace asn1
+}  // namespace crypto
 
 #undef WELL_KNOWN_OID
 #undef WELL_KNOWN_OID_OF

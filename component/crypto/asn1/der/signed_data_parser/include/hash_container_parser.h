@@ -12,43 +12,44 @@
 #include "read_utils.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef struct AsndHashContainerVisitorInterface AsndHashContainerVisitorInterface;
+    typedef struct AsndHashContainerVisitorInterface AsndHashContainerVisitorInterface;
 
-/* Callbacks of AsndParseHashContainer, in document order. A null entry is
- * skipped. */
-typedef struct AsndHashContainerVisitorVtbl
-{
-    /* Starts an entry. */
-    AsndResult (*OnDigestAlgorithm)(AsndHashContainerVisitorInterface* visitor,
-                                    const AsndAlgorithmIdentifier* algorithm);
-    /* Starts an item of the current entry; |digest|: OCTET STRING contents. */
-    AsndResult (*OnDigest)(AsndHashContainerVisitorInterface* visitor, CBS* digest);
-    /* An attribute of the current item; |attrType|: OID contents,
-     * |attrValues|: the values element whole. */
-    AsndResult (*OnAttribute)(AsndHashContainerVisitorInterface* visitor, CBS* attrType, CBS* attrValues);
-} AsndHashContainerVisitorVtbl;
+    /* Callbacks of AsndParseHashContainer, in document order. A null entry is
+     * skipped. */
+    typedef struct AsndHashContainerVisitorVtbl
+    {
+        /* Starts an entry. */
+        AsndResult (*OnDigestAlgorithm)(AsndHashContainerVisitorInterface* visitor,
+                                        const AsndAlgorithmIdentifier* algorithm);
+        /* Starts an item of the current entry; |digest|: OCTET STRING contents. */
+        AsndResult (*OnDigest)(AsndHashContainerVisitorInterface* visitor, CBS* digest);
+        /* An attribute of the current item; |attrType|: OID contents,
+         * |attrValues|: the values element whole. */
+        AsndResult (*OnAttribute)(AsndHashContainerVisitorInterface* visitor, CBS* attrType, CBS* attrValues);
+    } AsndHashContainerVisitorVtbl;
 
-struct AsndHashContainerVisitorInterface
-{
-    const AsndHashContainerVisitorVtbl* vtbl;
-};
+    struct AsndHashContainerVisitorInterface
+    {
+        const AsndHashContainerVisitorVtbl* vtbl;
+    };
 
-/* AsndParseHashContainer parses |inHashContainer|, which must be exactly
- * one
- *   container ::= SET OF entry
- *   entry     ::= SEQUENCE { digestAlgorithm AlgorithmIdentifier,
- *                            digests SET OF item }
- *   item      ::= SEQUENCE { digest OCTET STRING,
- *                            attributes SET OF Attribute OPTIONAL }
- *   Attribute ::= SEQUENCE { attrType OBJECT IDENTIFIER, attrValues ANY }
- * with nothing after it at any level. Empty SETs are accepted everywhere.
- * Returns asndErrInvalidArgument for a null visitor (before reading
- * anything), asndErrInvalidFormat for a malformed structure, or the first
- * non-zero callback result unchanged. */
-AsndResult AsndParseHashContainer(CBS inHashContainer, AsndHashContainerVisitorInterface* visitor);
+    /* AsndParseHashContainer parses |inHashContainer|, which must be exactly
+     * one
+     *   container ::= SET OF entry
+     *   entry     ::= SEQUENCE { digestAlgorithm AlgorithmIdentifier,
+     *                            digests SET OF item }
+     *   item      ::= SEQUENCE { digest OCTET STRING,
+     *                            attributes SET OF Attribute OPTIONAL }
+     *   Attribute ::= SEQUENCE { attrType OBJECT IDENTIFIER, attrValues ANY }
+     * with nothing after it at any level. Empty SETs are accepted everywhere.
+     * Returns asndErrInvalidArgument for a null visitor (before reading
+     * anything), asndErrInvalidFormat for a malformed structure, or the first
+     * non-zero callback result unchanged. */
+    AsndResult AsndParseHashContainer(CBS inHashContainer, AsndHashContainerVisitorInterface* visitor);
 
 #ifdef __cplusplus
 }

@@ -10,22 +10,23 @@
 #include "read_utils.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-/* AsndParseJvtEmbeddedSignatureEncapsulatedContent parses
- * |encapsulatedContent|, which must be exactly one
- *   SEQUENCE {
- *     digestAlgorithm  AlgorithmIdentifier,
- *     digest           OCTET STRING,     -- contents view
- *     attributes       ANY OPTIONAL }    -- at most one element, whole
- * with nothing after. |*outDerEncodedAttributes| is the empty view when
- * the attributes are absent. Returns asndErrInvalidArgument for a null
- * output and asndErrInvalidFormat for anything malformed; the outputs are
- * written only on success. */
-AsndResult AsndParseJvtEmbeddedSignatureEncapsulatedContent(CBS encapsulatedContent,
-                                                            AsndAlgorithmIdentifier* outDigestAlgorithm,
-                                                            CBS* outDigestValue, CBS* outDerEncodedAttributes);
+    /* AsndParseJvtEmbeddedSignatureEncapsulatedContent parses
+     * |encapsulatedContent|, which must be exactly one
+     *   SEQUENCE {
+     *     digestAlgorithm  AlgorithmIdentifier,
+     *     digest           OCTET STRING,     -- contents view
+     *     attributes       ANY OPTIONAL }    -- at most one element, whole
+     * with nothing after. |*outDerEncodedAttributes| is the empty view when
+     * the attributes are absent. Returns asndErrInvalidArgument for a null
+     * output and asndErrInvalidFormat for anything malformed; the outputs are
+     * written only on success. */
+    AsndResult AsndParseJvtEmbeddedSignatureEncapsulatedContent(CBS encapsulatedContent,
+                                                                AsndAlgorithmIdentifier* outDigestAlgorithm,
+                                                                CBS* outDigestValue, CBS* outDerEncodedAttributes);
 
 #ifdef __cplusplus
 }

@@ -9,19 +9,20 @@
 #include "bytestring.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef struct AsndParsedAttribute
-{
-    CBS attrType;   /* OID contents */
-    CBS attrValues; /* the values element whole */
-} AsndParsedAttribute;
+    typedef struct AsndParsedAttribute
+    {
+        CBS attrType;   /* OID contents */
+        CBS attrValues; /* the values element whole */
+    } AsndParsedAttribute;
 
-/* AsndParsedAttributeInit and AsndParsedAttributeClean empty both views. A
- * null |attribute| is ignored. */
-void AsndParsedAttributeInit(AsndParsedAttribute* attribute);
-void AsndParsedAttributeClean(AsndParsedAttribute* attribute);
+    /* AsndParsedAttributeInit and AsndParsedAttributeClean empty both views. A
+     * null |attribute| is ignored. */
+    void AsndParsedAttributeInit(AsndParsedAttribute* attribute);
+    void AsndParsedAttributeClean(AsndParsedAttribute* attribute);
 
 #ifdef __cplusplus
 }

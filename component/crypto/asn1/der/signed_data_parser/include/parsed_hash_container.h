@@ -16,39 +16,40 @@
 #include "read_utils.h"
 
 #ifdef __cplusplus
-extern "C" {
+extern "C"
+{
 #endif
 
-typedef struct AsndParsedHashItem
-{
-    CBS digest;                       /* OCTET STRING contents */
-    AsndParsedAttribute** attributes; /* in document order */
-    size_t attributesSize;
-} AsndParsedHashItem;
+    typedef struct AsndParsedHashItem
+    {
+        CBS digest;                       /* OCTET STRING contents */
+        AsndParsedAttribute** attributes; /* in document order */
+        size_t attributesSize;
+    } AsndParsedHashItem;
 
-typedef struct AsndParsedHashContainer
-{
-    AsndAlgorithmIdentifier digestAlgorithm;
-    AsndParsedHashItem** hashItems; /* in document order */
-    size_t hashItemsSize;
-} AsndParsedHashContainer;
+    typedef struct AsndParsedHashContainer
+    {
+        AsndAlgorithmIdentifier digestAlgorithm;
+        AsndParsedHashItem** hashItems; /* in document order */
+        size_t hashItemsSize;
+    } AsndParsedHashContainer;
 
-typedef struct AsndParsedHashContainerList
-{
-    AsndParsedHashContainer** hashContainerItems; /* in document order */
-    size_t hashContainerItemsSize;
-} AsndParsedHashContainerList;
+    typedef struct AsndParsedHashContainerList
+    {
+        AsndParsedHashContainer** hashContainerItems; /* in document order */
+        size_t hashContainerItemsSize;
+    } AsndParsedHashContainerList;
 
-/* The Init functions set views empty, arrays null and sizes 0; the Clean
- * functions release what the node owns (the nodes below it and their
- * arrays) and leave it as Init does, but do not release the node itself.
- * A null argument is ignored. */
-void AsndParsedHashContainerListInit(AsndParsedHashContainerList* list);
-void AsndParsedHashContainerListClean(AsndParsedHashContainerList* list);
-void AsndParsedHashContainerInit(AsndParsedHashContainer* container);
-void AsndParsedHashContainerClean(AsndParsedHashContainer* container);
-void AsndParsedHashItemInit(AsndParsedHashItem* item);
-void AsndParsedHashItemClean(AsndParsedHashItem* item);
+    /* The Init functions set views empty, arrays null and sizes 0; the Clean
+     * functions release what the node owns (the nodes below it and their
+     * arrays) and leave it as Init does, but do not release the node itself.
+     * A null argument is ignored. */
+    void AsndParsedHashContainerListInit(AsndParsedHashContainerList* list);
+    void AsndParsedHashContainerListClean(AsndParsedHashContainerList* list);
+    void AsndParsedHashContainerInit(AsndParsedHashContainer* container);
+    void AsndParsedHashContainerClean(AsndParsedHashContainer* container);
+    void AsndParsedHashItemInit(AsndParsedHashItem* item);
+    void AsndParsedHashItemClean(AsndParsedHashItem* item);
 
 #ifdef __cplusplus
 }

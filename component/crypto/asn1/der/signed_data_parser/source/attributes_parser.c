@@ -16,8 +16,8 @@ AsndResult AsndParseAttributes(CBS attributes, AsndTag tag, AsndAttributesVisito
         CBS attrValues;
         if ((result = AsndReadAttribute(&contents, &attrType, &attrValues)) != asndErrOk)
             return result;
-        if (visitor->vtbl->OnAttribute != NULL
-            && (result = visitor->vtbl->OnAttribute(visitor, &attrType, &attrValues)) != asndErrOk)
+        if (visitor->vtbl->OnAttribute != NULL &&
+            (result = visitor->vtbl->OnAttribute(visitor, &attrType, &attrValues)) != asndErrOk)
             return result;
     }
     return asndErrOk;
@@ -30,8 +30,8 @@ AsndResult AsndReadAttribute(CBS* parent, CBS* outAttrType, CBS* outAttrValues)
     CBS sequence;
     CBS attrType;
     CBS attrValues;
-    if (!CBS_get_asn1(parent, &sequence, CBS_ASN1_SEQUENCE) || !CBS_get_asn1(&sequence, &attrType, CBS_ASN1_OBJECT)
-        || !CBS_get_any_asn1_element(&sequence, &attrValues, NULL, NULL) || CBS_len(&sequence) != 0)
+    if (!CBS_get_asn1(parent, &sequence, CBS_ASN1_SEQUENCE) || !CBS_get_asn1(&sequence, &attrType, CBS_ASN1_OBJECT) ||
+        !CBS_get_any_asn1_element(&sequence, &attrValues, NULL, NULL) || CBS_len(&sequence) != 0)
         return asndErrInvalidFormat;
     *outAttrType = attrType;
     *outAttrValues = attrValues;

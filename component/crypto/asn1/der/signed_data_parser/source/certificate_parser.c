@@ -45,7 +45,8 @@ AsndResult AsndParseCertificateBody(CBS inCertificateBody, CBS* outTbsCertificat
 }
 
 /* Calls a visitor slot when the table has it; a null slot is skipped. */
-#define VISIT(visitor, slot, ...) ((visitor)->vtbl->slot != NULL ? (visitor)->vtbl->slot((visitor), __VA_ARGS__) : asndErrOk)
+#define VISIT(visitor, slot, ...)                                                                                      \
+    ((visitor)->vtbl->slot != NULL ? (visitor)->vtbl->slot((visitor), __VA_ARGS__) : asndErrOk)
 
 /* Reads the extensions list, the contents of the [3] wrapper:
  *   Extensions ::= SEQUENCE OF Extension   -- may be empty
@@ -142,8 +143,8 @@ AsndResult AsndParseTbsCertificate(CBS inTbsCertificate, AsndTbsCertificateVisit
 
     /* issuerUniqueID [1] and subjectUniqueID [2]: skipped. */
     int present;
-    if (!CBS_get_optional_asn1(&tbs, NULL, &present, CBS_ASN1_CONTEXT_SPECIFIC | 1)
-        || !CBS_get_optional_asn1(&tbs, NULL, &present, CBS_ASN1_CONTEXT_SPECIFIC | 2))
+    if (!CBS_get_optional_asn1(&tbs, NULL, &present, CBS_ASN1_CONTEXT_SPECIFIC | 1) ||
+        !CBS_get_optional_asn1(&tbs, NULL, &present, CBS_ASN1_CONTEXT_SPECIFIC | 2))
         return asndErrInvalidFormat;
 
     CBS extensionsWrapper;
@@ -165,10 +166,9 @@ AsndResult AsndParseCertificate(CBS inCertificate, AsndParsedCertificate* outPar
         return asndErrInvalidArgument;
     AsndTbsCertificateVisitor visitor;
     AsndTbsCertificateVisitorInit(&visitor, &outParsedCertificate->parsedTbsCertificate);
-    AsndResult result =
-        AsndParseCertificateBody(inCertificate, &outParsedCertificate->tbsCertificateBody,
-                                 &outParsedCertificate->signatureAlgorithm, &outParsedCertificate->signatureValue,
-                                 &outParsedCertificate->signatureUnusedBits);
+    AsndResult result = AsndParseCertificateBody(
+        inCertificate, &outParsedCertificate->tbsCertificateBody, &outParsedCertificate->signatureAlgorithm,
+        &outParsedCertificate->signatureValue, &outParsedCertificate->signatureUnusedBits);
     if (result != asndErrOk)
         return result;
     return AsndParseTbsCertificate(outParsedCertificate->tbsCertificateBody, &visitor.base);
@@ -215,9 +215,8 @@ AsndResult AsndParsedCertificateValidate(const AsndParsedCertificate* certificat
 
     CBS paramSet;
     CBS digestParamSet;
-    result =
-        AsndParsePublicKeyParametersForGost2012(tbs->subjectPublicKeyAlgorithm.algorithmParameters, &paramSet,
-                                                &digestParamSet);
+    result = AsndParsePublicKeyParametersForGost2012(tbs->subjectPublicKeyAlgorithm.algorithmParameters, &paramSet,
+                                                     &digestParamSet);
     if (result != asndErrOk)
         return result;
     const int hasDigest = CBS_len(&digestParamSet) != 0;

@@ -70,8 +70,7 @@ AsndResult AsndTbsCertificateVisitorOnSubject(AsndTbsCertificateVisitorInterface
 
 AsndResult AsndTbsCertificateVisitorOnSubjectPublicKeyInfo(AsndTbsCertificateVisitorInterface* visitor,
                                                            CBS* subjectPublicKey,
-                                                           const AsndAlgorithmIdentifier* algorithm,
-                                                           uint8_t unusedBits)
+                                                           const AsndAlgorithmIdentifier* algorithm, uint8_t unusedBits)
 {
     AsndParsedTbsCertificate* record = record_of(visitor);
     if (record == NULL || subjectPublicKey == NULL || algorithm == NULL)
@@ -130,8 +129,8 @@ AsndResult AsndTbsCertificateVisitorOnExtension(AsndTbsCertificateVisitorInterfa
     }
 
     if (CBS_mem_equal(oid, JvtCertificateExtensionCustomPurposes, JVT_ENTERPRISE_OID_SIZE))
-        PARSE_ONCE(ext->isCertificatePurposesSet, AsndParseCertificateExtensionJvtCertificatePurposes(
-                                                      isCritical, *value, &ext->certificatePurposes));
+        PARSE_ONCE(ext->isCertificatePurposesSet,
+                   AsndParseCertificateExtensionJvtCertificatePurposes(isCritical, *value, &ext->certificatePurposes));
 
     ext->otherExtensionsAmount++;
     if (isCritical)
@@ -140,10 +139,14 @@ AsndResult AsndTbsCertificateVisitorOnExtension(AsndTbsCertificateVisitorInterfa
 }
 
 static const AsndTbsCertificateVisitorVtbl tbsCertificateVisitorVtbl = {
-    AsndTbsCertificateVisitorOnVersion,  AsndTbsCertificateVisitorOnSerialNumber,
-    AsndTbsCertificateVisitorOnSignature, AsndTbsCertificateVisitorOnIssuer,
-    AsndTbsCertificateVisitorOnValidity, AsndTbsCertificateVisitorOnSubject,
-    AsndTbsCertificateVisitorOnSubjectPublicKeyInfo, AsndTbsCertificateVisitorOnExtension,
+    AsndTbsCertificateVisitorOnVersion,
+    AsndTbsCertificateVisitorOnSerialNumber,
+    AsndTbsCertificateVisitorOnSignature,
+    AsndTbsCertificateVisitorOnIssuer,
+    AsndTbsCertificateVisitorOnValidity,
+    AsndTbsCertificateVisitorOnSubject,
+    AsndTbsCertificateVisitorOnSubjectPublicKeyInfo,
+    AsndTbsCertificateVisitorOnExtension,
 };
 
 void AsndTbsCertificateVisitorInit(AsndTbsCertificateVisitor* visitor, AsndParsedTbsCertificate* certificate)

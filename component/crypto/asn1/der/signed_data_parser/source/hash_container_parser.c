@@ -40,8 +40,8 @@ static AsndResult read_entry(CBS* container, AsndHashContainerVisitorInterface* 
         return asndErrInvalidFormat;
     if ((result = AsndReadAlgorithmIdentifier(&entry, &algorithm)) != asndErrOk)
         return result;
-    if (visitor->vtbl->OnDigestAlgorithm != NULL
-        && (result = visitor->vtbl->OnDigestAlgorithm(visitor, &algorithm)) != asndErrOk)
+    if (visitor->vtbl->OnDigestAlgorithm != NULL &&
+        (result = visitor->vtbl->OnDigestAlgorithm(visitor, &algorithm)) != asndErrOk)
         return result;
     CBS items;
     if (AsndReadSetTag(&entry, &items) != asndErrOk || CBS_len(&entry) != 0)

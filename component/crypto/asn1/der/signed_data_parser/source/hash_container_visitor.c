@@ -60,8 +60,8 @@ static AsndResult AsndOnDigestAlgorithm(AsndHashContainerVisitorInterface* visit
         return asndErrInvalidArgument;
     AsndHashContainerVisitor* self = visitor_of(visitor);
     AsndParsedHashContainerList* list = self->parsedHashContainers;
-    void* array = reserve_slot(list->hashContainerItems, list->hashContainerItemsSize,
-                               &self->hashContainerItemsCapacity);
+    void* array =
+        reserve_slot(list->hashContainerItems, list->hashContainerItemsSize, &self->hashContainerItemsCapacity);
     if (array == NULL)
         return asndErrBadAlloc;
     list->hashContainerItems = array;
@@ -100,8 +100,7 @@ static AsndResult OnDigest(AsndHashContainerVisitorInterface* visitor, CBS* dige
 
 static AsndResult OnAttribute(AsndHashContainerVisitorInterface* visitor, CBS* attrType, CBS* attrValues)
 {
-    if (visitor == NULL || attrType == NULL || attrValues == NULL
-        || visitor_of(visitor)->parsedHashContainers == NULL)
+    if (visitor == NULL || attrType == NULL || attrValues == NULL || visitor_of(visitor)->parsedHashContainers == NULL)
         return asndErrInvalidArgument;
     AsndHashContainerVisitor* self = visitor_of(visitor);
     AsndParsedHashContainer* container = last_container(self->parsedHashContainers);

@@ -30,8 +30,8 @@ static const AsndCertificateExtensionExtendedKeyUsageVisitorVtbl vtbl = {OnPurpo
 AsndResult AsndParseCertificateExtensionJvtCertificatePurposes(
     int isCritical, CBS inExtensionValue, AsndParsedExtensionCertificatePurposes* outParsedExtension)
 {
-    if (outParsedExtension == NULL || outParsedExtension->certificatePurposes != NULL
-        || outParsedExtension->certificatePurposesSize != 0)
+    if (outParsedExtension == NULL || outParsedExtension->certificatePurposes != NULL ||
+        outParsedExtension->certificatePurposesSize != 0)
         return asndErrInvalidArgument;
 
     JvtCertificatePurposesVisitor visitor;

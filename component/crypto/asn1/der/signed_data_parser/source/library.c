@@ -1,5 +1,5 @@
-#include "read_utils.h"
 #include "certificate_parser.h"
+#include "read_utils.h"
 #include "well_known_oids.h"
 
 #include <string.h>
@@ -37,8 +37,8 @@ AsndResult AsndParsePublicKeyParametersForGost2012(CBS inPublicKeyParams, CBS* o
     CBS sequence;
     CBS paramSet;
     CBS digestParamSet = AsndMakeEmptyCbs();
-    if (!CBS_get_asn1(&inPublicKeyParams, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&inPublicKeyParams) != 0
-        || !CBS_get_asn1(&sequence, &paramSet, CBS_ASN1_OBJECT))
+    if (!CBS_get_asn1(&inPublicKeyParams, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&inPublicKeyParams) != 0 ||
+        !CBS_get_asn1(&sequence, &paramSet, CBS_ASN1_OBJECT))
         return asndErrInvalidFormat;
     if (CBS_len(&sequence) != 0 && !CBS_get_asn1(&sequence, &digestParamSet, CBS_ASN1_OBJECT))
         return asndErrInvalidFormat;

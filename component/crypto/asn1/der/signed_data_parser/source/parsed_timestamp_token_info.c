@@ -74,8 +74,8 @@ static AsndResult OnExtension(AsndTimestampTokenInfoVisitorInterface* visitor, C
 }
 
 const AsndTimestampTokenInfoVisitorVtbl asndParsedTimestampTokenInfoVisitorVtbl = {
-    OnVersion, OnPolicy, OnMessageImprint, OnSerialNumber, OnGenTime,
-    OnAccuracy, OnOrdering, OnNonce, OnTsa, OnExtension,
+    OnVersion,  OnPolicy,   OnMessageImprint, OnSerialNumber, OnGenTime,
+    OnAccuracy, OnOrdering, OnNonce,          OnTsa,          OnExtension,
 };
 
 void AsndParsedTimestampTokenInfoInit(AsndParsedTimestampTokenInfo* info)

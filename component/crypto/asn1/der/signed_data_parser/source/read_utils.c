@@ -85,16 +85,16 @@ AsndResult AsndReadValidityPeriod(CBS* inParent, der_time_t* outNotBefore, der_t
         return asndErrInvalidArgument;
     CBS sequence;
     der_time_t notBefore, notAfter;
-    if (!CBS_get_asn1(inParent, &sequence, CBS_ASN1_SEQUENCE) || !CBS_get_asn1_time(&sequence, &notBefore)
-        || !CBS_get_asn1_time(&sequence, &notAfter) || CBS_len(&sequence) != 0)
+    if (!CBS_get_asn1(inParent, &sequence, CBS_ASN1_SEQUENCE) || !CBS_get_asn1_time(&sequence, &notBefore) ||
+        !CBS_get_asn1_time(&sequence, &notAfter) || CBS_len(&sequence) != 0)
         return asndErrInvalidFormat;
     *outNotBefore = notBefore;
     *outNotAfter = notAfter;
     return asndErrOk;
 }
 
-AsndResult AsndReadSubjectPublicKeyInfo(CBS* inParent, AsndAlgorithmIdentifier* outAlgorithm,
-                                        CBS* outSubjectPublicKey, uint8_t* outUnusedBits)
+AsndResult AsndReadSubjectPublicKeyInfo(CBS* inParent, AsndAlgorithmIdentifier* outAlgorithm, CBS* outSubjectPublicKey,
+                                        uint8_t* outUnusedBits)
 {
     if (inParent == NULL || outAlgorithm == NULL || outSubjectPublicKey == NULL)
         return asndErrInvalidArgument;
@@ -132,8 +132,8 @@ AsndResult AsndParseCertificateExtension(CBS inExtension, CBS* outExtensionOid, 
     CBS value;
     int present;
     int isCritical = 0;
-    if (!CBS_get_asn1(&inExtension, &oid, CBS_ASN1_OBJECT)
-        || !CBS_get_optional_asn1(&inExtension, &criticalContents, &present, CBS_ASN1_BOOLEAN))
+    if (!CBS_get_asn1(&inExtension, &oid, CBS_ASN1_OBJECT) ||
+        !CBS_get_optional_asn1(&inExtension, &criticalContents, &present, CBS_ASN1_BOOLEAN))
         return asndErrInvalidFormat;
     if (present && AsndReadBoolean(&criticalContents, &isCritical) != asndErrOk)
         return asndErrInvalidFormat;
@@ -152,9 +152,9 @@ AsndResult AsndParseContentInfo(CBS contentInfo, CBS* outContentType, CBS* outCo
     CBS sequence;
     CBS contentType;
     CBS content;
-    if (!CBS_get_asn1(&contentInfo, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&contentInfo) != 0
-        || !CBS_get_asn1(&sequence, &contentType, CBS_ASN1_OBJECT)
-        || !CBS_get_asn1(&sequence, &content, AsndConstructContextSpecificTag(0)) || CBS_len(&sequence) != 0)
+    if (!CBS_get_asn1(&contentInfo, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&contentInfo) != 0 ||
+        !CBS_get_asn1(&sequence, &contentType, CBS_ASN1_OBJECT) ||
+        !CBS_get_asn1(&sequence, &content, AsndConstructContextSpecificTag(0)) || CBS_len(&sequence) != 0)
         return asndErrInvalidFormat;
     *outContentType = contentType;
     *outContent = content;
@@ -171,10 +171,10 @@ AsndResult AsndParseEncapsulatedContentInfo(CBS encapsulatedContentInfo, CBS* ou
     CBS explicitContent;
     CBS content = AsndMakeEmptyCbs();
     int present;
-    if (!CBS_get_asn1(&encapsulatedContentInfo, &sequence, CBS_ASN1_SEQUENCE) || CBS_len(&encapsulatedContentInfo) != 0
-        || !CBS_get_asn1(&sequence, &contentType, CBS_ASN1_OBJECT)
-        || !CBS_get_optional_asn1(&sequence, &explicitContent, &present, AsndConstructContextSpecificTag(0))
-        || CBS_len(&sequence) != 0)
+    if (!CBS_get_asn1(&encapsulatedContentInfo, &sequence, CBS_ASN1_SEQUENCE) ||
+        CBS_len(&encapsulatedContentInfo) != 0 || !CBS_get_asn1(&sequence, &contentType, CBS_ASN1_OBJECT) ||
+        !CBS_get_optional_asn1(&sequence, &explicitContent, &present, AsndConstructContextSpecificTag(0)) ||
+        CBS_len(&sequence) != 0)
         return asndErrInvalidFormat;
     /* The tag 4 asked for refuses the constructed form (tag 0x24). */
     if (present && (!CBS_get_asn1(&explicitContent, &content, CBS_ASN1_OCTETSTRING) || CBS_len(&explicitContent) != 0))
@@ -222,11 +222,11 @@ AsndResult AsndReadAccuracy(CBS* parent, AsndAccuracy* outAccuracy)
         return asndErrInvalidArgument;
     CBS sequence;
     AsndAccuracy accuracy = {0, 0, 0};
-    if (!CBS_get_asn1(parent, &sequence, CBS_ASN1_SEQUENCE)
-        || !read_optional_bounded(&sequence, CBS_ASN1_INTEGER, 0, UINT32_MAX, &accuracy.seconds)
-        || !read_optional_bounded(&sequence, CBS_ASN1_CONTEXT_SPECIFIC | 0, 1, 999, &accuracy.millis)
-        || !read_optional_bounded(&sequence, CBS_ASN1_CONTEXT_SPECIFIC | 1, 1, 999, &accuracy.micros)
-        || CBS_len(&sequence) != 0)
+    if (!CBS_get_asn1(parent, &sequence, CBS_ASN1_SEQUENCE) ||
+        !read_optional_bounded(&sequence, CBS_ASN1_INTEGER, 0, UINT32_MAX, &accuracy.seconds) ||
+        !read_optional_bounded(&sequence, CBS_ASN1_CONTEXT_SPECIFIC | 0, 1, 999, &accuracy.millis) ||
+        !read_optional_bounded(&sequence, CBS_ASN1_CONTEXT_SPECIFIC | 1, 1, 999, &accuracy.micros) ||
+        CBS_len(&sequence) != 0)
         return asndErrInvalidFormat;
     *outAccuracy = accuracy;
     return asndErrOk;

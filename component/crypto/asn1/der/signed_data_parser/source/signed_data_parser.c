@@ -30,8 +30,8 @@ AsndResult AsndParseSignedData(CBS signedData, AsndSignedDataVisitorInterface* v
     CBS encapsulatedContent;
     if (!CBS_get_any_asn1_element(&sequence, &encapsulatedContent, NULL, NULL))
         return asndErrInvalidFormat;
-    if (vtbl->OnEncapsulatedContent != NULL
-        && (result = vtbl->OnEncapsulatedContent(visitor, &encapsulatedContent)) != asndErrOk)
+    if (vtbl->OnEncapsulatedContent != NULL &&
+        (result = vtbl->OnEncapsulatedContent(visitor, &encapsulatedContent)) != asndErrOk)
         return result;
 
     CBS certificates;
@@ -86,8 +86,8 @@ AsndResult AsndParseSignedDataSet(CBS signedDataSet, AsndSignedDataSetVisitorInt
         AsndResult result;
         if (!CBS_get_any_asn1_element(&set, &signedData, NULL, NULL))
             return asndErrInvalidFormat;
-        if (visitor->vtbl->OnSignedData != NULL
-            && (result = visitor->vtbl->OnSignedData(visitor, &signedData)) != asndErrOk)
+        if (visitor->vtbl->OnSignedData != NULL &&
+            (result = visitor->vtbl->OnSignedData(visitor, &signedData)) != asndErrOk)
             return result;
     }
     return asndErrOk;

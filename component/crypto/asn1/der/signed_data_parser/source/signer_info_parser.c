@@ -11,9 +11,9 @@ static AsndResult read_signer_identifier(CBS* sequence, AsndSignerInfoVisitorInt
         CBS issuerAndSerial;
         CBS issuer;
         CBS serial;
-        if (!CBS_get_asn1(sequence, &issuerAndSerial, CBS_ASN1_SEQUENCE)
-            || !CBS_get_any_asn1_element(&issuerAndSerial, &issuer, NULL, NULL)
-            || AsndReadIntegerTag(&issuerAndSerial, &serial) != asndErrOk || CBS_len(&issuerAndSerial) != 0)
+        if (!CBS_get_asn1(sequence, &issuerAndSerial, CBS_ASN1_SEQUENCE) ||
+            !CBS_get_any_asn1_element(&issuerAndSerial, &issuer, NULL, NULL) ||
+            AsndReadIntegerTag(&issuerAndSerial, &serial) != asndErrOk || CBS_len(&issuerAndSerial) != 0)
             return asndErrInvalidFormat;
         return vtbl->OnIssuerAndSerial != NULL ? vtbl->OnIssuerAndSerial(visitor, &issuer, &serial) : asndErrOk;
     }
@@ -21,8 +21,8 @@ static AsndResult read_signer_identifier(CBS* sequence, AsndSignerInfoVisitorInt
      * primitive [0] fails on its tag here. */
     CBS wrapped;
     CBS keyIdentifier;
-    if (AsndReadConstructedTag(sequence, &wrapped, AsndConstructContextSpecificTag(0)) != asndErrOk
-        || AsndReadOctetStringTag(&wrapped, &keyIdentifier) != asndErrOk || CBS_len(&wrapped) != 0)
+    if (AsndReadConstructedTag(sequence, &wrapped, AsndConstructContextSpecificTag(0)) != asndErrOk ||
+        AsndReadOctetStringTag(&wrapped, &keyIdentifier) != asndErrOk || CBS_len(&wrapped) != 0)
         return asndErrInvalidFormat;
     return vtbl->OnSubjectKeyIdentifier != NULL ? vtbl->OnSubjectKeyIdentifier(visitor, &keyIdentifier) : asndErrOk;
 }
@@ -61,15 +61,15 @@ AsndResult AsndParseSignerInfo(CBS signerInfo, AsndSignerInfoVisitorInterface* v
     int present;
     if (!read_optional_element(&sequence, 0, &signedAttributes, &present))
         return asndErrInvalidFormat;
-    if (present && vtbl->OnSignedAttributes != NULL
-        && (result = vtbl->OnSignedAttributes(visitor, &signedAttributes)) != asndErrOk)
+    if (present && vtbl->OnSignedAttributes != NULL &&
+        (result = vtbl->OnSignedAttributes(visitor, &signedAttributes)) != asndErrOk)
         return result;
 
     AsndAlgorithmIdentifier signatureAlgorithm;
     if ((result = AsndReadAlgorithmIdentifier(&sequence, &signatureAlgorithm)) != asndErrOk)
         return result;
-    if (vtbl->OnSignatureAlgorithm != NULL
-        && (result = vtbl->OnSignatureAlgorithm(visitor, &signatureAlgorithm)) != asndErrOk)
+    if (vtbl->OnSignatureAlgorithm != NULL &&
+        (result = vtbl->OnSignatureAlgorithm(visitor, &signatureAlgorithm)) != asndErrOk)
         return result;
 
     CBS signature;
@@ -81,8 +81,8 @@ AsndResult AsndParseSignerInfo(CBS signerInfo, AsndSignerInfoVisitorInterface* v
     CBS unsignedAttributes;
     if (!read_optional_element(&sequence, 1, &unsignedAttributes, &present))
         return asndErrInvalidFormat;
-    if (present && vtbl->OnUnsignedAttributes != NULL
-        && (result = vtbl->OnUnsignedAttributes(visitor, &unsignedAttributes)) != asndErrOk)
+    if (present && vtbl->OnUnsignedAttributes != NULL &&
+        (result = vtbl->OnUnsignedAttributes(visitor, &unsignedAttributes)) != asndErrOk)
         return result;
 
     return CBS_len(&sequence) == 0 ? asndErrOk : asndErrInvalidFormat;

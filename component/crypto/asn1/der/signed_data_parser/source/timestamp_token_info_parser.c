@@ -15,11 +15,11 @@ static AsndResult read_extensions(CBS* sequence, AsndTimestampTokenInfoVisitorIn
         CBS oid;
         CBS value;
         int isCritical;
-        if ((result = AsndReadSequenceTag(&extensions, &extension)) != asndErrOk
-            || (result = AsndParseCertificateExtension(extension, &oid, &isCritical, &value)) != asndErrOk)
+        if ((result = AsndReadSequenceTag(&extensions, &extension)) != asndErrOk ||
+            (result = AsndParseCertificateExtension(extension, &oid, &isCritical, &value)) != asndErrOk)
             return result;
-        if (visitor->vtbl->OnExtension != NULL
-            && (result = visitor->vtbl->OnExtension(visitor, &oid, isCritical, &value)) != asndErrOk)
+        if (visitor->vtbl->OnExtension != NULL &&
+            (result = visitor->vtbl->OnExtension(visitor, &oid, isCritical, &value)) != asndErrOk)
             return result;
     }
     return asndErrOk;
@@ -48,8 +48,8 @@ AsndResult AsndParseTimestampTokenInfo(CBS timestampTokenInfo, AsndTimestampToke
     CBS hashedMessage;
     if ((result = AsndReadMessageImprint(&sequence, &hashAlgorithm, &hashedMessage)) != asndErrOk)
         return result;
-    if (vtbl->OnMessageImprint != NULL
-        && (result = vtbl->OnMessageImprint(visitor, &hashAlgorithm, &hashedMessage)) != asndErrOk)
+    if (vtbl->OnMessageImprint != NULL &&
+        (result = vtbl->OnMessageImprint(visitor, &hashAlgorithm, &hashedMessage)) != asndErrOk)
         return result;
 
     CBS serialNumber;

@@ -13,7 +13,8 @@
 #include "exception_handling.h"
 #include "nvs_fuzz.h"
 
-namespace {
+namespace
+{
 
 using namespace crypto::asn1::der;
 
@@ -28,7 +29,7 @@ bool Rebuild(const_blob_range_t tbs, blob_t& out)
     return builder.Build(out);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

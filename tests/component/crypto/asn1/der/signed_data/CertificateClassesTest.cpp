@@ -16,7 +16,8 @@
 #include "exception_handling.h"
 #include "test_signer.h"
 
-namespace {
+namespace
+{
 
 using namespace crypto::asn1::der;
 using nvs_test::hexBytes;
@@ -63,7 +64,7 @@ struct RecordingVisitor : ITbsCertificateVisitor
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(BuildHelpers, WriteTheLiteralEncodings)
 {
@@ -92,29 +93,26 @@ TEST(BuildHelpers, WriteTheLiteralEncodings)
          [&](CBB* c) { return build_helpers::AddCertificateExtension(c, Range(oid), Range(value), 1); },
          "300C06022A030101FF04030401AA"},
         {"accuracy 0, 0, 0", [](CBB* c) { return build_helpers::AddAccuracy(c, 0, 0, 0); }, "3000"},
-        {"accuracy 1, 500, 0", [](CBB* c) { return build_helpers::AddAccuracy(c, 1, 500, 0); },
-         "3007020101800201F4"},
+        {"accuracy 1, 500, 0", [](CBB* c) { return build_helpers::AddAccuracy(c, 1, 500, 0); }, "3007020101800201F4"},
         {"accuracy 0, 0, 7", [](CBB* c) { return build_helpers::AddAccuracy(c, 0, 0, 7); }, "3003810107"},
         {"content info", [&](CBB* c) { return build_helpers::AddContentInfo(c, Range(oid), Range(params)); },
          "300806022A03A0020500"},
         {"attribute", [&](CBB* c) { return build_helpers::AddAttribute(c, Range(oid), Range(hexBytes("3100"))); },
          "300606022A033100"},
         {"issuer and serial",
-         [&](CBB* c) { return build_helpers::AddIssuerAndSerialNumber(c, Range(hexBytes("3000")), Range(hexBytes("05"))); },
+         [&](CBB* c)
+         { return build_helpers::AddIssuerAndSerialNumber(c, Range(hexBytes("3000")), Range(hexBytes("05"))); },
          "30053000020105"},
         {"message imprint",
-         [&](CBB* c) {
-             return build_helpers::AddMessageImprint(c, Range(oid), const_blob_range_t(), Range(hexBytes("0102")));
-         },
+         [&](CBB* c)
+         { return build_helpers::AddMessageImprint(c, Range(oid), const_blob_range_t(), Range(hexBytes("0102"))); },
          "300A300406022A0304020102"},
         {"key info",
-         [&](CBB* c) {
-             return build_helpers::AddSubjectPublicKeyInfo(c, Range(oid), Range(params), Range(hexBytes("FF")), 0);
-         },
+         [&](CBB* c)
+         { return build_helpers::AddSubjectPublicKeyInfo(c, Range(oid), Range(params), Range(hexBytes("FF")), 0); },
          "300C300606022A030500030200FF"},
-        {"validity", [](CBB* c) {
-             return build_helpers::AddValidityPeriod(c, cb::derTime(2024, 3, 5), cb::derTime(2050, 1, 1));
-         },
+        {"validity",
+         [](CBB* c) { return build_helpers::AddValidityPeriod(c, cb::derTime(2024, 3, 5), cb::derTime(2050, 1, 1)); },
          "3020170D3234303330353030303030305A180F32303530303130313030303030305A"},
     };
     for (const auto& c : kCases)
@@ -190,17 +188,13 @@ TEST(ExtensionValueParsers, PolicyConstraintsBasicConstraintsKeyUsage)
     {
         const char* hex;
         bool ok;
-        int require; // -1: absent
+        int require;  // -1: absent
         int inhibit;
     } kPolicy[] = {
-        {"3003800100", true, 0, -1},
-        {"3006800101810102", true, 1, 2},
-        {"3003810105", true, -1, 5},
-        {"3000", true, -1, -1},
-        {"3003810105800101", false, 0, 0}, // out of order
-        {"300380010000", false, 0, 0},     // trailing in the SEQUENCE
-        {"300380010000", false, 0, 0},
-        {"3003800100FF", false, 0, 0},     // trailing after it
+        {"3003800100", true, 0, -1},   {"3006800101810102", true, 1, 2},  {"3003810105", true, -1, 5},
+        {"3000", true, -1, -1},        {"3003810105800101", false, 0, 0},  // out of order
+        {"300380010000", false, 0, 0},                                     // trailing in the SEQUENCE
+        {"300380010000", false, 0, 0}, {"3003800100FF", false, 0, 0},      // trailing after it
     };
     for (const auto& c : kPolicy)
     {
@@ -243,7 +237,7 @@ TEST(ExtensionValueParsers, PolicyConstraintsBasicConstraintsKeyUsage)
     EXPECT_TRUE(usage.AssertsBit(0));
     EXPECT_FALSE(usage.AssertsBit(1));
     EXPECT_TRUE(usage.AssertsBit(6));
-    EXPECT_FALSE(usage.AssertsBit(7)); // an unused bit
+    EXPECT_FALSE(usage.AssertsBit(7));  // an unused bit
     // Bits past the data the input carried are absent, not read.
     EXPECT_FALSE(usage.AssertsBit(8));
     EXPECT_FALSE(usage.AssertsBit(SIZE_MAX));
@@ -259,7 +253,7 @@ TEST(BitString, ConstructionChecks)
 {
     const Bytes data = hexBytes("F0");
     EXPECT_NO_THROW(BitString(Range(data), 4));
-    EXPECT_THROW(BitString(Range(data), 5), urx::CheckFailedException); // a set unused bit
+    EXPECT_THROW(BitString(Range(data), 5), urx::CheckFailedException);  // a set unused bit
     EXPECT_THROW(BitString(Range(data), 8), urx::CheckFailedException);
     EXPECT_THROW(BitString(const_blob_range_t(), 1), urx::CheckFailedException);
     EXPECT_NO_THROW(BitString(const_blob_range_t(), 0));

@@ -8,7 +8,8 @@
 #include "der_utils.h"
 #include "exception_handling.h"
 
-namespace {
+namespace
+{
 
 using namespace crypto::asn1::der;
 using nvs_test::hexBytes;
@@ -18,7 +19,7 @@ std::vector<uint8_t> Bytes(const blob_t& blob)
     return std::vector<uint8_t>(blob.begin(), blob.end());
 }
 
-} // namespace
+}  // namespace
 
 TEST(OidText, ContentOctetsToText)
 {
@@ -26,8 +27,8 @@ TEST(OidText, ContentOctetsToText)
     {
         const char* hex;
         bool ok;
-        const char* text;     // the text when ok
-        const char* fallback; // ConvertOidToString
+        const char* text;      // the text when ok
+        const char* fallback;  // ConvertOidToString
     } kCases[] = {
         {"2A864886F70D", true, "1.2.840.113549", "1.2.840.113549"},
         {"8837", true, "2.999", "2.999"},
@@ -65,10 +66,10 @@ TEST(OidText, TextToContentOctets)
     const struct
     {
         const char* text;
-        const char* hex; // nullptr: refused
+        const char* hex;  // nullptr: refused
     } kCases[] = {
         {"1.2.840.113549", "2A864886F70D"},
-        {"1.02", "2A"}, // leading zeros are accepted
+        {"1.02", "2A"},  // leading zeros are accepted
         {"001.002.0840", "2A8648"},
         {"2.40", "78"},
         {"2.999", "8837"},
@@ -87,7 +88,7 @@ TEST(OidText, TextToContentOctets)
         {"1..2", nullptr},
         {"1.2a", nullptr},
         {"", nullptr},
-        {"1.2.18446744073709551616", nullptr}, // 2^64
+        {"1.2.18446744073709551616", nullptr},  // 2^64
     };
     for (const auto& c : kCases)
     {

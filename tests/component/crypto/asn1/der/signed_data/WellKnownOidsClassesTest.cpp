@@ -10,7 +10,8 @@
 #include "der_utils.h"
 #include "der_well_known_oids.h"
 
-namespace {
+namespace
+{
 
 using namespace crypto::asn1::der;
 using namespace crypto::asn1::der::well_known_oids;
@@ -41,13 +42,20 @@ const OidCase kOids[] = {
     {"signature_algorithms::Md2WithRsaEncryption", signature_algorithms::Md2WithRsaEncryption, "1.2.840.113549.1.1.2"},
     {"signature_algorithms::Md4WithRsaEncryption", signature_algorithms::Md4WithRsaEncryption, "1.2.840.113549.1.1.3"},
     {"signature_algorithms::Md5WithRsaEncryption", signature_algorithms::Md5WithRsaEncryption, "1.2.840.113549.1.1.4"},
-    {"signature_algorithms::Md5WithRsaEncryptionObsolete", signature_algorithms::Md5WithRsaEncryptionObsolete, "1.3.14.3.2.3"},
-    {"signature_algorithms::Sha1WithRsaEncryption", signature_algorithms::Sha1WithRsaEncryption, "1.2.840.113549.1.1.5"},
-    {"signature_algorithms::Sha1WithRsaEncryptionObsolete", signature_algorithms::Sha1WithRsaEncryptionObsolete, "1.3.14.3.2.29"},
-    {"signature_algorithms::Sha224WithRsaEncryption", signature_algorithms::Sha224WithRsaEncryption, "1.2.840.113549.1.1.14"},
-    {"signature_algorithms::Sha256WithRsaEncryption", signature_algorithms::Sha256WithRsaEncryption, "1.2.840.113549.1.1.11"},
-    {"signature_algorithms::Sha384WithRsaEncryption", signature_algorithms::Sha384WithRsaEncryption, "1.2.840.113549.1.1.12"},
-    {"signature_algorithms::Sha512WithRsaEncryption", signature_algorithms::Sha512WithRsaEncryption, "1.2.840.113549.1.1.13"},
+    {"signature_algorithms::Md5WithRsaEncryptionObsolete", signature_algorithms::Md5WithRsaEncryptionObsolete,
+     "1.3.14.3.2.3"},
+    {"signature_algorithms::Sha1WithRsaEncryption", signature_algorithms::Sha1WithRsaEncryption,
+     "1.2.840.113549.1.1.5"},
+    {"signature_algorithms::Sha1WithRsaEncryptionObsolete", signature_algorithms::Sha1WithRsaEncryptionObsolete,
+     "1.3.14.3.2.29"},
+    {"signature_algorithms::Sha224WithRsaEncryption", signature_algorithms::Sha224WithRsaEncryption,
+     "1.2.840.113549.1.1.14"},
+    {"signature_algorithms::Sha256WithRsaEncryption", signature_algorithms::Sha256WithRsaEncryption,
+     "1.2.840.113549.1.1.11"},
+    {"signature_algorithms::Sha384WithRsaEncryption", signature_algorithms::Sha384WithRsaEncryption,
+     "1.2.840.113549.1.1.12"},
+    {"signature_algorithms::Sha512WithRsaEncryption", signature_algorithms::Sha512WithRsaEncryption,
+     "1.2.840.113549.1.1.13"},
     {"signature_algorithms::RsaEsOaep", signature_algorithms::RsaEsOaep, "1.2.840.113549.1.1.7"},
     {"signature_algorithms::RsaSsaPss", signature_algorithms::RsaSsaPss, "1.2.840.113549.1.1.10"},
     {"signature_algorithms::RsaMgf1", signature_algorithms::RsaMgf1, "1.2.840.113549.1.1.8"},
@@ -61,9 +69,12 @@ const OidCase kOids[] = {
     {"signature_algorithms::EcDsaWithSha512", signature_algorithms::EcDsaWithSha512, "1.2.840.10045.4.3.4"},
     {"signature_algorithms::Gost2012_256", signature_algorithms::Gost2012_256, "1.2.643.7.1.1.3.2"},
     {"signature_algorithms::Gost2012_512", signature_algorithms::Gost2012_512, "1.2.643.7.1.1.3.3"},
-    {"key_parameters::Gost2001_256_CryptoPro_ParamSetA", key_parameters::Gost2001_256_CryptoPro_ParamSetA, "1.2.643.2.2.35.1"},
-    {"key_parameters::Gost2001_256_CryptoPro_ParamSetB", key_parameters::Gost2001_256_CryptoPro_ParamSetB, "1.2.643.2.2.35.2"},
-    {"key_parameters::Gost2001_256_CryptoPro_ParamSetC", key_parameters::Gost2001_256_CryptoPro_ParamSetC, "1.2.643.2.2.35.3"},
+    {"key_parameters::Gost2001_256_CryptoPro_ParamSetA", key_parameters::Gost2001_256_CryptoPro_ParamSetA,
+     "1.2.643.2.2.35.1"},
+    {"key_parameters::Gost2001_256_CryptoPro_ParamSetB", key_parameters::Gost2001_256_CryptoPro_ParamSetB,
+     "1.2.643.2.2.35.2"},
+    {"key_parameters::Gost2001_256_CryptoPro_ParamSetC", key_parameters::Gost2001_256_CryptoPro_ParamSetC,
+     "1.2.643.2.2.35.3"},
     {"key_parameters::Gost2012_256_Tc26_ParamSetA", key_parameters::Gost2012_256_Tc26_ParamSetA, "1.2.643.7.1.2.1.1.1"},
     {"key_parameters::Gost2012_512_Tc26_ParamSetA", key_parameters::Gost2012_512_Tc26_ParamSetA, "1.2.643.7.1.2.1.2.1"},
     {"key_parameters::Gost2012_512_Tc26_ParamSetB", key_parameters::Gost2012_512_Tc26_ParamSetB, "1.2.643.7.1.2.1.2.2"},
@@ -79,7 +90,8 @@ const OidCase kOids[] = {
     {"certificate_extensions::PolicyMappings", certificate_extensions::PolicyMappings, "2.5.29.33"},
     {"certificate_extensions::SubjectAlternativeName", certificate_extensions::SubjectAlternativeName, "2.5.29.17"},
     {"certificate_extensions::IssuerAlternativeName", certificate_extensions::IssuerAlternativeName, "2.5.29.18"},
-    {"certificate_extensions::SubjectDirectoryAttributes", certificate_extensions::SubjectDirectoryAttributes, "2.5.29.9"},
+    {"certificate_extensions::SubjectDirectoryAttributes", certificate_extensions::SubjectDirectoryAttributes,
+     "2.5.29.9"},
     {"certificate_extensions::BasicConstraints", certificate_extensions::BasicConstraints, "2.5.29.19"},
     {"certificate_extensions::NameConstraints", certificate_extensions::NameConstraints, "2.5.29.30"},
     {"certificate_extensions::PolicyConstraints", certificate_extensions::PolicyConstraints, "2.5.29.36"},
@@ -87,9 +99,12 @@ const OidCase kOids[] = {
     {"certificate_extensions::CrlDistributionPoints", certificate_extensions::CrlDistributionPoints, "2.5.29.31"},
     {"certificate_extensions::InhibitAnyPolicy", certificate_extensions::InhibitAnyPolicy, "2.5.29.54"},
     {"certificate_extensions::FreshestCrl", certificate_extensions::FreshestCrl, "2.5.29.46"},
-    {"certificate_extensions::AuthorityInformationAccess", certificate_extensions::AuthorityInformationAccess, "1.3.6.1.5.5.7.1.1"},
-    {"certificate_extensions::SubjectInformationAccess", certificate_extensions::SubjectInformationAccess, "1.3.6.1.5.5.7.1.11"},
-    {"certificate_extensions::MicrosoftApplicationCertificatePolicy", certificate_extensions::MicrosoftApplicationCertificatePolicy, "1.3.6.1.4.1.311.21.10"},
+    {"certificate_extensions::AuthorityInformationAccess", certificate_extensions::AuthorityInformationAccess,
+     "1.3.6.1.5.5.7.1.1"},
+    {"certificate_extensions::SubjectInformationAccess", certificate_extensions::SubjectInformationAccess,
+     "1.3.6.1.5.5.7.1.11"},
+    {"certificate_extensions::MicrosoftApplicationCertificatePolicy",
+     certificate_extensions::MicrosoftApplicationCertificatePolicy, "1.3.6.1.4.1.311.21.10"},
     {"key_purposes::AnyExtendedKeyUsage", key_purposes::AnyExtendedKeyUsage, "2.5.29.37.0"},
     {"key_purposes::ServerAuth", key_purposes::ServerAuth, "1.3.6.1.5.5.7.3.1"},
     {"key_purposes::ClientAuth", key_purposes::ClientAuth, "1.3.6.1.5.5.7.3.2"},
@@ -133,7 +148,8 @@ const OidCase kOids[] = {
     {"attributes::SigningCertificate", attributes::SigningCertificate, "1.2.840.113549.1.9.16.2.12"},
     {"attributes::SigningCertificateV2", attributes::SigningCertificateV2, "1.2.840.113549.1.9.16.2.47"},
     {"attributes::Rfc3161CounterSignature", attributes::Rfc3161CounterSignature, "1.3.6.1.4.1.311.3.3.1"},
-    {"attributes::ExtensionRequest", attributes::ExtensionRequest, "1.2.840.113549.1.9.14"},};
+    {"attributes::ExtensionRequest", attributes::ExtensionRequest, "1.2.840.113549.1.9.14"},
+};
 
 // The content octets the byte-string builder writes for a dotted text.
 std::vector<uint8_t> BuilderOid(const char* text)
@@ -153,7 +169,7 @@ std::vector<uint8_t> BuilderOid(const char* text)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WellKnownOids, EveryAccessorRoundTripsThroughTheBuilderText)
 {
@@ -167,7 +183,7 @@ TEST(WellKnownOids, EveryAccessorRoundTripsThroughTheBuilderText)
         blob_t fromText;
         ASSERT_TRUE(utils::ObjectIdentifierFromString(c.text, fromText));
         EXPECT_TRUE(const_blob_range_t(fromText) == oid);
-        EXPECT_TRUE(c.accessor().is_same(oid)); // one constant array
+        EXPECT_TRUE(c.accessor().is_same(oid));  // one constant array
     }
 }
 
