@@ -13,7 +13,7 @@ packages=(
   libgcrypt20-dev
   libgtest-dev libgmock-dev
   zlib1g-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   binutils
   openssl libengine-gost-openssl
 )

@@ -15,6 +15,14 @@ jobs=$(nproc)
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
+# Every C and C++ file of the tree, as git knows it: the sources, and the
+# application's headers, which have no extension.
+check_format() {
+  bash scripts/format-files.sh |
+    xargs -0 -n 50 -P "$jobs" clang-format --dry-run -Werror
+  echo "format: every C and C++ file as .clang-format says"
+}
+
 run_suite() { # <build dir> <cmake args...>
   local dir=$1; shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
@@ -48,7 +56,9 @@ fuzz_smoke() {
 
 case "${1:-all}" in
   all)
+    check_format
     run_suite build/release -DCMAKE_BUILD_TYPE=Release -DNVS_WERROR=ON
+    python3 scripts/check-unit-loops.py build/release
     fuzz_smoke
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
       run_suite build/asan "${sanitizer_flags[@]}" -DNVS_SANITIZE=address,undefined \
@@ -62,5 +72,8 @@ case "${1:-all}" in
   fuzz)
     fuzz_smoke
     ;;
-  *) echo "usage: $0 [all|tsan|fuzz]" >&2; exit 2 ;;
+  format)
+    check_format
+    ;;
+  *) echo "usage: $0 [all|tsan|fuzz|format]" >&2; exit 2 ;;
 esac
