@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev
   zlib1g-dev
   clang libclang-rt-14-dev clang-format
-  binutils
+  binutils python3
   openssl libengine-gost-openssl
 )
 
