@@ -2,7 +2,7 @@
 # program and nothing else (no test tool, no demo anchor or key), and that the
 # program holds no path of the source or build tree.
 #   cmake -DBUILD_DIR=<build> -DSOURCE_DIR=<source> -DPREFIX=<empty dir to use>
-#         -P InstallTreeTest.cmake
+#         [-DSANITIZERS=<list>] -P InstallTreeTest.cmake
 if(NOT IS_DIRECTORY "${SOURCE_DIR}" OR NOT IS_DIRECTORY "${BUILD_DIR}")
   message(FATAL_ERROR "SOURCE_DIR and BUILD_DIR must name the trees")
 endif()
@@ -21,6 +21,12 @@ set(expected "bin;bin/NVSignatureCheck")
 if(NOT listed STREQUAL expected)
   file(REMOVE_RECURSE "${PREFIX}")
   message(FATAL_ERROR "install tree holds: ${listed}\nexpected: ${expected}")
+endif()
+# A sanitizer's checks carry the compiler's own file names, which no prefix
+# map reaches; only a program built without them is held to having no path.
+if(SANITIZERS)
+  file(REMOVE_RECURSE "${PREFIX}")
+  return()
 endif()
 file(STRINGS "${PREFIX}/bin/NVSignatureCheck" texts)
 string(JOIN "\n" texts ${texts})
