@@ -34,6 +34,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "ChildRun.h"
 #include "bytestring.h"
 #include "cert_builder.h"
 #include "cmskit.h"
@@ -57,45 +58,8 @@ constexpr int kForeignChains = 150;
 constexpr std::size_t kFileSize = 64 * 1024;
 constexpr double kTarget = 3.0;
 
-struct Run
-{
-    double seconds = 0;
-    double cpuSeconds = 0;
-    int exitCode = -1;
-};
-
-// Runs |arguments| in |directory| with its output discarded.
-Run runProgram(const std::vector<std::string>& arguments, const fs::path& directory)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid < 0)
-        throw std::runtime_error("fork failed");
-    if (pid == 0)
-    {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(directory.c_str()) != 0)
-            _exit(127);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        throw std::runtime_error("wait4 failed");
-    Run run;
-    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
+using bench::Run;
+using bench::runProgram;
 
 void writeFile(const fs::path& path, const Bytes& bytes)
 {
