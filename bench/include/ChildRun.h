@@ -67,10 +67,9 @@ inline Run runProgram(const std::vector<std::string>& arguments)
 }
 
 // |directory| is any path type with c_str().
-template <class Path>
-Run runProgram(const std::vector<std::string>& arguments, const Path& directory)
+template <class Path> Run runProgram(const std::vector<std::string>& arguments, const Path& directory)
 {
     return runProgramIn(arguments, directory.c_str());
 }
 
-} // namespace bench
+}  // namespace bench
