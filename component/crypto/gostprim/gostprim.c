@@ -339,6 +339,65 @@ static int import_key(const GostPrimCurve* curve, const unsigned char* key, size
     return GOST_OK;
 }
 
+/* Sets |x| to the x coordinate of z1 G + z2 Q, where G is the curve's base
+   point and Q the key. One pass goes over both numbers two bits of each at a
+   time, adding from a table of the 15 sums aG + bQ (0 <= a, b < 4): the
+   doublings are shared, and there are about half the point operations of
+   two separate multiplications. Only public values pass through here (a
+   key, a signature, a digest), so the time taken may depend on them. No
+   point is its own result, so nothing relies on how libgcrypt treats
+   aliased arguments.
+   Returns GOST_SIGNATURE_INVALID when the sum is the point at infinity. */
+static int combined_multiple_x(gcry_mpi_t x, gcry_mpi_t z1, gcry_mpi_t z2, gcry_ctx_t ec)
+{
+    gcry_mpi_point_t table[16] = {NULL};
+    gcry_mpi_point_t acc = gcry_mpi_point_new(0); /* (0, 0, 0): the point at infinity */
+    gcry_mpi_point_t spare = gcry_mpi_point_new(0);
+    table[4] = gcry_mpi_ec_get_point("g", ec, 1);
+    table[1] = gcry_mpi_ec_get_point("q", ec, 1);
+    int rc = GOST_ERR_LIBRARY;
+    if (!acc || !spare || !table[4] || !table[1])
+        goto done;
+    for (size_t i = 2; i < 16; ++i)
+        if (!table[i] && !(table[i] = gcry_mpi_point_new(0)))
+            goto done;
+
+    gcry_mpi_ec_dup(table[2], table[1], ec);
+    gcry_mpi_ec_add(table[3], table[2], table[1], ec);
+    gcry_mpi_ec_dup(table[8], table[4], ec);
+    gcry_mpi_ec_add(table[12], table[8], table[4], ec);
+    for (size_t a = 4; a < 16; a += 4)
+        for (size_t b = 1; b < 4; ++b)
+            gcry_mpi_ec_add(table[a + b], table[a], table[b], ec);
+
+    unsigned int bits = gcry_mpi_get_nbits(z1);
+    if (gcry_mpi_get_nbits(z2) > bits)
+        bits = gcry_mpi_get_nbits(z2);
+    bits += bits & 1;
+    for (unsigned int i = bits; i >= 2; i -= 2)
+    {
+        gcry_mpi_ec_dup(spare, acc, ec);
+        gcry_mpi_ec_dup(acc, spare, ec);
+        const size_t a = (size_t)(gcry_mpi_test_bit(z1, i - 1) << 1 | gcry_mpi_test_bit(z1, i - 2));
+        const size_t b = (size_t)(gcry_mpi_test_bit(z2, i - 1) << 1 | gcry_mpi_test_bit(z2, i - 2));
+        if (a != 0 || b != 0)
+        {
+            gcry_mpi_ec_add(spare, acc, table[4 * a + b], ec);
+            gcry_mpi_point_t sum = spare;
+            spare = acc;
+            acc = sum;
+        }
+    }
+    rc = gcry_mpi_ec_get_affine(x, NULL, acc, ec) == 0 ? GOST_OK : GOST_SIGNATURE_INVALID;
+
+done:
+    for (size_t i = 1; i < 16; ++i)
+        gcry_mpi_point_release(table[i]);
+    gcry_mpi_point_release(acc);
+    gcry_mpi_point_release(spare);
+    return rc;
+}
+
 /* The check itself on an imported key: GOST R 34.10-2012, section 6.2. */
 static int verify_with_key(const GostPrimCurve* curve, gcry_sexp_t key, const unsigned char* digest, size_t digestSize,
                            const unsigned char* signature, size_t signatureSize)
@@ -352,9 +411,12 @@ static int verify_with_key(const GostPrimCurve* curve, gcry_sexp_t key, const un
     gcry_mpi_t r = mpi_from_le(signature, len);
     gcry_mpi_t s = mpi_from_le(signature + len, len);
     gcry_mpi_t e = mpi_from_le(digest, digestSize);
-    gcry_sexp_t sig = NULL;
-    gcry_sexp_t data = NULL;
-    if (!r || !s || !e)
+    gcry_mpi_t v = gcry_mpi_new(0);
+    gcry_mpi_t z1 = gcry_mpi_new(0);
+    gcry_mpi_t z2 = gcry_mpi_new(0);
+    gcry_mpi_t x = gcry_mpi_new(0);
+    gcry_ctx_t ec = NULL;
+    if (!r || !s || !e || !v || !z1 || !z2 || !x)
         goto done;
 
     /* 0 < r < q and 0 < s < q; a value not less than q: refuse. */
@@ -363,27 +425,38 @@ static int verify_with_key(const GostPrimCurve* curve, gcry_sexp_t key, const un
         rc = GOST_SIGNATURE_INVALID;
         goto done;
     }
-    /* e = alpha mod q, and 1 where that is 0. Reduced here so that libgcrypt
-       sees a number below q whatever the digest length. */
+    /* e = alpha mod q, and 1 where that is 0. */
     gcry_mpi_mod(e, e, q);
     if (gcry_mpi_cmp_ui(e, 0) == 0)
         gcry_mpi_set_ui(e, 1);
 
-    if (gcry_sexp_build(&sig, NULL, "(sig-val(gost(r %M)(s %M)))", r, s) != 0 ||
-        gcry_sexp_build(&data, NULL, "(data(flags raw)(value %M))", e) != 0)
+    /* v = e^-1, z1 = s v, z2 = -r v (mod q); C = z1 G + z2 Q; valid when
+       the x coordinate of C is r modulo q. q is prime and 0 < e < q, so the
+       inverse exists. */
+    if (!gcry_mpi_invm(v, e, q))
         goto done;
-    gcry_error_t err = gcry_pk_verify(sig, data, key);
-    if (err == 0)
-        rc = GOST_OK;
-    else if (gcry_err_code(err) == GPG_ERR_BAD_SIGNATURE)
-        rc = GOST_SIGNATURE_INVALID;
+    gcry_mpi_mulm(z1, s, v, q);
+    gcry_mpi_mulm(z2, r, v, q);
+    gcry_mpi_sub(z2, q, z2);
+    if (gcry_mpi_ec_new(&ec, key, NULL) != 0)
+        goto done;
+    rc = combined_multiple_x(x, z1, z2, ec);
+    if (rc == GOST_OK)
+    {
+        gcry_mpi_mod(x, x, q);
+        if (gcry_mpi_cmp(x, r) != 0)
+            rc = GOST_SIGNATURE_INVALID;
+    }
 
 done:
-    gcry_sexp_release(sig);
-    gcry_sexp_release(data);
+    gcry_ctx_release(ec);
     gcry_mpi_release(r);
     gcry_mpi_release(s);
     gcry_mpi_release(e);
+    gcry_mpi_release(v);
+    gcry_mpi_release(z1);
+    gcry_mpi_release(z2);
+    gcry_mpi_release(x);
     return rc;
 }
 

@@ -239,6 +239,107 @@ TEST(GostprimVerify, DigestIsReducedModuloQ)
     EXPECT_EQ(keyAndVerify(curve, key.publicKey(), reversed(plus(q, 1)), sigForOne), GOST_OK);
 }
 
+// The check adds points from a table of small sums aG + bQ while doubling:
+// keys that are small multiples of G (or their negatives) make the table
+// add a point to itself or to its negative, and d = 1 with the leading bits
+// chosen below makes the running sum meet the table's entry (4G both).
+// Signatures are built backwards from z1 and z2 (e = -r / z2, s = z1 e), so
+// each must verify, or must fail where z1 + z2 d is 0 and the sum is the
+// point at infinity; libgcrypt's own check must agree every time.
+TEST(GostprimVerify, DegenerateSumsAgreeWithLibgcrypt)
+{
+    std::mt19937 rng(201203);
+    const char* const kCurves[] = {"GOST2001-CryptoPro-A", "GOST2012-256-A", "GOST2012-512-tc26-A",
+                                   "GOST2012-512-tc26-C", "GOST2001-test"};
+    for (const char* curveName : kCurves)
+    {
+        const GostPrimCurve* curve = GostPrim_CurveByName(curveName);
+        ASSERT_NE(curve, nullptr) << curveName;
+        const std::size_t len = curve->size;
+        const Bytes q = SigningKey::generate(curveName).groupOrder();
+        Mpi qm = mpiOf(q);
+        const unsigned width = (gcry_mpi_get_nbits(qm.get()) - 1) & ~1u;  // even, below q's length
+
+        nvs_test::GcryContext ec;
+        ASSERT_EQ(gcry_mpi_ec_new(nvs_test::out(ec), nullptr, curveName), 0u);
+        nvs_test::GcryPoint g(gcry_mpi_ec_get_point("g", ec.get(), 1));
+
+        // Leading four bits of z1 and z2, the rest random below 2^width.
+        auto scalar = [&](unsigned top)
+        {
+            Mpi m(gcry_mpi_new(0));
+            gcry_mpi_randomize(m.get(), width - 4, GCRY_WEAK_RANDOM);
+            for (unsigned bit = 0; bit < 4; ++bit)
+                if (top >> bit & 1)
+                    gcry_mpi_set_bit(m.get(), width - 4 + bit);
+            return m;
+        };
+        const Bytes one = plus(Bytes(len, 0), 1);
+        const struct
+        {
+            const char* name;
+            Bytes d;
+            unsigned top1, top2;
+            bool sameScalars;  // z2 = z1: with d = q - 1 the sum is infinity
+        } kCases[] = {
+            {"d = 1, the running sum meets 2G + 2Q", one, 0x6, 0x2, false},
+            {"d = 1, G + Q in the table", one, 0x5, 0x5, false},
+            {"d = 2, 2G + Q in the table", plus(one, 1), 0xB, 0x6, false},
+            {"d = 3, 3G + Q in the table", plus(plus(one, 1), 1), 0xD, 0x7, false},
+            {"d = q - 1, G + Q is infinity", minusOne(q), 0x5, 0x5, false},
+            {"d = q - 2, 2G + Q is infinity", minusOne(minusOne(q)), 0x9, 0x6, false},
+            {"d = q - 1, z2 = z1: the sum is infinity", minusOne(q), 0x7, 0x7, true},
+            {"random d", randomBytes(rng, len / 2), 0x3, 0xC, false},
+        };
+        for (const auto& c : kCases)
+        {
+            SCOPED_TRACE(testing::Message() << curveName << ": " << c.name);
+            const SigningKey key = SigningKey::fromPrivate(curveName, c.d);
+            Mpi z1 = scalar(c.top1);
+            Mpi z2 = c.sameScalars ? Mpi(gcry_mpi_copy(z1.get())) : scalar(c.top2);
+
+            // C = (z1 + z2 d) G by libgcrypt; r = x(C) mod q.
+            Mpi t(gcry_mpi_new(0)), x(gcry_mpi_new(0)), r(gcry_mpi_new(0));
+            gcry_mpi_mulm(t.get(), z2.get(), mpiOf(c.d).get(), qm.get());
+            gcry_mpi_addm(t.get(), t.get(), z1.get(), qm.get());
+            nvs_test::GcryPoint sum(gcry_mpi_point_new(0));
+            gcry_mpi_ec_mul(sum.get(), t.get(), g.get(), ec.get());
+            const bool infinity = gcry_mpi_ec_get_affine(x.get(), nullptr, sum.get(), ec.get()) != 0;
+            ASSERT_EQ(infinity, c.sameScalars);
+            if (infinity)
+                gcry_mpi_randomize(r.get(), width, GCRY_WEAK_RANDOM);  // any r: nothing can match
+            else
+                gcry_mpi_mod(r.get(), x.get(), qm.get());
+            ASSERT_NE(gcry_mpi_cmp_ui(r.get(), 0), 0);
+
+            // e = -r / z2 and s = z1 e (mod q) give back z1 = s / e, z2 = -r / e.
+            Mpi e(gcry_mpi_new(0)), s(gcry_mpi_new(0)), inv(gcry_mpi_new(0));
+            ASSERT_TRUE(gcry_mpi_invm(inv.get(), z2.get(), qm.get()));
+            gcry_mpi_mulm(e.get(), r.get(), inv.get(), qm.get());
+            gcry_mpi_subm(e.get(), qm.get(), e.get(), qm.get());
+            gcry_mpi_mulm(s.get(), z1.get(), e.get(), qm.get());
+
+            const Bytes rBe = bytesOf(r.get(), len), sBe = bytesOf(s.get(), len);
+            const Bytes eBe = bytesOf(e.get(), len);
+            const int expected = infinity ? GOST_SIGNATURE_INVALID : GOST_OK;
+            const Bytes pub = key.publicKey();
+            EXPECT_EQ(GostPrim_Verify(curve, pub.data(), pub.size(), reversed(eBe).data(), eBe.size(),
+                                      concat(reversed(rBe), reversed(sBe)).data(), 2 * len),
+                      expected);
+
+            nvs_test::GcrySexp gpub, gsig, gdata;
+            const Bytes point = concat(Bytes{0x04}, key.publicKey(ByteOrder::BigEndian));
+            ASSERT_EQ(gcry_sexp_build(nvs_test::out(gpub), nullptr, "(public-key(ecc(curve %s)(q %b)))", curveName,
+                                      static_cast<int>(point.size()), point.data()),
+                      0u);
+            ASSERT_EQ(gcry_sexp_build(nvs_test::out(gsig), nullptr, "(sig-val(gost(r %M)(s %M)))", r.get(), s.get()),
+                      0u);
+            ASSERT_EQ(gcry_sexp_build(nvs_test::out(gdata), nullptr, "(data(flags raw)(value %M))", e.get()), 0u);
+            EXPECT_EQ(gcry_pk_verify(gsig.get(), gdata.get(), gpub.get()) == 0, expected == GOST_OK);
+        }
+    }
+}
+
 TEST(GostprimVerify, ContextProtocol)
 {
     std::size_t size = 0;
