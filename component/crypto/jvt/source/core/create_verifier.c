@@ -41,7 +41,8 @@ JvtResult JvtCreateVerifierWithOptionalCrls(const JvtTrustedRoot* rootsWithRequi
                 all[i] = rootsWithRequiredCrls[i];
             for (size_t i = 0; i < rootsWithOptionalCrlsCount; ++i)
                 all[rootsWithRequiredCrlsCount + i] = rootsWithOptionalCrls[i];
-            result = JvtCreateVerifier_Ex(all, total, checker, base, newVerifier);
+            /* The checker has validated every one of these roots. */
+            result = CreateVerifierOverValidatedRoots(all, total, checker, base, newVerifier);
             NstdcFree(all);
         }
         checker->vtbl->ReleaseReference(checker);

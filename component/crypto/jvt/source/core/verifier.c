@@ -14,14 +14,16 @@
 #include "nstdc.h"
 #include "verifier_internal.h"
 
-JvtResult TrustedRoot_ParseAndValidate(const JvtTrustedRoot* anchor, size_t anchorIndex,
-                                       JvtSignatureVerificationResultHandler* resultHandler,
-                                       JvtParsedCertificate* outParsedAnchor)
+/* Parses |anchor|, and when |validate| is set checks that it can be a
+ * trusted root (its self-signature among other things). */
+static JvtResult ParseTrustedRoot(const JvtTrustedRoot* anchor, size_t anchorIndex,
+                                  JvtSignatureVerificationResultHandler* resultHandler,
+                                  JvtParsedCertificate* outParsedAnchor, int validate)
 {
     if (anchor == NULL || resultHandler == NULL || outParsedAnchor == NULL)
         return jvtErrInvalidArgument;
     JvtResult result = JvtParsedCertificate_Parse(anchor->certificate, anchor->certificateSize, outParsedAnchor);
-    if (result >= 0)
+    if (result >= 0 && validate)
         result = JvtIsValidGost2012RootCertificate(&outParsedAnchor->parsedCert);
     if (result < 0)
     {
@@ -31,6 +33,13 @@ JvtResult TrustedRoot_ParseAndValidate(const JvtTrustedRoot* anchor, size_t anch
         JvtParsedCertificate_Clean(outParsedAnchor);
     }
     return result;
+}
+
+JvtResult TrustedRoot_ParseAndValidate(const JvtTrustedRoot* anchor, size_t anchorIndex,
+                                       JvtSignatureVerificationResultHandler* resultHandler,
+                                       JvtParsedCertificate* outParsedAnchor)
+{
+    return ParseTrustedRoot(anchor, anchorIndex, resultHandler, outParsedAnchor, 1);
 }
 
 static int IsSameBytes(const JvtParsedCertificate* kept, const JvtTrustedRoot* root)
@@ -54,9 +63,10 @@ static JvtHashCatalogsList* NewCatalogsList(void)
     return list;
 }
 
-JvtResult JvtCreateVerifier_Ex(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
-                               const JvtRevocationChecker* revocationChecker,
-                               JvtSignatureVerificationResultHandler* resultHandler, JvtVerifier** newVerifier)
+static JvtResult CreateVerifier(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
+                                const JvtRevocationChecker* revocationChecker,
+                                JvtSignatureVerificationResultHandler* resultHandler, int validateRoots,
+                                JvtVerifier** newVerifier)
 {
     if (!JvtIsInitializedLibrary())
         return jvtErrNotInitialized;
@@ -87,7 +97,7 @@ JvtResult JvtCreateVerifier_Ex(const JvtTrustedRoot* trustedRoots, size_t truste
         if (duplicate)
             continue;
         JvtParsedCertificate_Init(&roots[kept]);
-        result = TrustedRoot_ParseAndValidate(root, k, resultHandler, &roots[kept]);
+        result = ParseTrustedRoot(root, k, resultHandler, &roots[kept], validateRoots);
         if (result < 0)
             break;
         ++kept;
@@ -145,6 +155,21 @@ JvtResult JvtCreateVerifier_Ex(const JvtTrustedRoot* trustedRoots, size_t truste
     }
     *newVerifier = verifier;
     return jvtOk;
+}
+
+JvtResult JvtCreateVerifier_Ex(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
+                               const JvtRevocationChecker* revocationChecker,
+                               JvtSignatureVerificationResultHandler* resultHandler, JvtVerifier** newVerifier)
+{
+    return CreateVerifier(trustedRoots, trustedRootsAmount, revocationChecker, resultHandler, 1, newVerifier);
+}
+
+JvtResult CreateVerifierOverValidatedRoots(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
+                                           const JvtRevocationChecker* revocationChecker,
+                                           JvtSignatureVerificationResultHandler* resultHandler,
+                                           JvtVerifier** newVerifier)
+{
+    return CreateVerifier(trustedRoots, trustedRootsAmount, revocationChecker, resultHandler, 0, newVerifier);
 }
 
 JvtResult JvtDeleteVerifier(JvtVerifier* verifier)

@@ -48,6 +48,15 @@ extern "C"
                                            JvtSignatureVerificationResultHandler* resultHandler,
                                            JvtParsedCertificate* outParsedAnchor);
 
+    /* CreateVerifierOverValidatedRoots is JvtCreateVerifier_Ex for roots whose
+     * bytes have each passed TrustedRoot_ParseAndValidate already (the anchors
+     * of a revocation checker that was created from them): they are parsed but
+     * not checked again, which spares one signature check per root. */
+    JvtResult CreateVerifierOverValidatedRoots(const JvtTrustedRoot* trustedRoots, size_t trustedRootsAmount,
+                                               const JvtRevocationChecker* revocationChecker,
+                                               JvtSignatureVerificationResultHandler* resultHandler,
+                                               JvtVerifier** newVerifier);
+
     /* ---- hash_catalog.c: catalogs -------------------------------------------- */
 
     /* VerifyHashByCatalog looks |digest| up in the request's verifier's catalogs
@@ -68,7 +77,9 @@ extern "C"
 
     /* ValidateRevocationDatabase verifies the embedded signature at the end of a
      * database under |rootCertificate| for CRL signing: jvtOk when trusted,
-     * jvtErrUntrusted when not, another negative code on error. */
+     * jvtErrUntrusted when not, another negative code on error.
+     * |rootCertificate| must have passed TrustedRoot_ParseAndValidate (it is
+     * an anchor of the checker being built); it is not validated again. */
     JvtResult ValidateRevocationDatabase(const uint8_t* databaseData, size_t databaseSize,
                                          const uint8_t* rootCertificate, size_t rootCertificateSize,
                                          JvtSignatureVerificationResultHandler* resultHandler);

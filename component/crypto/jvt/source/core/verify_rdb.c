@@ -104,7 +104,9 @@ JvtResult ValidateRevocationDatabase(const uint8_t* databaseData, size_t databas
         return result;
     JvtTrustedRoot root = {rootCertificate, rootCertificateSize};
     JvtVerifier* verifier = NULL;
-    result = JvtCreateVerifier_Ex(&root, 1, dummy, resultHandler, &verifier);
+    /* |rootCertificate| is an anchor of the checker being built, validated
+     * when it joined. */
+    result = CreateVerifierOverValidatedRoots(&root, 1, dummy, resultHandler, &verifier);
     dummy->vtbl->ReleaseReference(dummy);
     if (result < 0)
         return result;
