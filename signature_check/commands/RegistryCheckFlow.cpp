@@ -80,7 +80,9 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
     nvs::FileNameWithHashSeq().swap(files);
     list.addBufferedReg(NvKeyRegistryId, keys.getNVKeyBody());
     list.addBufferedReg(OperableKeysRegistryId, keys.getOperableKeysBodies());
-    list.addBufferedReg(++objectId, signature);
+    // The signature file is the largest thing in the list, and the caller
+    // holds its bytes until the check is over: the library reads them there.
+    list.addBufferedRegInPlace(++objectId, signature);
 
     try
     {
