@@ -153,6 +153,46 @@ static int CompareEntries(const void* a, const void* b)
     return memcmp(a, b, LUMO_HASH_SIZE);
 }
 
+static void SwapEntries(uint8_t* a, uint8_t* b)
+{
+    uint8_t t[LUMO_HASH_SIZE];
+    memcpy(t, a, LUMO_HASH_SIZE);
+    memcpy(a, b, LUMO_HASH_SIZE);
+    memcpy(b, t, LUMO_HASH_SIZE);
+}
+
+/* Moves the entry at |i| down the max-heap of |count| entries. */
+static void SiftDown(uint8_t* entries, size_t i, size_t count)
+{
+    for (;;)
+    {
+        size_t largest = i;
+        size_t left = 2 * i + 1;
+        size_t right = left + 1;
+        if (left < count && CompareEntries(entries + left * LUMO_HASH_SIZE, entries + largest * LUMO_HASH_SIZE) > 0)
+            largest = left;
+        if (right < count && CompareEntries(entries + right * LUMO_HASH_SIZE, entries + largest * LUMO_HASH_SIZE) > 0)
+            largest = right;
+        if (largest == i)
+            return;
+        SwapEntries(entries + i * LUMO_HASH_SIZE, entries + largest * LUMO_HASH_SIZE);
+        i = largest;
+    }
+}
+
+/* Sorts the entries in place (heapsort): qsort may take a second buffer as
+ * large as all of them, at the moment the check holds the most. */
+static void SortEntries(uint8_t* entries, size_t count)
+{
+    for (size_t i = count / 2; i > 0; --i)
+        SiftDown(entries, i - 1, count);
+    for (size_t end = count; end > 1; --end)
+    {
+        SwapEntries(entries, entries + (end - 1) * LUMO_HASH_SIZE);
+        SiftDown(entries, 0, end - 1);
+    }
+}
+
 /* 1 with |index| filled (count may be 0); 0 when memory ran out, and the
  * caller reads the registry entry by entry instead. */
 static int BuildHashIndex(HDATA hRegData, HashIndex* index)
@@ -202,8 +242,7 @@ static int BuildHashIndex(HDATA hRegData, HashIndex* index)
             memcpy(index->entries + (size_t)index->count++ * LUMO_HASH_SIZE, entry, LUMO_HASH_SIZE);
         }
     }
-    if (index->count > 1)
-        qsort(index->entries, index->count, LUMO_HASH_SIZE, CompareEntries);
+    SortEntries(index->entries, index->count);
     return 1;
 }
 
