@@ -6,7 +6,9 @@
  *
  * The check works on a working set of copies of the list's objects; a copy
  * leaves the set when its object is vouched for, so what remains at the end
- * is exactly what failed, and only those objects keep a status. */
+ * is exactly what failed, and only those objects keep a status. A copy holds
+ * what the check reads of its object: an object given by its hash is held
+ * as its hash, status and pinned entry. */
 #include "lumo_chain.h"
 
 #include <stdlib.h>
@@ -49,7 +51,35 @@ static void ClearSignedBy(HLUMOLIST list, const LUMO_GostTraits* traits)
 
 /* ---- the working set ------------------------------------------------------------------------ */
 
-HDATA LUMO_CopyObjectsTree(HDATA list)
+/* Copies |pid| of |from|, when it has one, to |to|. */
+static int CopyPropIfAny(HDATA from, HDATA to, TPX_dword pid)
+{
+    HPROP prop = DATA_Find_Prop(from, NULL, pid);
+    if (prop == NULL)
+        return 1;
+    HPROP copy = DATA_Add_Prop(to, NULL, pid, 0, 0);
+    return copy != NULL && PROP_Copy(copy, prop) != NULL;
+}
+
+/* The copy of |object| in the working set |set|. Given an instance, an
+ * object given by its hash is copied as what the check reads of it: its
+ * hash (LUMO_CopyHashOnly), its status and its pinned entry; the caller's
+ * own properties, a file's name for one, stay in the list alone. Any other
+ * object, and one whose hash cannot be had here, is copied whole. */
+static HDATA CopyObject(HLUMO instance, HDATA set, HDATA object)
+{
+    HDATA copy = instance != NULL ? LUMO_CopyHashOnly(instance, set, object) : NULL;
+    if (copy == NULL)
+        return DATA_Copy(set, NULL, object, 0);
+    if (CopyPropIfAny(object, copy, LUMO_PID_RESULT) &&
+        CopyPropIfAny(object, copy, LUMO_CALLER_PID(LUMO_OBJPROP_REG_INDEX)))
+        return copy;
+    DATA_Remove(copy, NULL);
+    return DATA_Copy(set, NULL, object, 0);
+}
+
+/* LUMO_CopyObjectsTree; with an instance, copies made by CopyObject. */
+static HDATA CopyObjects(HLUMO instance, HDATA list)
 {
     HDATA set = DATA_Add(NULL, NULL, LUMO_PID_LIST, 0, 0);
     if (set == NULL)
@@ -59,7 +89,7 @@ HDATA LUMO_CopyObjectsTree(HDATA list)
         uint32_t kind = LUMO_KindOf(c);
         if (kind != LUMO_OBJ_FILE && kind != LUMO_OBJ_BUFFER && kind != LUMO_OBJ_HASH)
             continue;
-        HDATA copy = DATA_Copy(set, NULL, c, 0);
+        HDATA copy = CopyObject(instance, set, c);
         if (copy == NULL)
             continue;
         uint32_t status = 0;
@@ -72,6 +102,11 @@ HDATA LUMO_CopyObjectsTree(HDATA list)
         }
     }
     return set;
+}
+
+HDATA LUMO_CopyObjectsTree(HDATA list)
+{
+    return CopyObjects(NULL, list);
 }
 
 HDATA LUMO_FindCorrespondingListObject(HDATA object)
@@ -469,7 +504,7 @@ uint32_t LUMO_CheckObjectsUsingRegsSet(HLUMO hLUMO, HLUMOLIST hObjectsList, uint
     HDATA list = LUMO_NODE(hObjectsList);
     ClearSignedBy(hObjectsList, traits);
 
-    HDATA set = LUMO_CopyObjectsTree(list);
+    HDATA set = CopyObjects(hLUMO, list);
     if (set == NULL || Empty(set))
     {
         uint32_t code = set == NULL ? LUMO_ERR_DATA_PROCESSING : LUMO_ERR_OBJECT_NOT_FOUND;
