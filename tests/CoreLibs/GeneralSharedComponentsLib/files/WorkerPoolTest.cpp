@@ -82,6 +82,9 @@ TEST_F(WorkerPoolTest, AListToUseUpIsLetGoEntryByEntry)
     ASSERT_EQ(used.size(), 3u);  // the storage stays the caller's
     for (const auto& entry : used)
     {
+        // Empty, and holding no memory of its own any more.
+        EXPECT_EQ(entry.first.capacity(), std::wstring().capacity());
+        EXPECT_EQ(entry.second.m_fullFilePath.capacity(), std::wstring().capacity());
         EXPECT_TRUE(entry.first.empty());
         EXPECT_TRUE(entry.second.getFullFilePath().empty());
     }
