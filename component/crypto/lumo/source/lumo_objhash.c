@@ -71,20 +71,16 @@ uint32_t LUMO_PrepareObjectHash(HLUMO instance, HDATA object, uint8_t** hash, ui
 
 HDATA LUMO_CopyHashOnly(HLUMO instance, HDATA tree, HDATA object)
 {
-    const LUMO_GostTraits* traits = LUMO_GetGostTraits(instance);
-    if (traits == NULL || tree == NULL || object == NULL ||
-        (DATA_Get_Id(object, NULL) & LUMO_KIND_MASK) != LUMO_OBJ_HASH || DATA_Get_FirstEx(object, NULL, 0) != NULL)
+    if (tree == NULL || object == NULL || (DATA_Get_Id(object, NULL) & LUMO_KIND_MASK) != LUMO_OBJ_HASH ||
+        DATA_Get_FirstEx(object, NULL, 0) != NULL)
         return NULL;
     uint8_t* hash = NULL;
     uint32_t size = 0;
     if (ObjectHash(instance, object, &hash, &size, 0) != LUMO_ERR_OK)
         return NULL;
-    HDATA node = DATA_Add(tree, NULL, DATA_Get_Id(object, NULL), 0, 0);
-    if (node != NULL && LUMO_SetBinProp(node, traits->GetCheckedObjExternalSignHashPropId(), hash, size) != LUMO_ERR_OK)
-    {
-        DATA_Remove(node, NULL);
-        node = NULL;
-    }
+    /* The hash as the node's own value: without hashing properties the
+     * node's hash is its value. */
+    HDATA node = DATA_Add(tree, NULL, DATA_Get_Id(object, NULL), (TPX_size_t)hash, size);
     LUMO_Free(hash);
     return node;
 }
