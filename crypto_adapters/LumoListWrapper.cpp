@@ -64,26 +64,43 @@ HLUMOLISTOBJ LumoList::addObjectHash(unsigned int id, const std::vector<unsigned
     return object;
 }
 
+namespace
+{
+const std::string kAddRegContext = "LUMO_ParList_AddBufferedReg failed for received byteSeq";
+}  // namespace
+
+HLUMOLISTOBJ LumoList::addRegistryAt(unsigned int id, const unsigned char* bytes, size_t size)
+{
+    const uint32_t size32 = toLumoSize(size, kAddRegContext);
+    // The library only reads a registry's bytes; its interface is not const.
+    HLUMOLISTOBJ object =
+        LUMO_ParList_AddBufferedReg(m_hList, id, const_cast<unsigned char*>(bytes), size32, nullptr, nullptr);
+    checkLumoListResult(object, m_hList, kAddRegContext);
+    return object;
+}
+
 HLUMOLISTOBJ LumoList::addBufferedReg(unsigned int id, const std::vector<unsigned char>& bytes)
 {
-    static const std::string kContext = "LUMO_ParList_AddBufferedReg failed for received byteSeq";
-    const uint32_t size = toLumoSize(bytes.size(), kContext);
+    // The library refuses an empty registry; no copy is kept for it.
     if (bytes.empty())
-    {
-        // The library refuses an empty registry; no copy is kept for it.
-        HLUMOLISTOBJ object = LUMO_ParList_AddBufferedReg(m_hList, id, nullptr, 0, nullptr, nullptr);
-        checkLumoListResult(object, m_hList, kContext);
-        return object;
-    }
+        return addRegistryAt(id, nullptr, 0);
+    toLumoSize(bytes.size(), kAddRegContext);  // refused before any copy is made
     m_registryCopies.push_back(bytes);
-    std::vector<unsigned char>& copy = m_registryCopies.back();
-    HLUMOLISTOBJ object = LUMO_ParList_AddBufferedReg(m_hList, id, copy.data(), size, nullptr, nullptr);
-    if (object == nullptr)
+    try
+    {
+        const std::vector<unsigned char>& copy = m_registryCopies.back();
+        return addRegistryAt(id, copy.data(), copy.size());
+    }
+    catch (...)
     {
         m_registryCopies.pop_back();
-        checkLumoListResult(object, m_hList, kContext);
+        throw;
     }
-    return object;
+}
+
+HLUMOLISTOBJ LumoList::addBufferedRegInPlace(unsigned int id, const std::vector<unsigned char>& bytes)
+{
+    return addRegistryAt(id, bytes.empty() ? nullptr : bytes.data(), bytes.size());
 }
 
 void LumoList::setObjectProp(HLUMOLISTOBJ object, unsigned int propertyId, const void* data, unsigned long size)

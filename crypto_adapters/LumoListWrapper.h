@@ -79,6 +79,12 @@ public:
     // A serialized registry. The list keeps its own copy at a fixed address
     // for as long as it holds the list, so the caller's bytes may go at once.
     HLUMOLISTOBJ addBufferedReg(unsigned int id, const std::vector<unsigned char>& bytes);
+    // The same without a copy: the library reads the registry where |bytes|
+    // holds it, so they must stay alive and unchanged until the list is
+    // deleted; a temporary is refused at compile time. For a registry as
+    // large as the check's signature file, which its caller holds anyway.
+    HLUMOLISTOBJ addBufferedRegInPlace(unsigned int id, const std::vector<unsigned char>& bytes);
+    HLUMOLISTOBJ addBufferedRegInPlace(unsigned int id, const std::vector<unsigned char>&& bytes) = delete;
 
     void setObjectProp(HLUMOLISTOBJ object, unsigned int propertyId, const void* data, unsigned long size);
     // Appends a hashing property: chained into the object's hash, in the
@@ -106,6 +112,8 @@ public:
 private:
     HLUMOLISTOBJ addBufferedObject(unsigned int id, unsigned char* buffer, size_t size,
                                    pfnLUMO_GetBuffer_CallBack callback, void* context);
+    // The registry at |bytes| (nullptr for none), which must outlive the list.
+    HLUMOLISTOBJ addRegistryAt(unsigned int id, const unsigned char* bytes, size_t size);
 
     HLUMOLIST m_hList = nullptr;
     // Registry bytes the library reads by address: a list node never moves,

@@ -46,8 +46,9 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
     const bool quiet = !logger;
 
     // One list holds every file, and the library numbers its objects in 16
-    // bits: a selection beyond that is refused before any file is read.
-    const nvs::RealFileInfoEvaluator::FilesSeq& listed = selection.getFiles();
+    // bits: a selection beyond that is refused before any file is read. The
+    // attempt is the expanded list's last user and takes it over.
+    nvs::RealFileInfoEvaluator::FilesSeq listed = selection.takeFiles();
     const size_t fileCount = listed.size();
     if (fileCount > nvs::crypto::Lumo::LumoListKeyId)
         throw nvs::InputValuesException("LUMO library cannot process " + std::to_string(fileCount) +
@@ -57,12 +58,12 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
         [lumo, quiet, logger](const std::wstring& path, size_t, bool, const nvs::logger::IFlexibleLoggerPtr&)
     { return calculateHashForFile(path, false, lumo, std::wstring(), quiet, logger); };
     nvs::FilesMetric metric;
-    nvs::FileNameWithHashSeq files = nvs::calculateHashesForAllFiles(
-        selection.getObjectsToPerform(), listed, std::make_pair(algorithm.getRelevantDigestAlgorithm(), hashFunction),
-        maxParallel, false, quiet, logger, metric);
-    // Every file is hashed and the attempt counts them no more: the list
-    // need not stay beside the parameter list and the library's copies.
-    selection.releaseFiles();
+    // The hasher lets each entry of the expanded list go as soon as its file
+    // is under way: the list is never held whole beside the records.
+    nvs::FileNameWithHashSeq files =
+        nvs::calculateHashesForAllFiles(selection.getObjectsToPerform(), std::move(listed),
+                                        std::make_pair(algorithm.getRelevantDigestAlgorithm(), hashFunction),
+                                        maxParallel, false, quiet, logger, metric);
 
     // A file's record is needed only until the list holds its hash and
     // names: each is let go as soon as it is in.
@@ -80,7 +81,9 @@ nvs::common::CheckSignatureResult checkFilesByKeyRegistry(
     nvs::FileNameWithHashSeq().swap(files);
     list.addBufferedReg(NvKeyRegistryId, keys.getNVKeyBody());
     list.addBufferedReg(OperableKeysRegistryId, keys.getOperableKeysBodies());
-    list.addBufferedReg(++objectId, signature);
+    // The signature file is the largest thing in the list, and the caller
+    // holds its bytes until the check is over: the library reads them there.
+    list.addBufferedRegInPlace(++objectId, signature);
 
     try
     {

@@ -96,6 +96,25 @@ TEST_F(LumoListTest, RegistryBytesAreTheListsOwnCopy)
     EXPECT_EQ(Bytes(held, held + original.size()), original);
 }
 
+// A registry added in place is read where the caller holds it, and is
+// refused as a copied one is.
+TEST_F(LumoListTest, RegistryBytesAddedInPlaceStayTheCallers)
+{
+    LumoList list(true);
+    const Bytes bytes = lumo_test::Pattern(100, 3);
+    HLUMOLISTOBJ registry = list.addBufferedRegInPlace(0x7FFFFC, bytes);
+    void* address = nullptr;
+    uint32_t size = sizeof address;
+    ASSERT_EQ(LUMO_ParList_GetObjectProp(list, registry, LUMO_OBJPROP_BUFFER, &address, &size), LUMO_ERR_OK);
+    EXPECT_EQ(address, bytes.data());
+
+    const Bytes none;
+    EXPECT_EQ(messageOf([&] { list.addBufferedRegInPlace(3, none); }),
+              "LumoLibException: LUMO_ParList_AddBufferedReg failed for received byteSeq : LUMO_ERR_INVALID_PARAMETER");
+    EXPECT_EQ(messageOf([&] { list.addBufferedRegInPlace(65532, bytes); }),
+              "LumoLibException: LUMO_ParList_AddBufferedReg failed for received byteSeq : LUMO_ERR_DATA_PROCESSING");
+}
+
 TEST_F(LumoListTest, SizesBeyond32BitsAreRefusedBeforeTheLibrary)
 {
     LumoList list(true);
@@ -121,6 +140,16 @@ struct AcceptsWorkBuffer<
 {
 };
 
+// Whether addBufferedRegInPlace accepts registry bytes of type T.
+template <class T, class = void> struct AcceptsRegistryInPlace : std::false_type
+{
+};
+template <class T>
+struct AcceptsRegistryInPlace<
+    T, std::void_t<decltype(std::declval<LumoList&>().addBufferedRegInPlace(0, std::declval<T>()))>> : std::true_type
+{
+};
+
 TEST_F(LumoListTest, OwnershipIsNeverShared)
 {
     static_assert(!std::is_copy_constructible_v<LumoList>);
@@ -128,6 +157,9 @@ TEST_F(LumoListTest, OwnershipIsNeverShared)
     // The library writes into the work buffer and keeps its address.
     static_assert(AcceptsWorkBuffer<std::vector<unsigned char>&>::value);
     static_assert(!AcceptsWorkBuffer<std::vector<unsigned char>>::value);
+    // It keeps the address of a registry added in place.
+    static_assert(AcceptsRegistryInPlace<const std::vector<unsigned char>&>::value);
+    static_assert(!AcceptsRegistryInPlace<std::vector<unsigned char>>::value);
 
     LumoList none(false);  // holds nothing, deletes nothing
     EXPECT_EQ(static_cast<HLUMOLIST>(none), nullptr);

@@ -17,9 +17,11 @@ FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsTo
 
 namespace
 {
-// The batch of calculateHashesForAllFiles over an expanded selection, or
-// over the selection itself when |files| is null.
+// The batch of calculateHashesForAllFiles over an expanded selection (one
+// it may use up when |taken| is set), or over the selection itself when
+// both are null.
 FileNameWithHashSeq hashFiles(const ObjectsToPerform& objectsToPerform, const RealFileInfoEvaluator::FilesSeq* files,
+                              RealFileInfoEvaluator::FilesSeq* taken,
                               const CalculateHashForFileFuncMap::value_type& function, size_t maxParallel, bool unused,
                               bool quiet, const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric,
                               const char* signature)
@@ -44,8 +46,12 @@ FileNameWithHashSeq hashFiles(const ObjectsToPerform& objectsToPerform, const Re
     FileNameWithHashSeq results;
     {
         MultiThreadedObjectsHandler<FileNameWithHash> pool(maxParallel, logger);
-        metric = files ? pool.PerformObjects(objectsToPerform, handler, *files, unused, false, false)
-                       : pool.PerformObjects(objectsToPerform, handler, unused, false, false);
+        if (taken)
+            metric = pool.PerformObjects(objectsToPerform, handler, std::move(*taken), unused, false, false);
+        else if (files)
+            metric = pool.PerformObjects(objectsToPerform, handler, *files, unused, false, false);
+        else
+            metric = pool.PerformObjects(objectsToPerform, handler, unused, false, false);
         pool.template getResultsForAllTasks<void>();
         results = pool.takeResults();
     }
@@ -64,7 +70,7 @@ FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsTo
                                                size_t maxParallel, bool unused, bool quiet,
                                                const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric)
 {
-    return hashFiles(objectsToPerform, nullptr, function, maxParallel, unused, quiet, logger, metric,
+    return hashFiles(objectsToPerform, nullptr, nullptr, function, maxParallel, unused, quiet, logger, metric,
                      __PRETTY_FUNCTION__);
 }
 
@@ -74,7 +80,19 @@ FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsTo
                                                size_t maxParallel, bool unused, bool quiet,
                                                const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric)
 {
-    return hashFiles(objectsToPerform, &files, function, maxParallel, unused, quiet, logger, metric,
+    return hashFiles(objectsToPerform, &files, nullptr, function, maxParallel, unused, quiet, logger, metric,
+                     __PRETTY_FUNCTION__);
+}
+
+FileNameWithHashSeq calculateHashesForAllFiles(const ObjectsToPerform& objectsToPerform,
+                                               RealFileInfoEvaluator::FilesSeq&& files,
+                                               const CalculateHashForFileFuncMap::value_type& function,
+                                               size_t maxParallel, bool unused, bool quiet,
+                                               const logger::IFlexibleLoggerPtr& logger, FilesMetric& metric)
+{
+    // Held here, so that the list's own storage goes when the batch ends.
+    RealFileInfoEvaluator::FilesSeq taken(std::move(files));
+    return hashFiles(objectsToPerform, nullptr, &taken, function, maxParallel, unused, quiet, logger, metric,
                      __PRETTY_FUNCTION__);
 }
 

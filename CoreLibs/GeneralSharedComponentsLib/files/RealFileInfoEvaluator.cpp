@@ -75,6 +75,15 @@ void RealFileInfoEvaluator::releaseFiles()
     m_evaluated = false;
 }
 
+RealFileInfoEvaluator::FilesSeq RealFileInfoEvaluator::takeFiles()
+{
+    getFiles();
+    FilesSeq files;
+    files.swap(m_files);
+    m_evaluated = false;
+    return files;
+}
+
 void RealFileInfoEvaluator::evaluateSorted()
 {
     DirectoryMasks pending;

@@ -6,7 +6,9 @@
  *
  * The check works on a working set of copies of the list's objects; a copy
  * leaves the set when its object is vouched for, so what remains at the end
- * is exactly what failed, and only those objects keep a status. */
+ * is exactly what failed, and only those objects keep a status. A copy holds
+ * what the check reads of its object: an object given by its hash is held
+ * as its hash, status and pinned entry. */
 #include "lumo_chain.h"
 
 #include <stdlib.h>
@@ -49,7 +51,35 @@ static void ClearSignedBy(HLUMOLIST list, const LUMO_GostTraits* traits)
 
 /* ---- the working set ------------------------------------------------------------------------ */
 
-HDATA LUMO_CopyObjectsTree(HDATA list)
+/* Copies |pid| of |from|, when it has one, to |to|. */
+static int CopyPropIfAny(HDATA from, HDATA to, TPX_dword pid)
+{
+    HPROP prop = DATA_Find_Prop(from, NULL, pid);
+    if (prop == NULL)
+        return 1;
+    HPROP copy = DATA_Add_Prop(to, NULL, pid, 0, 0);
+    return copy != NULL && PROP_Copy(copy, prop) != NULL;
+}
+
+/* The copy of |object| in the working set |set|. Given an instance, an
+ * object given by its hash is copied as what the check reads of it: its
+ * hash (LUMO_CopyHashOnly), its status and its pinned entry; the caller's
+ * own properties, a file's name for one, stay in the list alone. Any other
+ * object, and one whose hash cannot be had here, is copied whole. */
+static HDATA CopyObject(HLUMO instance, HDATA set, HDATA object)
+{
+    HDATA copy = instance != NULL ? LUMO_CopyHashOnly(instance, set, object) : NULL;
+    if (copy == NULL)
+        return DATA_Copy(set, NULL, object, 0);
+    if (CopyPropIfAny(object, copy, LUMO_PID_RESULT) &&
+        CopyPropIfAny(object, copy, LUMO_CALLER_PID(LUMO_OBJPROP_REG_INDEX)))
+        return copy;
+    DATA_Remove(copy, NULL);
+    return DATA_Copy(set, NULL, object, 0);
+}
+
+/* LUMO_CopyObjectsTree; with an instance, copies made by CopyObject. */
+static HDATA CopyObjects(HLUMO instance, HDATA list)
 {
     HDATA set = DATA_Add(NULL, NULL, LUMO_PID_LIST, 0, 0);
     if (set == NULL)
@@ -59,7 +89,7 @@ HDATA LUMO_CopyObjectsTree(HDATA list)
         uint32_t kind = LUMO_KindOf(c);
         if (kind != LUMO_OBJ_FILE && kind != LUMO_OBJ_BUFFER && kind != LUMO_OBJ_HASH)
             continue;
-        HDATA copy = DATA_Copy(set, NULL, c, 0);
+        HDATA copy = CopyObject(instance, set, c);
         if (copy == NULL)
             continue;
         uint32_t status = 0;
@@ -72,6 +102,11 @@ HDATA LUMO_CopyObjectsTree(HDATA list)
         }
     }
     return set;
+}
+
+HDATA LUMO_CopyObjectsTree(HDATA list)
+{
+    return CopyObjects(NULL, list);
 }
 
 HDATA LUMO_FindCorrespondingListObject(HDATA object)
@@ -153,6 +188,46 @@ static int CompareEntries(const void* a, const void* b)
     return memcmp(a, b, LUMO_HASH_SIZE);
 }
 
+static void SwapEntries(uint8_t* a, uint8_t* b)
+{
+    uint8_t t[LUMO_HASH_SIZE];
+    memcpy(t, a, LUMO_HASH_SIZE);
+    memcpy(a, b, LUMO_HASH_SIZE);
+    memcpy(b, t, LUMO_HASH_SIZE);
+}
+
+/* Moves the entry at |i| down the max-heap of |count| entries. */
+static void SiftDown(uint8_t* entries, size_t i, size_t count)
+{
+    for (;;)
+    {
+        size_t largest = i;
+        size_t left = 2 * i + 1;
+        size_t right = left + 1;
+        if (left < count && CompareEntries(entries + left * LUMO_HASH_SIZE, entries + largest * LUMO_HASH_SIZE) > 0)
+            largest = left;
+        if (right < count && CompareEntries(entries + right * LUMO_HASH_SIZE, entries + largest * LUMO_HASH_SIZE) > 0)
+            largest = right;
+        if (largest == i)
+            return;
+        SwapEntries(entries + i * LUMO_HASH_SIZE, entries + largest * LUMO_HASH_SIZE);
+        i = largest;
+    }
+}
+
+/* Sorts the entries in place (heapsort): qsort may take a second buffer as
+ * large as all of them, at the moment the check holds the most. */
+static void SortEntries(uint8_t* entries, size_t count)
+{
+    for (size_t i = count / 2; i > 0; --i)
+        SiftDown(entries, i - 1, count);
+    for (size_t end = count; end > 1; --end)
+    {
+        SwapEntries(entries, entries + (end - 1) * LUMO_HASH_SIZE);
+        SiftDown(entries, 0, end - 1);
+    }
+}
+
 /* 1 with |index| filled (count may be 0); 0 when memory ran out, and the
  * caller reads the registry entry by entry instead. */
 static int BuildHashIndex(HDATA hRegData, HashIndex* index)
@@ -202,8 +277,7 @@ static int BuildHashIndex(HDATA hRegData, HashIndex* index)
             memcpy(index->entries + (size_t)index->count++ * LUMO_HASH_SIZE, entry, LUMO_HASH_SIZE);
         }
     }
-    if (index->count > 1)
-        qsort(index->entries, index->count, LUMO_HASH_SIZE, CompareEntries);
+    SortEntries(index->entries, index->count);
     return 1;
 }
 
@@ -430,7 +504,7 @@ uint32_t LUMO_CheckObjectsUsingRegsSet(HLUMO hLUMO, HLUMOLIST hObjectsList, uint
     HDATA list = LUMO_NODE(hObjectsList);
     ClearSignedBy(hObjectsList, traits);
 
-    HDATA set = LUMO_CopyObjectsTree(list);
+    HDATA set = CopyObjects(hLUMO, list);
     if (set == NULL || Empty(set))
     {
         uint32_t code = set == NULL ? LUMO_ERR_DATA_PROCESSING : LUMO_ERR_OBJECT_NOT_FOUND;

@@ -141,6 +141,15 @@ extern "C"
     uint32_t LUMO_HashBufferToHash(HLUMO instance, const uint8_t* bytes, uint32_t count, uint8_t* hash, uint32_t size);
     uint32_t LUMO_HashAdditionObjectParams(HLUMO instance, HDATA object, uint8_t* hash, uint32_t size);
     uint32_t LUMO_PrepareObjectHash(HLUMO instance, HDATA object, uint8_t** hash, uint32_t* size);
+    /* LUMO_CopyHashOnly adds under |tree| a node with the id of |object|, an
+     * object given by its hash, whose value is the hash LUMO_PrepareObjectHash
+     * gives for |object| and which carries nothing else, so that
+     * LUMO_PrepareObjectHash on the node gives that same hash; |object| is
+     * only read. For a working tree that reads such an object for its hash
+     * alone: a list of many files is then not held twice. Null, with nothing
+     * added, when |object| is of another kind or has children, or its hash
+     * cannot be had. */
+    HDATA LUMO_CopyHashOnly(HLUMO instance, HDATA tree, HDATA object);
 
     /* ---- embedded signatures ------------------------------------------------------ */
 

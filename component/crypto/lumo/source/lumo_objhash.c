@@ -4,7 +4,8 @@
  * signature search. */
 #include "lumo_internal.h"
 
-uint32_t LUMO_PrepareObjectHash(HLUMO instance, HDATA object, uint8_t** hash, uint32_t* size)
+/* The object's hash; with |keep| a hash computed here is kept on it. */
+static uint32_t ObjectHash(HLUMO instance, HDATA object, uint8_t** hash, uint32_t* size, int keep)
 {
     const LUMO_GostTraits* traits = LUMO_GetGostTraits(instance);
     if (traits == NULL)
@@ -51,7 +52,7 @@ uint32_t LUMO_PrepareObjectHash(HLUMO instance, HDATA object, uint8_t** hash, ui
     default:
         return LUMO_ERR_HASH_NOT_FOUND;
     }
-    if (result == LUMO_ERR_OK && LUMO_SetBinProp(object, cache_pid, digest, digest_size) != LUMO_ERR_OK)
+    if (result == LUMO_ERR_OK && keep && LUMO_SetBinProp(object, cache_pid, digest, digest_size) != LUMO_ERR_OK)
         result = LUMO_UNKNOWN_ERROR;
     if (result != LUMO_ERR_OK)
     {
@@ -61,6 +62,27 @@ uint32_t LUMO_PrepareObjectHash(HLUMO instance, HDATA object, uint8_t** hash, ui
     *hash = digest;
     *size = digest_size;
     return LUMO_ERR_OK;
+}
+
+uint32_t LUMO_PrepareObjectHash(HLUMO instance, HDATA object, uint8_t** hash, uint32_t* size)
+{
+    return ObjectHash(instance, object, hash, size, 1);
+}
+
+HDATA LUMO_CopyHashOnly(HLUMO instance, HDATA tree, HDATA object)
+{
+    if (tree == NULL || object == NULL || (DATA_Get_Id(object, NULL) & LUMO_KIND_MASK) != LUMO_OBJ_HASH ||
+        DATA_Get_FirstEx(object, NULL, 0) != NULL)
+        return NULL;
+    uint8_t* hash = NULL;
+    uint32_t size = 0;
+    if (ObjectHash(instance, object, &hash, &size, 0) != LUMO_ERR_OK)
+        return NULL;
+    /* The hash as the node's own value: without hashing properties the
+     * node's hash is its value. */
+    HDATA node = DATA_Add(tree, NULL, DATA_Get_Id(object, NULL), (TPX_size_t)hash, size);
+    LUMO_Free(hash);
+    return node;
 }
 
 uint32_t LUMO_HashObjectByList(HLUMO instance, HLUMOLIST list, void** hash, uint32_t* hash_size)

@@ -3,7 +3,7 @@
  * the signed hash registries.  Each registry is verified before a byte of it
  * is parsed, and only the part its signature covers is ever parsed.
  *
- * One call works on a deep copy of the caller's list (the working copy);
+ * One call works on a copy of the caller's list (the working copy);
  * registry nodes move from it to a processed set as they are dealt with, and
  * the caller's list receives their statuses at the end. */
 #include "lumo_chain.h"
@@ -756,6 +756,31 @@ static uint32_t StageHashRegs(HLUMO instance, HLUMOLIST list, HLUMOLIST working,
     return result;
 }
 
+/* ---- the working copy ------------------------------------------------------------------------ */
+
+/* The working copy of the caller's list: its root, and a copy of each node
+ * in order. The preparation reads an object given by its hash for that hash
+ * alone, when it looks for a prepared registry with the same one (step 1 of
+ * LUMO_FindRegObject), and writes its status before it ever reads it; so
+ * such an object's copy carries just its hash (LUMO_CopyHashOnly). Every
+ * other node, and an object whose hash cannot be had here, is copied whole.
+ * Null when the copy cannot be made. */
+static HDATA NewWorkingCopy(HLUMO instance, HDATA list)
+{
+    HDATA working = DATA_Copy(NULL, NULL, list, 8);
+    if (working == NULL)
+        return NULL;
+    for (HDATA c = DATA_Get_FirstEx(list, NULL, 0); c != NULL; c = DATA_Get_Next(c, NULL))
+    {
+        if (LUMO_CopyHashOnly(instance, working, c) == NULL && DATA_Copy(working, NULL, c, 0) == NULL)
+        {
+            DATA_Remove(working, NULL);
+            return NULL;
+        }
+    }
+    return working;
+}
+
 uint32_t LUMO_PrepareRegsSet(HLUMO hLUMO, HLUMOLIST hObjectsList, uint32_t dwObjectsType)
 {
     if (!LUMO_IsInitialized())
@@ -765,7 +790,7 @@ uint32_t LUMO_PrepareRegsSet(HLUMO hLUMO, HLUMOLIST hObjectsList, uint32_t dwObj
     if (DATA_Get_FirstEx(LUMO_NODE(hObjectsList), NULL, 0) == NULL)
         return LUMO_ERR_OBJECT_NOT_FOUND;
 
-    HDATA working = DATA_Copy(NULL, NULL, LUMO_NODE(hObjectsList), 0);
+    HDATA working = NewWorkingCopy(hLUMO, LUMO_NODE(hObjectsList));
     HDATA processed = NewTree(LUMO_PID_LIST);
     if (working == NULL || processed == NULL)
     {

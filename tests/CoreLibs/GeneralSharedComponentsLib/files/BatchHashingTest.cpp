@@ -171,6 +171,29 @@ TEST_F(BatchHashingTest, ReadyListIsHashedAsGiven)
               (std::vector<std::wstring>{L"GOST2012 a.bin quiet", L"GOST2012 b.bin quiet", L"GOST2012 c.bin quiet"}));
 }
 
+// A list taken over from the evaluator gives the records the list it keeps
+// gives.
+TEST_F(BatchHashingTest, TakenListIsHashedAsAKeptOne)
+{
+    const nvs::ObjectsToPerform selection(m_dir.wide(L"*.bin"));
+    nvs::RealFileInfoEvaluator evaluator(selection, false, {});
+    nvs::FilesMetric keptMetric;
+    const nvs::FileNameWithHashSeq kept = nvs::calculateHashesForAllFiles(
+        selection, evaluator.getFiles(), recording(nvs::DigestAlgorithm::GOST2012), 1, false, true, {}, keptMetric);
+    nvs::FilesMetric takenMetric;
+    const nvs::FileNameWithHashSeq taken = nvs::calculateHashesForAllFiles(
+        selection, evaluator.takeFiles(), recording(nvs::DigestAlgorithm::GOST2012), 1, false, true, {}, takenMetric);
+    EXPECT_EQ(takenMetric.filesCount, keptMetric.filesCount);
+    EXPECT_EQ(takenMetric.totalSize, keptMetric.totalSize);
+    ASSERT_EQ(taken.size(), kept.size());
+    for (size_t i = 0; i < taken.size(); ++i)
+    {
+        EXPECT_EQ(taken[i].getFullFilePath(), kept[i].getFullFilePath());
+        EXPECT_EQ(taken[i].getRelativeFilePathOffset(), kept[i].getRelativeFilePathOffset());
+        EXPECT_EQ(taken[i].getFileHash(), kept[i].getFileHash());
+    }
+}
+
 TEST_F(BatchHashingTest, QuietWithoutLoggerLogsNothing)
 {
     files_test::LogCapture capture;

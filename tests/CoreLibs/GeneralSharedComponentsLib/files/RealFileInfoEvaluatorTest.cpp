@@ -103,6 +103,23 @@ TEST_F(EvaluatorTest, ReleasedListIsBuiltAgain)
     EXPECT_EQ(files[1].first, at(L"b.log"));
 }
 
+// A taken list is the list getFiles gave; the evaluator then builds it anew.
+TEST_F(EvaluatorTest, TakenListIsBuiltAgain)
+{
+    nvs::RealFileInfoEvaluator evaluator(nvs::ObjectsToPerform(at(L"*.log")), false, {});
+    const nvs::RealFileInfoEvaluator::FilesSeq shared = evaluator.getFiles();
+    const nvs::RealFileInfoEvaluator::FilesSeq taken = evaluator.takeFiles();
+    ASSERT_EQ(taken.size(), 2u);
+    for (size_t i = 0; i < taken.size(); ++i)
+    {
+        EXPECT_EQ(taken[i].first, shared[i].first);
+        EXPECT_EQ(taken[i].second.getFullFilePath(), shared[i].second.getFullFilePath());
+        EXPECT_EQ(taken[i].second.getRelativeFilePathOffset(), shared[i].second.getRelativeFilePathOffset());
+    }
+    files_test::writeFile(m_dir.path() / "b.log", std::string("x"));
+    EXPECT_EQ(evaluator.getFiles().size(), 3u);
+}
+
 TEST_F(EvaluatorTest, OffsetsOfTheThreeWaysToBeListed)
 {
     const std::wstring root = m_dir.path().wstring();

@@ -61,6 +61,36 @@ TEST_F(WorkerPoolTest, OneSlotRunsEverythingInlineInListOrder)
     EXPECT_EQ(pool.taskIndex(), 3u);
 }
 
+// A list the pool may use up gives the same tasks, and is left with every
+// entry let go; a list it may not is left as it was.
+TEST_F(WorkerPoolTest, AListToUseUpIsLetGoEntryByEntry)
+{
+    nvs::RealFileInfoEvaluator evaluator(allFiles(), false, {});
+    const nvs::RealFileInfoEvaluator::FilesSeq kept = evaluator.getFiles();
+    nvs::RealFileInfoEvaluator::FilesSeq used = kept;
+    const auto handler = [](const CompletionHandlerArguments& arguments)
+    { return arguments.fileInfo.getFullFilePath() + L":" + std::to_wstring(arguments.fileSize); };
+    InspectablePool<std::wstring> reading(1, {});
+    InspectablePool<std::wstring> usingUp(1, {});
+    const nvs::FilesMetric readMetric = reading.PerformObjects(allFiles(), handler, kept, false, false, false);
+    const nvs::FilesMetric usedMetric =
+        usingUp.PerformObjects(allFiles(), handler, std::move(used), false, false, false);
+
+    EXPECT_EQ(usedMetric.filesCount, readMetric.filesCount);
+    EXPECT_EQ(usedMetric.totalSize, readMetric.totalSize);
+    EXPECT_EQ(usingUp.getResultsForAllTasks(), reading.getResultsForAllTasks());
+    ASSERT_EQ(used.size(), 3u);  // the storage stays the caller's
+    for (const auto& entry : used)
+    {
+        // Empty, and holding no memory of its own any more.
+        EXPECT_EQ(entry.first.capacity(), std::wstring().capacity());
+        EXPECT_EQ(entry.second.m_fullFilePath.capacity(), std::wstring().capacity());
+        EXPECT_TRUE(entry.first.empty());
+        EXPECT_TRUE(entry.second.getFullFilePath().empty());
+    }
+    EXPECT_EQ(kept[2].second.getFileName(false), L"c.bin");
+}
+
 TEST_F(WorkerPoolTest, ZeroSlotsRunAsOne)
 {
     // As with one slot: every task runs inline, on the calling thread.

@@ -144,6 +144,95 @@ TEST_F(PropertyValuesTest, Binary)
     EXPECT_EQ(PROP_Get_Val(p, nullptr, 0), 0u);
 }
 
+// A string or binary value given when its node or property is made lies in
+// that block: one allocation each, a node's closing property included, and a
+// copy is made alike. Such a value reads as one set later does, changes apart
+// from its copy, stays in place at the same size and moves to a buffer of its
+// own at another; the sanitizer build checks that only such buffers are ever
+// released on their own.
+TEST_F(PropertyValuesTest, ValuesMadeWithTheirPropertyShareItsBlock)
+{
+    const TPX_wchar wi[] = {'w', 'i', 0};
+    const TPX_wchar caps[] = {'W', 'I', 0};
+    const TPX_wchar wider[] = {'w', 'i', 'd', 'e', 'r', 0};
+    struct
+    {
+        const char* what;
+        TPX_TYPE type;
+        TPX_size_t first;
+        TPX_size_t same;  // another value of the first one's size
+        TPX_size_t other;
+        TPX_size_t size;  // of the first two; 0: up to the terminator
+        TPX_size_t other_size;
+    } const kCases[] = {
+        {"string", tpxt_str, Ptr("hash"), Ptr("HASH"), Ptr("longer"), 0, 0},
+        {"wide string", tpxt_wstr, Ptr(wi), Ptr(caps), Ptr(wider), 0, 0},
+        {"binary", tpxt_bin, Ptr("\x01\x02\x03"), Ptr("\x0a\x0b\x0c"), Ptr("\x04\x05"), 3, 2},
+    };
+    auto value = [](HPROP p)
+    {
+        Bytes b(PROP_Get_Val(p, nullptr, 0));
+        if (!b.empty())
+        {
+            EXPECT_EQ(PROP_Get_Val(p, b.data(), b.size()), b.size());
+        }
+        return b;
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        // The same values set on properties made empty are the reference.
+        HPROP ref = Make(Id(c.type));
+        ASSERT_NE(PROP_Set_Val(ref, c.first, c.size), 0u);
+        const Bytes first = value(ref);
+        ASSERT_NE(PROP_Set_Val(ref, c.same, c.size), 0u);
+        const Bytes same = value(ref);
+        ASSERT_NE(PROP_Set_Val(ref, c.other, c.other_size), 0u);
+        const Bytes other = value(ref);
+
+        const TPX_dword own = Pid(c.type, 1, 1);
+        const TPX_dword extra = Pid(c.type, 1, 2);
+        g_alloc_budget = 1;
+        Tree parent(DATA_Add(nullptr, nullptr, Pid(tpxt_nothing, 1, 9), 0, 0));
+        g_alloc_budget = 1;
+        HDATA node = parent ? DATA_Add(parent.get(), nullptr, own, c.first, c.size) : nullptr;
+        g_alloc_budget = 1;
+        HPROP prop = node ? DATA_Add_Prop(node, nullptr, extra, c.first, c.size) : nullptr;
+        g_alloc_budget = 2;
+        Tree copy(node ? DATA_Copy(nullptr, nullptr, node, 0) : nullptr);
+        g_alloc_budget = -1;
+        ASSERT_TRUE(parent && node && prop && copy);
+        EXPECT_EQ(value(DATA_Get_First_Prop(node, nullptr)), first);
+        EXPECT_EQ(value(prop), first);
+        EXPECT_EQ(Diff(node, copy.get()), "");
+        EXPECT_EQ(PROP_Get_Dad(prop), node);
+
+        for (HPROP p : {DATA_Find_Prop(copy.get(), nullptr, extra), DATA_Get_First_Prop(copy.get(), nullptr), prop,
+                        DATA_Get_First_Prop(node, nullptr)})
+        {
+            EXPECT_NE(PROP_Set_Val(p, c.same, c.size), 0u);
+            EXPECT_EQ(value(p), same);
+            EXPECT_NE(PROP_Set_Val(p, c.other, c.other_size), 0u);
+            EXPECT_EQ(value(p), other);
+            EXPECT_NE(PROP_Set_Val(p, c.first, c.size), 0u);
+            EXPECT_EQ(value(p), first);
+            EXPECT_NE(PROP_Set_Val(p, c.same, c.size), 0u);
+            EXPECT_EQ(value(p), same);
+        }
+        // Changing the copy left the original as it was until its own turn.
+        EXPECT_EQ(Diff(node, copy.get()), "");
+        EXPECT_TRUE(PROP_Set_Val2(prop, 0, 0, nullptr));
+        EXPECT_TRUE(value(prop).empty());
+
+        // Copied onto the node again: its own value and property are released
+        // and replaced, whether in their blocks or not.
+        ASSERT_NE(PROP_Set_Val(DATA_Find_Prop(copy.get(), nullptr, extra), c.first, c.size), 0u);
+        EXPECT_EQ(DATA_Copy(parent.get(), nullptr, copy.get(), 0), node);
+        EXPECT_EQ(Diff(node, copy.get()), "");
+        EXPECT_EQ(PROP_Get_Dad(DATA_Find_Prop(node, nullptr, extra)), node);
+    }
+}
+
 TEST_F(PropertyValuesTest, FailedStringSetLeavesItEmpty)
 {
     HPROP p = Make(Id(tpxt_str), Ptr("old"), 0);

@@ -38,22 +38,39 @@ typedef struct ChildIndex
     TPX_Data* last;
 } ChildIndex;
 
-/* What a node keeps beside its record; its size keeps the record aligned
- * for every value type (pointers and 64-bit numbers). */
+/* What a node keeps before its record: its index, and the closing property
+ * of its chain. A node has that property from its making to its release,
+ * so it lives in the node's block instead of a block of its own. The sizes
+ * keep the record aligned for every value type (pointers and 64-bit
+ * numbers). */
 typedef struct NodeHead
 {
     ChildIndex* index;
 } NodeHead;
 
+enum
+{
+    /* The closing property: its link and a tpxt_size_t record. */
+    kClosingSize = offsetof(TPX_Linked_Property, data) + offsetof(TPX_Val_Property, val) + sizeof(TPX_size_t),
+    kHeadSize = sizeof(NodeHead) + kClosingSize
+};
+
 static NodeHead* head_of(TPX_Data* n)
 {
-    return (NodeHead*)((char*)n - sizeof(NodeHead));
+    return (NodeHead*)((char*)n - kHeadSize);
 }
 
+static TPX_Linked_Property* closing_of(TPX_Data* n)
+{
+    return (TPX_Linked_Property*)((char*)n - kClosingSize);
+}
+
+/* A node record of `size` bytes; `size` is a record and its value's room,
+ * far below the limit of size_t. */
 static TPX_Data* node_alloc(size_t size)
 {
-    char* block = tpx_zalloc(sizeof(NodeHead) + size);
-    return block ? (TPX_Data*)(block + sizeof(NodeHead)) : NULL;
+    char* block = tpx_zalloc(kHeadSize + size);
+    return block ? (TPX_Data*)(block + kHeadSize) : NULL;
 }
 
 static void index_free(ChildIndex* ix)
@@ -314,12 +331,14 @@ static int is_within(const TPX_Data* n, const TPX_Data* root)
 
 /* ---- creating ---- */
 
+/* A property with its value; a string or binary value shares its block. */
 static TPX_Linked_Property* new_linked(TPX_dword pid, TPX_size_t val, TPX_size_t size)
 {
-    TPX_Linked_Property* lp = tpx_zalloc(offsetof(TPX_Linked_Property, data) + PROP_Predict_Size(pid));
+    TPX_Linked_Property* lp =
+        tpx_zalloc(offsetof(TPX_Linked_Property, data) + PROP_Predict_Size(pid) + tpx_block_room(pid, val, size));
     if (!lp)
         return NULL;
-    if (!PROP_Init(tpx_hprop(&lp->data), pid, val, size))
+    if (!tpx_prop_init_in_block(tpx_hprop(&lp->data), pid, val, size))
     {
         PROP_Free(tpx_hprop(&lp->data));
         tpx_free(lp);
@@ -334,9 +353,14 @@ static void free_linked(TPX_Linked_Property* lp)
     tpx_free(lp);
 }
 
+/* The node's closing property, made afresh in its place in the node's
+ * block and not yet linked. */
 static TPX_Linked_Property* new_closing(TPX_Data* n)
 {
-    return new_linked(TPX_PID_CLOSING, (TPX_size_t)n, 0);
+    TPX_Linked_Property* lp = closing_of(n);
+    lp->next = NULL;
+    (void)PROP_Init(tpx_hprop(&lp->data), TPX_PID_CLOSING, (TPX_size_t)n, 0);
+    return lp;
 }
 
 /* Links n after `last`, the parent's last child, or as its first child when
@@ -409,22 +433,17 @@ HDATA DATA_Add(HDATA dad, const TPX_dword* addr, TPX_dword pid, TPX_size_t val, 
     }
     if (pid == TPX_PID_CLOSING)
         return NULL;
-    TPX_Data* n = node_alloc(offsetof(TPX_Data, value) + offsetof(TPX_Linked_Property, data) + PROP_Predict_Size(pid));
+    TPX_Data* n = node_alloc(offsetof(TPX_Data, value) + offsetof(TPX_Linked_Property, data) + PROP_Predict_Size(pid) +
+                             tpx_block_room(pid, val, data_size));
     if (!n)
         return NULL;
-    if (!PROP_Init(tpx_hprop(&n->value.data), pid, val, data_size))
+    if (!tpx_prop_init_in_block(tpx_hprop(&n->value.data), pid, val, data_size))
     {
         PROP_Free(tpx_hprop(&n->value.data));
         node_free(n);
         return NULL;
     }
     n->value.next = new_closing(n);
-    if (!n->value.next)
-    {
-        PROP_Free(tpx_hprop(&n->value.data));
-        node_free(n);
-        return NULL;
-    }
     if (parent)
         link_after(parent, last, n);
     return tpx_hdata(n);
@@ -661,7 +680,9 @@ void DATA_Free(HDATA data)
     while (lp)
     {
         TPX_Linked_Property* next = lp->next;
-        free_linked(lp);
+        /* The closing property goes with the node's block. */
+        if (lp != closing_of(n))
+            free_linked(lp);
         lp = next;
     }
     n->value.next = NULL;
@@ -844,26 +865,82 @@ TPX_size_t DATA_For_Each(HDATA node, const TPX_dword* addr, TPX_dword flags, For
 
 /* ---- copy ---- */
 
-/* Gives `target` copies of the value and additional properties of `src`, in
- * src's order, with a fresh closing property last. */
-static int copy_values(TPX_Data* target, const TPX_Data* src)
+/* The (val, size) that gives a new property the value of the string or
+ * binary scalar `p`, so that the copy is made with its value in one block;
+ * 0 for the other forms, which are copied with PROP_Copy. */
+static int scalar_source(const TPX_Property* p, TPX_size_t* val, TPX_size_t* size)
 {
-    TPX_Linked_Property* closing = new_closing(target);
-    if (!closing)
+    if (TPX_PID_IS_ARRAY(p->prop.pid))
         return 0;
-    DATA_Free(tpx_hdata(target));
-    target->value.next = closing;
-    if (!PROP_Copy(tpx_hprop(&target->value.data), tpx_hprop((TPX_Property*)&src->value.data)))
+    switch (TPX_PID_TYPE(p->prop.pid))
+    {
+    case tpxt_str:
+        *val = (TPX_size_t)p->v.val.str;
+        *size = 0;
+        return 1;
+    case tpxt_wstr:
+        *val = (TPX_size_t)p->v.val.wstr;
+        *size = 0;
+        return 1;
+    case tpxt_bin:
+        *val = (TPX_size_t)p->v.val.bin.data;
+        *size = p->v.val.bin.size;
+        return 1;
+    default:
         return 0;
+    }
+}
+
+/* Adds to `target` copies of the additional properties of `src`, in src's
+ * order, before target's closing property. */
+static int copy_props(TPX_Data* target, const TPX_Data* src)
+{
     for (const TPX_Linked_Property* lp = src->value.next; lp; lp = lp->next)
     {
         if (tpx_is_closing(lp))
             continue;
+        TPX_size_t val = 0;
+        TPX_size_t size = 0;
+        if (scalar_source(&lp->data, &val, &size))
+        {
+            if (!DATA_Add_Prop(tpx_hdata(target), NULL, lp->data.prop.pid, val, size))
+                return 0;
+            continue;
+        }
         HPROP p = DATA_Add_Prop(tpx_hdata(target), NULL, lp->data.prop.pid, 0, 0);
         if (!p || !PROP_Copy(p, tpx_hprop((TPX_Property*)&lp->data)))
             return 0;
     }
     return 1;
+}
+
+/* Gives the existing node `target` copies of the value and additional
+ * properties of `src`, in src's order, with a fresh closing property last. */
+static int copy_values(TPX_Data* target, const TPX_Data* src)
+{
+    DATA_Free(tpx_hdata(target));
+    target->value.next = new_closing(target);
+    if (!PROP_Copy(tpx_hprop(&target->value.data), tpx_hprop((TPX_Property*)&src->value.data)))
+        return 0;
+    return copy_props(target, src);
+}
+
+/* A new node under `parent` (null: a root) that copies the value and
+ * additional properties of `src`; null on failure, with nothing left. */
+static TPX_Data* copy_new(TPX_Data* parent, const TPX_Data* src)
+{
+    TPX_dword id = PID31(src->value.data.prop.pid);
+    TPX_size_t val = 0;
+    TPX_size_t size = 0;
+    int in_block = scalar_source(&src->value.data, &val, &size);
+    TPX_Data* target = tpx_node(DATA_Add(tpx_hdata(parent), NULL, id, val, size));
+    if (!target)
+        return NULL;
+    if ((in_block || PROP_Copy(tpx_hprop(&target->value.data), tpx_hprop((TPX_Property*)&src->value.data))) &&
+        copy_props(target, src))
+        return target;
+    DATA_Remove(tpx_hdata(target), NULL);
+    return NULL;
 }
 
 static TPX_Data* copy_node(TPX_Data* parent, TPX_Data* copy, TPX_dword flags, int* ok)
@@ -884,11 +961,9 @@ static TPX_Data* copy_node(TPX_Data* parent, TPX_Data* copy, TPX_dword flags, in
         }
         else if (!target)
         {
-            target = tpx_node(DATA_Add(tpx_hdata(parent), NULL, id, 0, 0));
-            if (!target || !copy_values(target, copy))
+            target = copy_new(parent, copy);
+            if (!target)
             {
-                if (target)
-                    DATA_Remove(tpx_hdata(target), NULL);
                 *ok = 0;
                 return NULL;
             }

@@ -52,4 +52,16 @@ size_t tpx_fixed_width(TPX_dword type);
 /* Size of one array item, 0 when the type has no arrays. */
 size_t tpx_item_size(TPX_dword type);
 
+/* A string or binary scalar value given when its property is made lies in
+ * the property's own block, right after the record: one allocation instead
+ * of two. tpx_block_room says how many bytes a block keeps after a record of
+ * `pid` made with (val, size): those of the value, and at least 1 for every
+ * string or binary scalar, so that this place is always inside the block and
+ * never the start of a buffer of its own; 0 for the other forms. Values too
+ * large for a block of their own count as none and are set as usual.
+ * tpx_prop_init_in_block is PROP_Init for a zeroed record followed by that
+ * many bytes of its block. */
+size_t tpx_block_room(TPX_dword pid, TPX_size_t val, TPX_size_t size);
+TPX_bool tpx_prop_init_in_block(HPROP prop, TPX_dword pid, TPX_size_t val, TPX_size_t size);
+
 #endif

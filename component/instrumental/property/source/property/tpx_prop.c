@@ -119,6 +119,99 @@ static size_t wstr_len(const TPX_wchar* s)
     return n;
 }
 
+/* ---- values in their property's block ---- */
+
+static int is_var_scalar(TPX_dword pid)
+{
+    TPX_dword type = TPX_PID_TYPE(pid);
+    return !TPX_PID_IS_ARRAY(pid) && (type == tpxt_str || type == tpxt_wstr || type == tpxt_bin);
+}
+
+/* Where a string or binary value of `p` lies when it lies in p's block. */
+static void* room_of(const TPX_Property* p)
+{
+    return (char*)p + PROP_Predict_Size(p->prop.pid);
+}
+
+/* Releases a value's buffer, unless it is the room in the property's block,
+ * which goes with the block. */
+static void release_buffer(const TPX_Property* p, void* buffer)
+{
+    if (buffer != room_of(p))
+        tpx_free(buffer);
+}
+
+/* The bytes the value set from (val, size) takes: a string with its
+ * terminator, a binary value's bytes; 0 for none, for a size the setters
+ * refuse, and for a value too large to share a block (it would make the
+ * block's size wrap). */
+static size_t value_bytes(TPX_dword pid, TPX_size_t val, TPX_size_t size)
+{
+    if (!is_var_scalar(pid) || !val)
+        return 0;
+    size_t bytes = 0;
+    switch (TPX_PID_TYPE(pid))
+    {
+    case tpxt_str:
+    {
+        size_t len = size ? size : strlen((const char*)val);
+        bytes = len < SIZE_MAX / 2 ? len + 1 : 0;
+        break;
+    }
+    case tpxt_wstr:
+    {
+        size_t len = size ? size : wstr_len((const TPX_wchar*)val);
+        bytes = len < SIZE_MAX / 4 ? (len + 1) * sizeof(TPX_wchar) : 0;
+        break;
+    }
+    default:
+        bytes = size <= UINT32_MAX && size < SIZE_MAX / 2 ? size : 0;
+        break;
+    }
+    return bytes;
+}
+
+size_t tpx_block_room(TPX_dword pid, TPX_size_t val, TPX_size_t size)
+{
+    if (!is_var_scalar(pid))
+        return 0;
+    size_t bytes = value_bytes(pid, val, size);
+    return bytes ? bytes : 1;
+}
+
+TPX_bool tpx_prop_init_in_block(HPROP prop, TPX_dword pid, TPX_size_t val, TPX_size_t size)
+{
+    TPX_Property* p = tpx_prop(prop);
+    size_t bytes = value_bytes(pid, val, size);
+    if (!p || !bytes)
+        return PROP_Init(prop, pid, val, size);
+    p->prop.pid = PID31(pid);
+    char* room = room_of(p);
+    switch (TPX_PID_TYPE(pid))
+    {
+    case tpxt_str:
+        memmove(room, (const void*)val, bytes - 1);
+        room[bytes - 1] = 0;
+        p->v.val.str = room;
+        break;
+    case tpxt_wstr:
+    {
+        TPX_wchar* w = (TPX_wchar*)(void*)room;
+        size_t units = bytes / sizeof(TPX_wchar) - 1;
+        memmove(w, (const void*)val, units * sizeof(TPX_wchar));
+        w[units] = 0;
+        p->v.val.wstr = w;
+        break;
+    }
+    default:
+        memmove(room, (const void*)val, bytes);
+        p->v.val.bin.data = (TPX_byte*)room;
+        p->v.val.bin.size = (TPX_dword)bytes;
+        break;
+    }
+    return 1;
+}
+
 TPX_size_t tpx_wstr_length(const TPX_wchar* wstr)
 {
     return wstr ? wstr_len(wstr) : 0;
@@ -143,15 +236,15 @@ static void release_scalar(TPX_Property* p)
     switch (type_of(p))
     {
     case tpxt_str:
-        tpx_free(p->v.val.str);
+        release_buffer(p, p->v.val.str);
         p->v.val.str = NULL;
         break;
     case tpxt_wstr:
-        tpx_free(p->v.val.wstr);
+        release_buffer(p, p->v.val.wstr);
         p->v.val.wstr = NULL;
         break;
     case tpxt_bin:
-        tpx_free(p->v.val.bin.data);
+        release_buffer(p, p->v.val.bin.data);
         p->v.val.bin.data = NULL;
         p->v.val.bin.size = 0;
         break;
@@ -222,7 +315,7 @@ static TPX_bool set_str(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_si
     char* cur = p->v.val.str;
     if (!val)
     {
-        tpx_free(cur);
+        release_buffer(p, cur);
         p->v.val.str = NULL;
         return 1;
     }
@@ -236,7 +329,7 @@ static TPX_bool set_str(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_si
         dst = tpx_alloc(len + 1);
         if (!dst)
         {
-            tpx_free(cur);
+            release_buffer(p, cur);
             p->v.val.str = NULL;
             return 0;
         }
@@ -244,7 +337,7 @@ static TPX_bool set_str(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_si
     memmove(dst, src, len);
     dst[len] = 0;
     if (dst != cur)
-        tpx_free(cur);
+        release_buffer(p, cur);
     p->v.val.str = dst;
     if (oldRes)
         *oldRes = len + 1;
@@ -256,7 +349,7 @@ static TPX_bool set_wstr(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_s
     TPX_wchar* cur = p->v.val.wstr;
     if (!val)
     {
-        tpx_free(cur);
+        release_buffer(p, cur);
         p->v.val.wstr = NULL;
         return 1;
     }
@@ -270,7 +363,7 @@ static TPX_bool set_wstr(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_s
         dst = tpx_alloc((len + 1) * sizeof(TPX_wchar));
         if (!dst)
         {
-            tpx_free(cur);
+            release_buffer(p, cur);
             p->v.val.wstr = NULL;
             return 0;
         }
@@ -278,7 +371,7 @@ static TPX_bool set_wstr(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_s
     memmove(dst, src, len * sizeof(TPX_wchar));
     dst[len] = 0;
     if (dst != cur)
-        tpx_free(cur);
+        release_buffer(p, cur);
     p->v.val.wstr = dst;
     if (oldRes)
         *oldRes = len + 1;
@@ -290,7 +383,7 @@ static TPX_bool set_bin(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_si
     TPX_Bin_Item* b = &p->v.val.bin;
     if (!val || !size)
     {
-        tpx_free(b->data);
+        release_buffer(p, b->data);
         b->data = NULL;
         b->size = 0;
         return 1;
@@ -303,7 +396,7 @@ static TPX_bool set_bin(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_si
         dst = tpx_alloc(size);
         if (!dst)
         {
-            tpx_free(b->data);
+            release_buffer(p, b->data);
             b->data = NULL;
             b->size = 0;
             return 0;
@@ -311,7 +404,7 @@ static TPX_bool set_bin(TPX_Property* p, TPX_size_t val, TPX_size_t size, TPX_si
     }
     memmove(dst, (const void*)val, size);
     if (dst != b->data)
-        tpx_free(b->data);
+        release_buffer(p, b->data);
     b->data = dst;
     b->size = (TPX_dword)size;
     if (oldRes)

@@ -2,6 +2,8 @@
 // signatures, statuses and signed-by, and the early failures.
 #include "chain_util.h"
 
+#include <random>
+
 namespace chain_test
 {
 namespace
@@ -153,6 +155,35 @@ TEST(LumoCheckObjects, ManyObjectsAgainstOneRegistry)
         DATA_Remove(set, nullptr);
         DATA_Remove(reg, nullptr);
     }
+}
+
+// The entries are looked up in an index sorted in place: each of many,
+// listed in no order, vouches for its object, and nothing else does.
+TEST(LumoCheckObjects, EveryEntryOfALargeRegistryIsFound)
+{
+    Instance instance = MakeInstance(LUMO_GOST_2012);
+    std::mt19937 random(2012);
+    std::vector<Bytes> hashes(1000, Bytes(32));
+    for (Bytes& h : hashes)
+        for (std::uint8_t& b : h)
+            b = static_cast<std::uint8_t>(random());
+    Tree reg(DATA_Add(nullptr, nullptr, LUMO_PID_LIST, 0, 0));
+    ASSERT_TRUE(reg);
+    HPROP array = DATA_Add_Prop(reg.get(), nullptr, LUMO_PID_HASH_ARRAY, 0, 0);
+    ASSERT_NE(array, nullptr);
+    for (std::size_t i = 0; i + 1 < hashes.size(); ++i)  // the last hash is not listed
+        ASSERT_EQ(PROP_Arr_Insert(array, 0xFFFFFFFFu, hashes[i].data(), 32), 32u);
+    Tree set(DATA_Add(nullptr, nullptr, LUMO_PID_LIST, 0, 0));
+    ASSERT_TRUE(set);
+    TPX_dword id = 2;
+    for (const Bytes& h : hashes)
+        ASSERT_NE(DATA_Add(set.get(), nullptr, LUMO_OBJ_HASH | id++, reinterpret_cast<TPX_size_t>(h.data()), 32),
+                  nullptr);
+    EXPECT_EQ(Name(LUMO_CheckObjectsByHashRegData(instance.get(), set.get(), reg.get())), "LUMO_ERR_HASH_NOT_FOUND");
+    std::vector<TPX_dword> remaining;
+    for (HDATA c = DATA_Get_FirstEx(set.get(), nullptr, 0); c; c = DATA_Get_Next(c, nullptr))
+        remaining.push_back(DATA_Get_Id(c, nullptr));
+    EXPECT_EQ(remaining, std::vector<TPX_dword>{LUMO_OBJ_HASH | (id - 1)});
 }
 
 // Buffered objects may carry an embedded signature instead of an entry.

@@ -148,6 +148,50 @@ TEST(LumoPrepareRegsSet, BaseAndSpecialHashRegistries)
     EXPECT_EQ(LUMO_CountDataChildren(container), 2u);
 }
 
+// An object given by its hash still takes part in the search for prepared
+// registries: one whose hash is that of a prepared registry is taken for it
+// (status LUMO_ERR_OK, which reads as no status), the others lose theirs, and
+// the caller's objects keep nothing else of the search.
+TEST(LumoPrepareRegsSet, AnObjectWithAPreparedRegistrysHash)
+{
+    const Hierarchy h = MakeHierarchy(LUMO_GOST_2012);
+    const std::vector<File> files = SampleFiles();
+    Bytes nv = h.nvRegistry, operable = h.operableRegistry;
+    Bytes hashes = nvs::v1fixture::SignedHashRegistry(h, files);
+    Instance instance = MakeInstance(LUMO_GOST_2012);
+    {
+        List first = MakeList();
+        AddReg(first.get(), 0x7FFFFC, nv);
+        AddReg(first.get(), 0x7FFFFA, operable);
+        AddReg(first.get(), 0x30, hashes);
+        ASSERT_EQ(Name(LUMO_PrepareRegsSet(instance.get(), first.get(), 0)), "LUMO_ERR_OK");
+    }
+    HDATA container = LUMO_FindInstanceChild(instance.get(), LUMO_PID_HASH_REGS | kType, LUMO_APP_HASH_REG);
+    ASSERT_NE(container, nullptr);
+    void* prepared = nullptr;
+    std::uint32_t size = 0;
+    ASSERT_EQ(LUMO_GetObjectsHash(DATA_Get_FirstEx(container, nullptr, 0), &prepared, &size), LUMO_ERR_OK);
+    lumo_test::LumoBuffer hold(static_cast<std::uint8_t*>(prepared));
+    ASSERT_EQ(size, 32u);
+
+    // Without hashing properties an object's hash is the one it is given.
+    List list = MakeList();
+    const Bytes other(32, 7);
+    HLUMOLISTOBJ same = LUMO_ParList_AddObjectHash(list.get(), 2, prepared, size);
+    HLUMOLISTOBJ differs = LUMO_ParList_AddObjectHash(list.get(), 3, other.data(), 32);
+    AddReg(list.get(), 0x7FFFFC, nv);
+    AddReg(list.get(), 0x7FFFFA, operable);
+    AddReg(list.get(), 0x30, hashes);
+    ASSERT_EQ(Name(LUMO_PrepareRegsSet(instance.get(), list.get(), 0)), "LUMO_ERR_OK");
+    std::uint32_t status = 0;
+    EXPECT_TRUE(LUMO_GetDwordProp(LUMO_NODE(same), LUMO_PID_RESULT, &status));
+    EXPECT_EQ(Name(status), "LUMO_ERR_OK");
+    EXPECT_FALSE(LUMO_GetDwordProp(LUMO_NODE(differs), LUMO_PID_RESULT, &status));
+    const TPX_dword kept = LUMO_GetGostTraits(instance.get())->GetCheckedObjExternalSignHashPropId();
+    for (HLUMOLISTOBJ o : {same, differs})
+        EXPECT_EQ(DATA_Find_Prop(LUMO_NODE(o), nullptr, kept), nullptr);
+}
+
 // Registries handed over through a read callback in small chunks are read
 // only up to their signature; bytes after it change nothing.
 TEST(LumoPrepareRegsSet, RegistriesThroughACallback)
