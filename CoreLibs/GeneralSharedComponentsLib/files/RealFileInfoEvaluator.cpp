@@ -69,12 +69,6 @@ const RealFileInfoEvaluator::FilesSeq& RealFileInfoEvaluator::getFiles()
     return m_files;
 }
 
-void RealFileInfoEvaluator::releaseFiles()
-{
-    FilesSeq().swap(m_files);
-    m_evaluated = false;
-}
-
 RealFileInfoEvaluator::FilesSeq RealFileInfoEvaluator::takeFiles()
 {
     getFiles();

@@ -89,25 +89,14 @@ TEST_F(EvaluatorTest, PlainFileOfTheCheckCommand)
     EXPECT_EQ(files[0].second.getRelativeFilePath(), L"a.txt");
 }
 
-// The list is built once and kept; once let go, the next call builds it
-// again and sees what changed in between.
-TEST_F(EvaluatorTest, ReleasedListIsBuiltAgain)
-{
-    nvs::RealFileInfoEvaluator evaluator(nvs::ObjectsToPerform(at(L"*.log")), false, {});
-    ASSERT_EQ(evaluator.getFiles().size(), 2u);
-    files_test::writeFile(m_dir.path() / "b.log", std::string("x"));
-    EXPECT_EQ(evaluator.getFiles().size(), 2u);
-    evaluator.releaseFiles();
-    const auto& files = evaluator.getFiles();
-    ASSERT_EQ(files.size(), 3u);
-    EXPECT_EQ(files[1].first, at(L"b.log"));
-}
-
-// A taken list is the list getFiles gave; the evaluator then builds it anew.
+// The list is built once and kept; a taken list is the list getFiles gave,
+// and the evaluator then builds it anew, seeing what changed in between.
 TEST_F(EvaluatorTest, TakenListIsBuiltAgain)
 {
     nvs::RealFileInfoEvaluator evaluator(nvs::ObjectsToPerform(at(L"*.log")), false, {});
     const nvs::RealFileInfoEvaluator::FilesSeq shared = evaluator.getFiles();
+    files_test::writeFile(m_dir.path() / "b.log", std::string("x"));
+    EXPECT_EQ(evaluator.getFiles().size(), 2u);
     const nvs::RealFileInfoEvaluator::FilesSeq taken = evaluator.takeFiles();
     ASSERT_EQ(taken.size(), 2u);
     for (size_t i = 0; i < taken.size(); ++i)
@@ -116,8 +105,9 @@ TEST_F(EvaluatorTest, TakenListIsBuiltAgain)
         EXPECT_EQ(taken[i].second.getFullFilePath(), shared[i].second.getFullFilePath());
         EXPECT_EQ(taken[i].second.getRelativeFilePathOffset(), shared[i].second.getRelativeFilePathOffset());
     }
-    files_test::writeFile(m_dir.path() / "b.log", std::string("x"));
-    EXPECT_EQ(evaluator.getFiles().size(), 3u);
+    const auto& files = evaluator.getFiles();
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files[1].first, at(L"b.log"));
 }
 
 TEST_F(EvaluatorTest, OffsetsOfTheThreeWaysToBeListed)
