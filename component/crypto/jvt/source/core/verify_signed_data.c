@@ -448,16 +448,12 @@ static JvtResult CheckCounterSignatureSteps(const SignerContext* sc, const JvtPa
     return jvtOk;
 }
 
-/* Verifies one signer info; |verdict| and |signingTime| receive the
- * outcome. */
-static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSignerInfo* signer,
-                                  JvtParsedSignedData* token, JvtSignatureVerificationResultFlags* verdict,
-                                  der_time_t* signingTime)
+/* The signer info's time-stamp token, parsed into |token|, and the signing
+ * time it gives. A signer info without a usable token can never be trusted:
+ * |verdict| then says why and nothing else is checked. */
+static JvtResult ReadTimestampToken(const JvtParsedSignerInfo* signer, JvtParsedSignedData* token,
+                                    JvtSignatureVerificationResultFlags* verdict, der_time_t* signingTime)
 {
-    JvtVerificationControllerInterface* controller = sc->controller;
-    *verdict = 0;
-    *signingTime = 0;
-
     const CBS* counterSignature = LocateCounterSignatureAttribute(&signer->parsedUnsignedAttrs);
     if (!IsDigestAlgorithmCompatibleWithSignatureAlgorithm(&signer->digestAlgorithm, &signer->signatureAlgorithm) ||
         counterSignature == NULL)
@@ -465,54 +461,59 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
         *verdict = jvtSignatureVerificationMalformedContent;
         return jvtOk;
     }
-    der_time_t time = 0;
-    if (ParseCounterSignatureSignedData(counterSignature, token) < 0 || !ReadTokenSigningTime(token, &time))
+    if (ParseCounterSignatureSignedData(counterSignature, token) < 0 || !ReadTokenSigningTime(token, signingTime))
     {
         *verdict = jvtSignatureVerificationMalformedContent | jvtSignatureVerificationCounterSignatureUsed;
-        return jvtOk;
+        *signingTime = 0;
     }
-    *signingTime = time;
+    return jvtOk;
+}
 
+/* The content chain from the signer's key identifier, validated at the
+ * signing time; a chain that reaches a root is then asked for the required
+ * purpose and, when that holds, for the revocation of the signature. */
+static JvtResult BuildContentChain(const SignerContext* sc, const JvtParsedSignerInfo* signer, der_time_t signingTime)
+{
+    JvtVerificationControllerInterface* controller = sc->controller;
     JvtResult r = VTBL(controller)->OnContentChainBuildingBegin(controller);
     if (r < 0)
         return r;
-    r = BuildCertificateChain_Ex(controller, time, sc->signedData->certificates, sc->certificates, sc->links,
+    r = BuildCertificateChain_Ex(controller, signingTime, sc->signedData->certificates, sc->certificates, sc->links,
                                  &signer->subjectKeyIdentifier, sc->chain);
+    if (r < 0 || !VTBL(controller)->IsCurrentSignerInfoGood(controller) || JvtListGetSize(sc->chain) < 2)
+        return r;
+
+    const AsndParsedCertificate* leaf = (const AsndParsedCertificate*)JvtListGetFront(sc->chain);
+    const AsndParsedCertificate* root = (const AsndParsedCertificate*)JvtListGetBack(sc->chain);
+    const AsndParsedExtensions* leafExt = ExtensionsOf(leaf);
+    JvtSignatureVerificationResultFlags flags = 0;
+    if (leafExt->isCertificatePurposesSet)
+        r = VTBL(controller)
+                ->CheckContentLeafCertificatePurposes(controller, leafExt->certificatePurposes.certificatePurposes,
+                                                      leafExt->certificatePurposes.certificatePurposesSize, &flags);
+    else
+        r = VTBL(controller)->CheckContentLeafCertificatePurposes(controller, NULL, 0, &flags);
     if (r < 0)
         return r;
-    if (VTBL(controller)->IsCurrentSignerInfoGood(controller) && JvtListGetSize(sc->chain) >= 2)
+    if (flags < 0x100)
     {
-        const AsndParsedCertificate* leaf = (const AsndParsedCertificate*)JvtListGetFront(sc->chain);
-        const AsndParsedCertificate* root = (const AsndParsedCertificate*)JvtListGetBack(sc->chain);
-        const AsndParsedExtensions* leafExt = ExtensionsOf(leaf);
-        JvtSignatureVerificationResultFlags flags = 0;
-        if (leafExt->isCertificatePurposesSet)
-            r = VTBL(controller)
-                    ->CheckContentLeafCertificatePurposes(controller, leafExt->certificatePurposes.certificatePurposes,
-                                                          leafExt->certificatePurposes.certificatePurposesSize, &flags);
-        else
-            r = VTBL(controller)->CheckContentLeafCertificatePurposes(controller, NULL, 0, &flags);
+        r = VTBL(controller)
+                ->CheckSignatureRevocation(controller, &root->parsedTbsCertificate.serialNumber,
+                                           &leaf->parsedTbsCertificate.serialNumber, &flags);
         if (r < 0)
             return r;
         if (flags < 0x100)
-        {
-            r = VTBL(controller)
-                    ->CheckSignatureRevocation(controller, &root->parsedTbsCertificate.serialNumber,
-                                               &leaf->parsedTbsCertificate.serialNumber, &flags);
-            if (r < 0)
-                return r;
-            if (flags < 0x100)
-                flags |= jvtSignatureVerificationTrusted;
-        }
-        r = VTBL(controller)->OnContentChainBuildingEnd(controller, sc->chain, flags);
-        if (r < 0)
-            return r;
+            flags |= jvtSignatureVerificationTrusted;
     }
-    if (!VTBL(controller)->IsCurrentSignerInfoGood(controller) || JvtListGetSize(sc->chain) < 2)
-        return jvtOk;
+    return VTBL(controller)->OnContentChainBuildingEnd(controller, sc->chain, flags);
+}
 
-    /* The content signature: over the signed attributes when there are any,
-     * else over the content digest itself. */
+/* The content signature under the chain's leaf: over the signed attributes
+ * when there are any, else over the content digest itself. A signature that
+ * does not hold is a verdict in |verdict|. */
+static JvtResult CheckContentSignature(const SignerContext* sc, const JvtParsedSignerInfo* signer,
+                                       JvtSignatureVerificationResultFlags* verdict)
+{
     const AsndParsedCertificate* leaf = (const AsndParsedCertificate*)JvtListGetFront(sc->chain);
     const uint8_t* digest = sc->contentDigest;
     size_t digestSize = sc->contentDigestSize;
@@ -521,7 +522,7 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
     {
         CBS supposedDigest;
         CBS_init(&supposedDigest, sc->contentDigest, sc->contentDigestSize);
-        r = ProcessSignedAttributes(&signer->parsedSignedAttrs, sc->contentType, &supposedDigest, NULL);
+        JvtResult r = ProcessSignedAttributes(&signer->parsedSignedAttrs, sc->contentType, &supposedDigest, NULL);
         if (r < 0)
         {
             *verdict = r == jvtErrNotMatched ? jvtSignatureVerificationSignatureValueNotMatched
@@ -540,19 +541,25 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
         digest = attributesDigest;
     }
     const AsndParsedTbsCertificate* leafTbs = &leaf->parsedTbsCertificate;
-    r = CheckSignature(&signer->signature, &signer->digestAlgorithm.algorithmOid, digest, digestSize,
-                       &leafTbs->subjectPublicKey, &leafTbs->subjectPublicKeyAlgorithm.algorithmParameters);
+    JvtResult r = CheckSignature(&signer->signature, &signer->digestAlgorithm.algorithmOid, digest, digestSize,
+                                 &leafTbs->subjectPublicKey, &leafTbs->subjectPublicKeyAlgorithm.algorithmParameters);
     NstdcFree(attributesDigest);
     if (r < 0)
-    {
         *verdict = jvtSignatureVerificationSignatureValueNotMatched;
-        return jvtOk;
-    }
+    return jvtOk;
+}
 
-    r = VTBL(controller)->OnCounterSignatureVerificationBegin(controller);
+/* The time-stamp counter-signature, between its begin and end reports; the
+ * signer info is trusted when it is still good after it. */
+static JvtResult CheckCounterSignature(const SignerContext* sc, const JvtParsedSignerInfo* signer,
+                                       const JvtParsedSignedData* token, der_time_t signingTime,
+                                       JvtSignatureVerificationResultFlags* verdict)
+{
+    JvtVerificationControllerInterface* controller = sc->controller;
+    JvtResult r = VTBL(controller)->OnCounterSignatureVerificationBegin(controller);
     if (r < 0)
         return r;
-    JvtResult stepsResult = CheckCounterSignatureSteps(sc, signer, token, time);
+    JvtResult stepsResult = CheckCounterSignatureSteps(sc, signer, token, signingTime);
     if (stepsResult < 0)
     {
         r = VTBL(controller)->OnCounterSignatureVerificationEnd(controller, 0);
@@ -564,6 +571,31 @@ static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSigner
         return r;
     *verdict = VTBL(controller)->IsCurrentSignerInfoGood(controller) ? jvtSignatureVerificationTrusted : 0;
     return jvtOk;
+}
+
+/* Verifies one signer info: its time-stamp token, its content chain, its
+ * content signature and the token's counter-signature, each step only while
+ * the signer is still good. |verdict| and |signingTime| receive the
+ * outcome. */
+static JvtResult VerifySignerInfo(const SignerContext* sc, const JvtParsedSignerInfo* signer,
+                                  JvtParsedSignedData* token, JvtSignatureVerificationResultFlags* verdict,
+                                  der_time_t* signingTime)
+{
+    JvtVerificationControllerInterface* controller = sc->controller;
+    *verdict = 0;
+    *signingTime = 0;
+    JvtResult r = ReadTimestampToken(signer, token, verdict, signingTime);
+    if (r < 0 || *verdict != 0)
+        return r;
+    r = BuildContentChain(sc, signer, *signingTime);
+    if (r < 0)
+        return r;
+    if (!VTBL(controller)->IsCurrentSignerInfoGood(controller) || JvtListGetSize(sc->chain) < 2)
+        return jvtOk;
+    r = CheckContentSignature(sc, signer, verdict);
+    if (r < 0 || *verdict != 0)
+        return r;
+    return CheckCounterSignature(sc, signer, token, *signingTime, verdict);
 }
 
 static JvtResult VerifySignerInfos(JvtVerificationControllerInterface* controller,
