@@ -59,7 +59,22 @@ extern "C"
         jvtErrNotMatched = -18,
         jvtErrRdbAbsent = -19,
         jvtErrRdbAlreadyExists = -20,
-        jvtErrIncorrectInternalDataAlignment = -21
+        jvtErrIncorrectInternalDataAlignment = -21,
+        /* Verification done, not trusted: the signature needed more signature
+         * checks than one verification makes. */
+        jvtErrTooManySignatureChecks = -22
+    };
+
+    /* The most signature checks (certificate links, content and time-stamp
+     * signatures, each distinct one counted once) that one verification makes:
+     * of a catalog, of an object's embedded container or of a revocation
+     * database's. A signature that needs more is refused with
+     * jvtErrTooManySignatureChecks. Real signatures need a few per signer
+     * info; the bound keeps what a crafted one can cost to a fraction of a
+     * second. */
+    enum
+    {
+        jvtMaxSignatureChecksPerVerification = 128
     };
 
     /* Byte offset in a stream and byte count. */

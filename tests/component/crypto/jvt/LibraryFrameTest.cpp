@@ -80,6 +80,7 @@ TEST(JvtResultCodes, Table)
         {jvtErrRdbAbsent, -19},
         {jvtErrRdbAlreadyExists, -20},
         {jvtErrIncorrectInternalDataAlignment, -21},
+        {jvtErrTooManySignatureChecks, -22},
     };
     for (const auto& c : kCodes)
         EXPECT_EQ(c.code, c.value);

@@ -27,4 +27,21 @@ JvtResult JvtCryptoPro_CheckSign(JvtSignatureAlgorithmId signatureAlgorithm, con
                                  size_t signSize, const uint8_t* hash, size_t hashSize, const uint8_t* publicKey,
                                  size_t publicKeySize);
 
+/* The largest digest the library's hashers give (Streebog-512). */
+#define JvtMaxDigestSize 64
+
+/* JvtReadGost2012IssuerKey reads what checking a signature under |issuer|'s
+ * key takes: the digest its key names (or its parameter set implies), the
+ * signature algorithm of its parameter set and the raw key (a view into the
+ * certificate). jvtErrInvalidFormat when the key or its parameters cannot be
+ * used; the outputs are then undefined. */
+JvtResult JvtReadGost2012IssuerKey(const AsndParsedCertificate* issuer, JvtHashAlgorithmId* hashAlgorithm,
+                                   JvtSignatureAlgorithmId* signatureAlgorithm, CBS* publicKey);
+
+/* JvtDigestOfBytes hashes |size| bytes at |data| with |hashAlgorithm| into
+ * |digest|, its size in |*digestSize|. Fails as JvtCryptoPro_CreateHasher,
+ * or as the hasher does. */
+JvtResult JvtDigestOfBytes(JvtHashAlgorithmId hashAlgorithm, const uint8_t* data, size_t size,
+                           uint8_t digest[JvtMaxDigestSize], size_t* digestSize);
+
 #endif /* NVS_CRYPTO_JVT_CRYPTOPRO_H */

@@ -79,16 +79,13 @@ JvtResult JvtCheckSign(JvtSignatureAlgorithmId signatureAlgorithm, const uint8_t
     return result;
 }
 
-JvtResult JvtCheckGost2012CertificateSign(const AsndParsedCertificate* parentCertificate,
-                                          const AsndParsedCertificate* childCertificate)
+JvtResult JvtReadGost2012IssuerKey(const AsndParsedCertificate* issuer, JvtHashAlgorithmId* hashAlgorithm,
+                                   JvtSignatureAlgorithmId* signatureAlgorithm, CBS* publicKey)
 {
-    if (parentCertificate == NULL || childCertificate == NULL)
-        return jvtErrInvalidArgument;
-    const AsndParsedTbsCertificate* parent = &parentCertificate->parsedTbsCertificate;
-
+    const AsndParsedTbsCertificate* tbs = &issuer->parsedTbsCertificate;
     CBS paramSet;
     CBS digestParamSet;
-    if (AsndParsePublicKeyParametersForGost2012(parent->subjectPublicKeyAlgorithm.algorithmParameters, &paramSet,
+    if (AsndParsePublicKeyParametersForGost2012(tbs->subjectPublicKeyAlgorithm.algorithmParameters, &paramSet,
                                                 &digestParamSet) != asndErrOk)
         return jvtErrInvalidFormat;
     AsndAlgorithmIdentifier digestAlgorithm = AsndAlgorithmIdentifierMakeEmpty();
@@ -103,31 +100,51 @@ JvtResult JvtCheckGost2012CertificateSign(const AsndParsedCertificate* parentCer
             return jvtErrInvalidFormat;
         digestAlgorithm.algorithmOid = *implied;
     }
-    const JvtHashAlgorithmId hashAlgorithm = JvtConvertDigestAlgorithmToHashAlgorithmId(&digestAlgorithm);
-    const JvtSignatureAlgorithmId signatureAlgorithm = JvtConvertParamsetOidToSignatureAlgorithmId(&paramSet);
-    if (hashAlgorithm == jvtHashAlgorithmInvalid || signatureAlgorithm == jvtInvalidSignatureAlgorithmId)
+    *hashAlgorithm = JvtConvertDigestAlgorithmToHashAlgorithmId(&digestAlgorithm);
+    *signatureAlgorithm = JvtConvertParamsetOidToSignatureAlgorithmId(&paramSet);
+    if (*hashAlgorithm == jvtHashAlgorithmInvalid || *signatureAlgorithm == jvtInvalidSignatureAlgorithmId)
         return jvtErrInvalidFormat;
-
-    CBS publicKey;
-    if (AsndParseEncodedPublicKeyForGost2012(parent->subjectPublicKey, &publicKey) != asndErrOk)
+    if (AsndParseEncodedPublicKeyForGost2012(tbs->subjectPublicKey, publicKey) != asndErrOk)
         return jvtErrInvalidFormat;
+    return jvtOk;
+}
 
-    if (CBS_len(&childCertificate->signatureValue) == 0 || childCertificate->signatureUnusedBits != 0)
-        return jvtErrInvalidSignature;
-
+JvtResult JvtDigestOfBytes(JvtHashAlgorithmId hashAlgorithm, const uint8_t* data, size_t size,
+                           uint8_t digest[JvtMaxDigestSize], size_t* digestSize)
+{
     JvtHasher* hasher = NULL;
     JvtResult result = JvtCryptoPro_CreateHasher(hashAlgorithm, &hasher);
     if (result != jvtOk)
         return result;
-    uint8_t digest[64];
-    const size_t digestSize = hasher->vtbl->GetHashSize(hasher);
-    result = hasher->vtbl->UpdateHash(hasher, CBS_data(&childCertificate->tbsCertificateBody),
-                                      CBS_len(&childCertificate->tbsCertificateBody));
-    if (result == jvtOk && digestSize > sizeof(digest))
+    *digestSize = hasher->vtbl->GetHashSize(hasher);
+    result = hasher->vtbl->UpdateHash(hasher, data, size);
+    if (result == jvtOk && *digestSize > JvtMaxDigestSize)
         result = jvtErrUnknown;
     if (result == jvtOk)
         result = hasher->vtbl->GetFinalHash(hasher, digest);
     hasher->vtbl->DestroyHasher(hasher);
+    return result;
+}
+
+JvtResult JvtCheckGost2012CertificateSign(const AsndParsedCertificate* parentCertificate,
+                                          const AsndParsedCertificate* childCertificate)
+{
+    if (parentCertificate == NULL || childCertificate == NULL)
+        return jvtErrInvalidArgument;
+    JvtHashAlgorithmId hashAlgorithm = jvtHashAlgorithmInvalid;
+    JvtSignatureAlgorithmId signatureAlgorithm = jvtInvalidSignatureAlgorithmId;
+    CBS publicKey;
+    JvtResult result = JvtReadGost2012IssuerKey(parentCertificate, &hashAlgorithm, &signatureAlgorithm, &publicKey);
+    if (result != jvtOk)
+        return result;
+
+    if (CBS_len(&childCertificate->signatureValue) == 0 || childCertificate->signatureUnusedBits != 0)
+        return jvtErrInvalidSignature;
+
+    uint8_t digest[JvtMaxDigestSize];
+    size_t digestSize = 0;
+    result = JvtDigestOfBytes(hashAlgorithm, CBS_data(&childCertificate->tbsCertificateBody),
+                              CBS_len(&childCertificate->tbsCertificateBody), digest, &digestSize);
     if (result != jvtOk)
         return result;
 

@@ -287,7 +287,12 @@ static JvtResult VerifyWithController(JvtVerifier* verifier, JvtParsedSignedData
     if (result >= 0)
         result = base->vtbl->OnSignedDataVerificationBegin(base, signedData);
     if (result >= 0)
-        result = VerifySignedData(base, signedData);
+    {
+        JvtSignatureChecks checks;
+        JvtSignatureChecks_Init(&checks);
+        result = VerifySignedData_Ex(base, signedData, &checks);
+        JvtSignatureChecks_Clean(&checks);
+    }
     if (result >= 0)
         result = base->vtbl->OnSignedDataVerificationEnd(base, signedData, jvtSignatureVerificationNone);
     if (result >= 0 && JvtListGetSize(controller->signedDataResults) == 0)

@@ -54,32 +54,48 @@ extern "C"
     JvtResult JvtCreateCertificateStore(const JvtParsedCertificate* certs, size_t certsCount,
                                         const JvtCertificateStore** outCertificateStore);
 
-    /* ---- Verified certificate links ---------------------------------------------------- */
+    /* ---- Signature checks of one verification ------------------------------------------ */
 
-    /* JvtVerifiedLinks remembers, within one signed-data verification, the
-     * certificate signatures already checked and their outcomes, so that a link
-     * that many signer infos share costs one signature check. It keeps copies of
-     * what each check read, at most 1,024 links and 1 MiB of bytes; a link
-     * beyond that is checked every time. Start with JvtVerifiedLinks_Init and
-     * release with JvtVerifiedLinks_Clean on every path. */
-    typedef struct JvtVerifiedLinks
+    /* JvtSignatureChecks makes the signature checks of one verification (a
+     * catalog, an object's embedded container, a revocation database's): each
+     * distinct check once, remembered with its outcome by what it checks (the
+     * algorithm, the key, the digest of the signed bytes, the signature), and
+     * at most jvtMaxSignatureChecksPerVerification of them; a further distinct
+     * check answers jvtErrTooManySignatureChecks without being made. Digests of
+     * certificates' signed bytes are kept by the address and size of those
+     * bytes, which must stay in place and unchanged while the records live.
+     * Start with JvtSignatureChecks_Init and release with
+     * JvtSignatureChecks_Clean on every path. */
+    typedef struct JvtSignatureChecks
     {
-        struct JvtVerifiedLink* links;
-        size_t count;
-        size_t capacity;
-        size_t bytes;
-    } JvtVerifiedLinks;
+        struct JvtCheckedSignature* checked; /* sorted by what each checks */
+        size_t checkedCount;
+        size_t checkedCapacity;
+        struct JvtSignedBytesDigest* digests; /* open addressing by address */
+        size_t digestsCount;
+        size_t digestsCapacity;
+        size_t made; /* checks made */
+    } JvtSignatureChecks;
 
-    void JvtVerifiedLinks_Init(JvtVerifiedLinks* links);
-    void JvtVerifiedLinks_Clean(JvtVerifiedLinks* links);
+    void JvtSignatureChecks_Init(JvtSignatureChecks* checks);
+    void JvtSignatureChecks_Clean(JvtSignatureChecks* checks);
 
-    /* JvtVerifiedLinks_CheckCertificateSign answers as
-     * JvtCheckGost2012CertificateSign(parent, child): from |links| when the same
-     * child bytes and signature were checked under the same key and parameters
-     * before, else by checking and remembering the outcome (an allocation
-     * failure is never remembered). A null |links| always checks. */
-    JvtResult JvtVerifiedLinks_CheckCertificateSign(JvtVerifiedLinks* links, const AsndParsedCertificate* parent,
-                                                    const AsndParsedCertificate* child);
+    /* JvtSignatureChecks_Made: the signature checks made so far (0 for null). */
+    size_t JvtSignatureChecks_Made(const JvtSignatureChecks* checks);
+
+    /* JvtSignatureChecks_CheckCertificateSign answers as
+     * JvtCheckGost2012CertificateSign(parent, child), making the check only when
+     * the same one was not made before, or jvtErrTooManySignatureChecks. A null
+     * |checks| always checks, without a bound. */
+    JvtResult JvtSignatureChecks_CheckCertificateSign(JvtSignatureChecks* checks, const AsndParsedCertificate* parent,
+                                                      const AsndParsedCertificate* child);
+
+    /* JvtSignatureChecks_CheckSignature answers as CheckSignature with the same
+     * arguments, in the same way. */
+    JvtResult JvtSignatureChecks_CheckSignature(JvtSignatureChecks* checks, const CBS* signature,
+                                                const CBS* digestAlgorithmOid, const uint8_t* digest, size_t digestSize,
+                                                const CBS* subjectPublicKey,
+                                                const CBS* subjectPublicKeyAlgorithmParameters);
 
     /* ---- Certificates by key identifier -------------------------------------------------- */
 
@@ -115,7 +131,9 @@ extern "C"
      * controller's chain usage and reports every outcome to |controller|.
      * Issuers are found by key identifiers alone first: a chain that reaches no
      * root of the anchors is reported incomplete without any signature check.
-     * |outCertificateChain| must be empty and receives borrowed pointers. Returns
+     * Links are then checked from the root down, so that each check is made
+     * with a key that the root already vouches for; of several broken links
+     * the one nearest the root is reported. |outCertificateChain| must be empty and receives borrowed pointers. Returns
      * 0 (the verdict lies with the controller), jvtErrInvalidArgument, or the
      * first negative result of a controller slot, the revocation checker or a
      * list operation. */
@@ -125,13 +143,13 @@ extern "C"
 
     /* BuildCertificateChain_Ex is BuildCertificateChain with
      * |parsedCertificates| looked up through |parsedCertificatesIndex|, its
-     * index, and the link checks answered through |verifiedLinks|; either may be
-     * null (the list is then walked, each link checked). */
+     * index, and the link checks made through |checks|; either may be null (the
+     * list is then walked, each link checked). jvtErrTooManySignatureChecks from
+     * a link check is returned as it is. */
     JvtResult BuildCertificateChain_Ex(JvtVerificationControllerInterface* controller, der_time_t timestamp,
                                        const JvtList* parsedCertificates,
-                                       const JvtCertificateIndex* parsedCertificatesIndex,
-                                       JvtVerifiedLinks* verifiedLinks, const CBS* authorityKeyIdentifier,
-                                       JvtList* outCertificateChain);
+                                       const JvtCertificateIndex* parsedCertificatesIndex, JvtSignatureChecks* checks,
+                                       const CBS* authorityKeyIdentifier, JvtList* outCertificateChain);
 
     /* JvtValidateChainInternal checks |certificateChain| (leaf first, at least
      * two certificates) at |timestamp| against the rules of |chainUsage| and
@@ -152,6 +170,13 @@ extern "C"
      * was processed, or the first negative result of a slot, the hasher,
      * memory or a list operation. */
     JvtResult VerifySignedData(JvtVerificationControllerInterface* controller, const JvtParsedSignedData* signedData);
+
+    /* VerifySignedData_Ex is VerifySignedData with its signature checks made
+     * through |checks|, which one verification shares over all its signed data;
+     * VerifySignedData keeps its own for the one call. Ends at once with
+     * jvtErrTooManySignatureChecks when the checks run out. */
+    JvtResult VerifySignedData_Ex(JvtVerificationControllerInterface* controller, const JvtParsedSignedData* signedData,
+                                  JvtSignatureChecks* checks);
 
     /* ProcessSignedAttributes checks content type, message digest and, when
      * |supposedSigningTime| is given, the signing time against the supposed

@@ -72,9 +72,10 @@ static JvtSignatureVerificationResultFlags DigestVerdict(const JvtParsedSignedDa
     return jvtSignatureVerificationNone;
 }
 
-/* One element of the payload's SET; the step's result. */
+/* One element of the payload's SET, its signature checks made through the
+ * payload's |checks|; the step's result. */
 static JvtResult VerifyOneSignedData(JvtVerificationControllerInterface* controller, const CBS* element,
-                                     const JvtVerifier* verifier, const CBS* checkedDigest)
+                                     const JvtVerifier* verifier, const CBS* checkedDigest, JvtSignatureChecks* checks)
 {
     JvtParsedSignedData* parsed = NULL;
     JvtResult result = JvtParsedSignedData_Create(&parsed);
@@ -90,7 +91,7 @@ static JvtResult VerifyOneSignedData(JvtVerificationControllerInterface* control
             verdict = DigestVerdict(parsed, verifier, checkedDigest);
             if (verdict == jvtSignatureVerificationNone ||
                 controller->vtbl->IsSignedDataVerificationRequiredForcedly(controller, verdict))
-                result = VerifySignedData(controller, parsed);
+                result = VerifySignedData_Ex(controller, parsed, checks);
         }
         if (result >= 0)
         {
@@ -146,16 +147,21 @@ static JvtResult VerifySignaturePayload(const JvtVerifyRequest* request, const J
     }
     JvtVerificationControllerInterface* base = JvtDefaultVerificationController_CastToBasePtr(controller);
 
+    /* The signed data of one payload share their signature checks and the
+     * bound on them: a payload of many signed data costs no more than one. */
+    JvtSignatureChecks checks;
+    JvtSignatureChecks_Init(&checks);
     JvtResult step = jvtOk;
     for (JvtListIterator it = JvtListGetBegin(collector.elements); it != JvtListGetEnd(collector.elements);
          it = JvtListIteratorGetNext(it))
     {
         if (!base->vtbl->IsNextSignedDataRequired(base))
             break;
-        step = VerifyOneSignedData(base, (const CBS*)JvtListIteratorGetItem(it), verifier, &checkedDigest);
+        step = VerifyOneSignedData(base, (const CBS*)JvtListIteratorGetItem(it), verifier, &checkedDigest, &checks);
         if (step != jvtOk)
             break;
     }
+    JvtSignatureChecks_Clean(&checks);
     if (step >= 0)
         *verdict = JvtDefaultVerificationController_GetFlags(controller);
     JvtDefaultVerificationController_Destroy(controller);
@@ -399,6 +405,7 @@ static JvtResult JvtVerificationContext_VerifyHashes(const JvtVerifyRequest* req
         return result;
 
     JvtSignatureVerificationResultFlags embedded = jvtSignatureVerificationNone;
+    int refused = 0;
     if (hasContainer)
     {
         uint8_t* payload = NULL;
@@ -418,7 +425,12 @@ static JvtResult JvtVerificationContext_VerifyHashes(const JvtVerifyRequest* req
         {
             result = VerifySignaturePayload(request, context, payload, payloadSize, &embedded);
             NstdcFree(payload);
-            if (result < 0)
+            /* A container that needs too many signature checks is refused
+             * as unusable; the catalogs may still vouch for the object. */
+            refused = result == jvtErrTooManySignatureChecks;
+            if (refused)
+                embedded = jvtSignatureVerificationMalformedContent;
+            else if (result < 0)
                 return result;
             embedded |= jvtSignatureVerificationSigned | jvtSignatureVerificationEmbedded;
             result = handler->vtbl->OnEmbeddedSignatureChecked(handler, embedded);
@@ -440,7 +452,9 @@ static JvtResult JvtVerificationContext_VerifyHashes(const JvtVerifyRequest* req
     result = handler->vtbl->OnFinalResult(handler, trusted);
     if (result < 0)
         return result;
-    return trusted ? jvtOk : jvtErrUntrusted;
+    if (trusted)
+        return jvtOk;
+    return refused ? jvtErrTooManySignatureChecks : jvtErrUntrusted;
 }
 
 /* ---- Object verification ------------------------------------------------- */

@@ -124,7 +124,7 @@ static JvtResult PushAll(JvtList* chain, const AsndParsedCertificate* const* cer
 
 JvtResult BuildCertificateChain_Ex(JvtVerificationControllerInterface* controller, der_time_t timestamp,
                                    const JvtList* parsedCertificates,
-                                   const JvtCertificateIndex* parsedCertificatesIndex, JvtVerifiedLinks* verifiedLinks,
+                                   const JvtCertificateIndex* parsedCertificatesIndex, JvtSignatureChecks* checks,
                                    const CBS* authorityKeyIdentifier, JvtList* outCertificateChain)
 {
     if (controller == NULL || authorityKeyIdentifier == NULL || outCertificateChain == NULL ||
@@ -150,21 +150,36 @@ JvtResult BuildCertificateChain_Ex(JvtVerificationControllerInterface* controlle
         return ReportIncomplete(controller, jvtSignatureVerificationIncompleteChain, outCertificateChain);
     }
 
-    /* Links from the leaf up, each reported where it breaks with the chain
-     * as far as it held. Only the first candidate is ever tried: one key
-     * identifier names one issuer. */
-    for (size_t i = 0; i < n; ++i)
+    /* Links from the root down, each reported where it breaks with the chain
+     * below it, leaf first, as far as the broken link's child. Each check is
+     * made with a key that the root already vouches for: a chain made up
+     * under the root's name costs one check however long it is, and no key
+     * the input merely carries ever verifies anything. Only the first
+     * candidate is ever tried: one key identifier names one issuer. */
+    JvtResult r = JvtSignatureChecks_CheckCertificateSign(checks, &root->parsedCert, walked[n - 1]);
+    if (r == jvtErrTooManySignatureChecks)
+        return r;
+    if (r != jvtOk)
     {
-        if (i > 0 && JvtVerifiedLinks_CheckCertificateSign(verifiedLinks, walked[i], walked[i - 1]) != jvtOk)
-            return ReportSignFailure(controller, walked[i - 1], walked[i], outCertificateChain);
-        JvtResult r = JvtListPushBack(outCertificateChain, (void*)walked[i]);
-        if (r < 0)
-            return r;
+        r = PushAll(outCertificateChain, walked, n);
+        return r < 0 ? r : ReportSignFailure(controller, walked[n - 1], &root->parsedCert, outCertificateChain);
     }
-    if (JvtVerifiedLinks_CheckCertificateSign(verifiedLinks, &root->parsedCert, walked[n - 1]) != jvtOk)
-        return ReportSignFailure(controller, walked[n - 1], &root->parsedCert, outCertificateChain);
+    for (size_t i = n - 1; i > 0; --i)
+    {
+        r = JvtSignatureChecks_CheckCertificateSign(checks, walked[i], walked[i - 1]);
+        if (r == jvtErrTooManySignatureChecks)
+            return r;
+        if (r != jvtOk)
+        {
+            r = PushAll(outCertificateChain, walked, i);
+            return r < 0 ? r : ReportSignFailure(controller, walked[i - 1], walked[i], outCertificateChain);
+        }
+    }
+    r = PushAll(outCertificateChain, walked, n);
+    if (r < 0)
+        return r;
 
-    JvtResult r = JvtListPushBack(outCertificateChain, (void*)&root->parsedCert);
+    r = JvtListPushBack(outCertificateChain, (void*)&root->parsedCert);
     if (r < 0)
         return r;
     r = VTBL(controller)->OnBuiltCertificateChain(controller, outCertificateChain);
@@ -268,24 +283,8 @@ JvtResult CalculateSignedAttributesDigest(JvtHashAlgorithmId hashAlgorithm, cons
 JvtResult CheckSignature(const CBS* signature, const CBS* digestAlgorithmOid, const uint8_t* digest, size_t digestSize,
                          const CBS* subjectPublicKey, const CBS* subjectPublicKeyAlgorithmParameters)
 {
-    CBS rawKey, paramSet, digestOid;
-    if (AsndParseEncodedPublicKeyForGost2012(*subjectPublicKey, &rawKey) != asndErrOk ||
-        AsndParsePublicKeyParametersForGost2012(*subjectPublicKeyAlgorithmParameters, &paramSet, &digestOid) !=
-            asndErrOk)
-        return jvtErrInvalidFormat;
-    if (CBS_len(&digestOid) == 0)
-    {
-        const CBS* implied = AsndDetermineGost2012DigestAlgorithmOidByKeyParamsetOid(paramSet);
-        if (implied != NULL)
-            digestOid = *implied;
-    }
-    if (AsndIsEqualCbs(digestAlgorithmOid, &digestOid) != asndErrOk)
-        return jvtErrInvalidSignature;
-    JvtSignatureAlgorithmId id = JvtConvertParamsetOidToSignatureAlgorithmId(&paramSet);
-    if (id == jvtInvalidSignatureAlgorithmId)
-        return jvtErrInvalidSignature;
-    return JvtCheckSign(id, CBS_data(signature), CBS_len(signature), digest, digestSize, CBS_data(&rawKey),
-                        CBS_len(&rawKey));
+    return JvtSignatureChecks_CheckSignature(NULL, signature, digestAlgorithmOid, digest, digestSize, subjectPublicKey,
+                                             subjectPublicKeyAlgorithmParameters);
 }
 
 int IsDigestAlgorithmCompatibleWithSignatureAlgorithm(const AsndAlgorithmIdentifier* digestAlgorithm,
@@ -352,11 +351,11 @@ typedef struct SignerContext
     const uint8_t* contentDigest;
     size_t contentDigestSize;
     JvtList* chain;
-    /* The signed data's certificates by key identifier, and the links
-     * checked so far in this signed data, its signer infos' tokens
+    /* The signed data's certificates by key identifier, and the signature
+     * checks of the whole verification, every signer info's token
      * included. */
     const JvtCertificateIndex* certificates;
-    JvtVerifiedLinks* links;
+    JvtSignatureChecks* checks;
 } SignerContext;
 
 static JvtResult ReportFlags(JvtVerificationControllerInterface* controller, JvtSignatureVerificationResultFlags bits)
@@ -410,7 +409,7 @@ static JvtResult CheckCounterSignatureSteps(const SignerContext* sc, const JvtPa
     r = JvtListCreate(&chain, NULL);
     if (r < 0)
         return r;
-    r = BuildCertificateChain_Ex(controller, signingTime, token->certificates, NULL, sc->links,
+    r = BuildCertificateChain_Ex(controller, signingTime, token->certificates, NULL, sc->checks,
                                  &tokenSigner->subjectKeyIdentifier, chain);
     const AsndParsedCertificate* tsaLeaf = (const AsndParsedCertificate*)JvtListGetFront(chain);
     JvtListDestroy(chain);
@@ -425,9 +424,12 @@ static JvtResult CheckCounterSignatureSteps(const SignerContext* sc, const JvtPa
     if (r < 0)
         return r;
     const AsndParsedTbsCertificate* tsaTbs = &tsaLeaf->parsedTbsCertificate;
-    r = CheckSignature(&tokenSigner->signature, &tokenSigner->digestAlgorithm.algorithmOid, digest, digestSize,
-                       &tsaTbs->subjectPublicKey, &tsaTbs->subjectPublicKeyAlgorithm.algorithmParameters);
+    r = JvtSignatureChecks_CheckSignature(
+        sc->checks, &tokenSigner->signature, &tokenSigner->digestAlgorithm.algorithmOid, digest, digestSize,
+        &tsaTbs->subjectPublicKey, &tsaTbs->subjectPublicKeyAlgorithm.algorithmParameters);
     NstdcFree(digest);
+    if (r == jvtErrTooManySignatureChecks)
+        return r;
     if (r < 0)
         return ReportFlags(controller, jvtSignatureVerificationSignatureValueNotMatched);
 
@@ -478,7 +480,7 @@ static JvtResult BuildContentChain(const SignerContext* sc, const JvtParsedSigne
     JvtResult r = VTBL(controller)->OnContentChainBuildingBegin(controller);
     if (r < 0)
         return r;
-    r = BuildCertificateChain_Ex(controller, signingTime, sc->signedData->certificates, sc->certificates, sc->links,
+    r = BuildCertificateChain_Ex(controller, signingTime, sc->signedData->certificates, sc->certificates, sc->checks,
                                  &signer->subjectKeyIdentifier, sc->chain);
     if (r < 0 || !VTBL(controller)->IsCurrentSignerInfoGood(controller) || JvtListGetSize(sc->chain) < 2)
         return r;
@@ -541,9 +543,12 @@ static JvtResult CheckContentSignature(const SignerContext* sc, const JvtParsedS
         digest = attributesDigest;
     }
     const AsndParsedTbsCertificate* leafTbs = &leaf->parsedTbsCertificate;
-    JvtResult r = CheckSignature(&signer->signature, &signer->digestAlgorithm.algorithmOid, digest, digestSize,
-                                 &leafTbs->subjectPublicKey, &leafTbs->subjectPublicKeyAlgorithm.algorithmParameters);
+    JvtResult r = JvtSignatureChecks_CheckSignature(
+        sc->checks, &signer->signature, &signer->digestAlgorithm.algorithmOid, digest, digestSize,
+        &leafTbs->subjectPublicKey, &leafTbs->subjectPublicKeyAlgorithm.algorithmParameters);
     NstdcFree(attributesDigest);
+    if (r == jvtErrTooManySignatureChecks)
+        return r;
     if (r < 0)
         *verdict = jvtSignatureVerificationSignatureValueNotMatched;
     return jvtOk;
@@ -637,6 +642,16 @@ static JvtResult VerifySignerInfos(JvtVerificationControllerInterface* controlle
 
 JvtResult VerifySignedData(JvtVerificationControllerInterface* controller, const JvtParsedSignedData* signedData)
 {
+    JvtSignatureChecks checks;
+    JvtSignatureChecks_Init(&checks);
+    JvtResult r = VerifySignedData_Ex(controller, signedData, &checks);
+    JvtSignatureChecks_Clean(&checks);
+    return r;
+}
+
+JvtResult VerifySignedData_Ex(JvtVerificationControllerInterface* controller, const JvtParsedSignedData* signedData,
+                              JvtSignatureChecks* checks)
+{
     if (controller == NULL || signedData == NULL)
         return jvtErrInvalidArgument;
     CBS contentType, content;
@@ -671,12 +686,9 @@ JvtResult VerifySignedData(JvtVerificationControllerInterface* controller, const
         r = JvtCertificateIndex_Build(signedData->certificates, &certificates);
         if (r >= 0)
         {
-            JvtVerifiedLinks links;
-            JvtVerifiedLinks_Init(&links);
             SignerContext sc = {controller,        signedData, &contentType,  contentDigest,
-                                contentDigestSize, chain,      &certificates, &links};
+                                contentDigestSize, chain,      &certificates, checks};
             r = VerifySignerInfos(controller, signedData, &sc);
-            JvtVerifiedLinks_Clean(&links);
             JvtCertificateIndex_Clean(&certificates);
         }
     }

@@ -34,14 +34,14 @@ private:
     JvtParsedCertificate m_cert;
 };
 
-struct Links
+struct Checks
 {
-    JvtVerifiedLinks links;
-    Links() { JvtVerifiedLinks_Init(&links); }
-    ~Links() { JvtVerifiedLinks_Clean(&links); }
+    JvtSignatureChecks checks;
+    Checks() { JvtSignatureChecks_Init(&checks); }
+    ~Checks() { JvtSignatureChecks_Clean(&checks); }
 };
 
-TEST(VerifiedLinks, RememberedOnlyForTheSameBytesUnderTheSameKey)
+TEST(SignatureChecks, RememberedOnlyForTheSameBytesUnderTheSameKey)
 {
     Hierarchy h = Hierarchy::make(1);
     BuiltHierarchy b = build(h);
@@ -54,6 +54,9 @@ TEST(VerifiedLinks, RememberedOnlyForTheSameBytesUnderTheSameKey)
     otherBytes.tbsCertificateBody = intermediate.get().tbsCertificateBody;  // the leaf's signature over other bytes
     AsndParsedCertificate unusedBits = leaf.get();
     unusedBits.signatureUnusedBits = 1;
+    // The leaf's signed bytes and signature copied elsewhere: the same check.
+    const Bytes leafCopy = b.leaf;
+    const Parsed copiedLeaf(leafCopy);
 
     struct Row
     {
@@ -61,75 +64,76 @@ TEST(VerifiedLinks, RememberedOnlyForTheSameBytesUnderTheSameKey)
         const AsndParsedCertificate* parent;
         const AsndParsedCertificate* child;
         bool valid;
+        std::size_t made;  // checks made so far
     };
     const Row kRows[] = {
-        {"leaf under its issuer", &intermediate.get(), &leaf.get(), true},
-        {"the same again", &intermediate.get(), &leaf.get(), true},
-        {"same bytes, another signature", &intermediate.get(), &leafSignedByOther.get(), false},
-        {"same signature, other bytes", &intermediate.get(), &otherBytes, false},
-        {"same signature and bytes, unused bits", &intermediate.get(), &unusedBits, false},
-        {"under another key", &impostor.get(), &leaf.get(), false},
-        {"intermediate under the root", &root.get(), &intermediate.get(), true},
-        {"leaf under its issuer once more", &intermediate.get(), &leaf.get(), true},
-        {"another signature again", &intermediate.get(), &leafSignedByOther.get(), false},
-        {"under another key again", &impostor.get(), &leaf.get(), false},
+        {"leaf under its issuer", &intermediate.get(), &leaf.get(), true, 1},
+        {"the same again", &intermediate.get(), &leaf.get(), true, 1},
+        {"a copy of the leaf", &intermediate.get(), &copiedLeaf.get(), true, 1},
+        {"same bytes, another signature", &intermediate.get(), &leafSignedByOther.get(), false, 2},
+        {"same signature, other bytes", &intermediate.get(), &otherBytes, false, 3},
+        {"same signature and bytes, unused bits", &intermediate.get(), &unusedBits, false, 3},
+        {"under another key", &impostor.get(), &leaf.get(), false, 4},
+        {"intermediate under the root", &root.get(), &intermediate.get(), true, 5},
+        {"leaf under its issuer once more", &intermediate.get(), &leaf.get(), true, 5},
+        {"another signature again", &intermediate.get(), &leafSignedByOther.get(), false, 5},
+        {"under another key again", &impostor.get(), &leaf.get(), false, 5},
     };
-    Links links;
+    Checks checks;
     for (const Row& row : kRows)
     {
         SCOPED_TRACE(row.name);
         const JvtResult fresh = JvtCheckGost2012CertificateSign(row.parent, row.child);
         EXPECT_EQ(fresh == jvtOk, row.valid);
-        EXPECT_EQ(JvtVerifiedLinks_CheckCertificateSign(&links.links, row.parent, row.child), fresh);
+        EXPECT_EQ(JvtSignatureChecks_CheckCertificateSign(&checks.checks, row.parent, row.child), fresh);
+        EXPECT_EQ(JvtSignatureChecks_Made(&checks.checks), row.made);
     }
-    EXPECT_EQ(links.links.count, 6u);  // one per distinct link
 }
 
-// However many links one verification checks, it remembers at most 1,024 of
-// them and 1 MiB of their bytes, and answers those beyond as fresh checks.
-TEST(VerifiedLinks, RememberAtMostTheirBound)
+// However many distinct checks one verification asks for, it makes at most
+// jvtMaxSignatureChecksPerVerification of them: a further one is refused
+// without being made, while those made before still answer as they did.
+TEST(SignatureChecks, AtMostTheBoundAreMade)
 {
     BuiltHierarchy b = build(Hierarchy::make(0));
     const Parsed root(b.root), leaf(b.leaf);
-    // Key parameters that do not parse: every check fails at once, the same
-    // way each time, and is remembered.
-    const Bytes null = {0x05, 0x00};
-    AsndParsedCertificate parent = root.get();
-    parent.parsedTbsCertificate.subjectPublicKeyAlgorithm.algorithmParameters = AsndMakeCbs(null.data(), null.size());
+    const std::size_t kBound = jvtMaxSignatureChecksPerVerification;
+    std::vector<Bytes> signatures;
+    for (std::size_t i = 0; i < kBound + 20; ++i)
+    {
+        signatures.push_back(Bytes(64, 0x33));
+        std::memcpy(signatures.back().data(), &i, sizeof i);
+    }
+    const auto childSignedWith = [&](std::size_t i)
+    {
+        AsndParsedCertificate child = leaf.get();
+        child.signatureValue = AsndMakeCbs(signatures[i].data(), signatures[i].size());
+        return child;
+    };
 
-    struct Bound
-    {
-        const char* name;
-        std::size_t links;
-        std::size_t signedBytes;  // of each child
-    };
-    const Bound kBounds[] = {
-        {"links", 1100, 16},
-        {"bytes", 300, 4096},
-    };
-    for (const Bound& bound : kBounds)
-    {
-        SCOPED_TRACE(bound.name);
-        Links links;
-        std::vector<Bytes> signatures, signedBytes;
-        for (std::size_t i = 0; i < bound.links; ++i)
+    Checks checks;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t i = 0; i < signatures.size(); ++i)
         {
-            signatures.push_back(Bytes(64, 0x33));
-            std::memcpy(signatures.back().data(), &i, sizeof i);
-            signedBytes.push_back(Bytes(bound.signedBytes, 0x44));
+            SCOPED_TRACE(i);
+            const AsndParsedCertificate child = childSignedWith(i);
+            const JvtResult expected = i < kBound ? JvtCheckGost2012CertificateSign(&root.get(), &child)
+                                                  : JvtResult(jvtErrTooManySignatureChecks);
+            ASSERT_EQ(JvtSignatureChecks_CheckCertificateSign(&checks.checks, &root.get(), &child), expected);
         }
-        for (int pass = 0; pass < 2; ++pass)
-            for (std::size_t i = 0; i < bound.links; ++i)
-            {
-                AsndParsedCertificate child = leaf.get();
-                child.signatureValue = AsndMakeCbs(signatures[i].data(), signatures[i].size());
-                child.tbsCertificateBody = AsndMakeCbs(signedBytes[i].data(), signedBytes[i].size());
-                ASSERT_EQ(JvtVerifiedLinks_CheckCertificateSign(&links.links, &parent, &child),
-                          JvtCheckGost2012CertificateSign(&parent, &child));
-            }
-        EXPECT_LT(links.links.count, bound.links);
-        EXPECT_LE(links.links.count, 1024u);
-        EXPECT_LE(links.links.bytes, std::size_t(1) << 20);
+    EXPECT_EQ(JvtSignatureChecks_Made(&checks.checks), kBound);
+    // A good link is refused as well once the bound is reached, unless it was
+    // made before.
+    EXPECT_EQ(JvtSignatureChecks_CheckCertificateSign(&checks.checks, &root.get(), &leaf.get()),
+              jvtErrTooManySignatureChecks);
+    Checks fresh;
+    EXPECT_EQ(JvtSignatureChecks_CheckCertificateSign(&fresh.checks, &root.get(), &leaf.get()), jvtOk);
+    // Without records every check is made, without a bound.
+    for (std::size_t i = 0; i < signatures.size(); ++i)
+    {
+        const AsndParsedCertificate child = childSignedWith(i);
+        ASSERT_EQ(JvtSignatureChecks_CheckCertificateSign(nullptr, &root.get(), &child),
+                  JvtCheckGost2012CertificateSign(&root.get(), &child));
     }
 }
 
