@@ -16,13 +16,28 @@ namespace
 using nvs::common::CheckSignatureException;
 using nvs::common::CheckSignatureResult;
 
-// The two catalog refusals are verdicts of the whole attempt, not failures.
-[[noreturn]] void throwCatalogVerdict(CheckSignatureResult::tagCheckSignatureResult code)
+// The catalog refusals are verdicts of the whole attempt, not failures.
+[[noreturn]] void throwCatalogVerdict(const CheckSignatureResult& verdict, const std::wstring& why = std::wstring())
 {
-    const std::wstring text = L"Failed to load Hash Container: " + CheckSignatureResult::formatResultAsString(code);
-    throw CheckSignatureException(CheckSignatureResult(code), text);
+    std::wstring text = L"Failed to load Hash Container: " + verdict.getResultAsString();
+    if (!why.empty())
+        text += L": " + why;
+    throw CheckSignatureException(verdict, text);
 }
 }  // namespace
+
+std::wstring tooManySignatureChecksText()
+{
+    return L"verifying it needs more than " + std::to_wstring(jvtMaxSignatureChecksPerVerification) +
+           L" signature checks";
+}
+
+CheckSignatureResult tooManySignatureChecksResult()
+{
+    CheckSignatureResult result(CheckSignatureResult::ResultNotValid);
+    result.setAdditionalResult(CheckSignatureResult::AdditionalResultTooManySignatureChecks);
+    return result;
+}
 
 JvtVerifierPtr createJVTVerifier(const std::vector<uint8_t>& rootCertificate,
                                  const std::vector<uint8_t>& revocationDatabase)
@@ -35,6 +50,9 @@ JvtVerifierPtr createJVTVerifier(const std::vector<uint8_t>& rootCertificate,
     const JvtResult result =
         JvtCreateVerifier(&root, 1, revocationDatabase.empty() ? nullptr : revocationDatabase.data(),
                           revocationDatabase.size(), &verifier);
+    if (result == jvtErrTooManySignatureChecks)
+        throw JvtException(
+            L"Failed to initialize JVT Verifier: revocation database refused, " + tooManySignatureChecksText(), result);
     if (result < 0)
         throw JvtException(L"Failed to initialize JVT Verifier", result);
     return JvtVerifierPtr(verifier, [](JvtVerifier* v) { (void)deleteJVTVerifier(v); });
@@ -95,9 +113,11 @@ std::vector<CheckSignatureResult> JvtWrapper::checkSignatureByHashContainer(
 
     const JvtResult loaded = JvtLoadSignaturesCatalogByBuffer(verifier.get(), catalog.data(), catalog.size());
     if (loaded == jvtErrUntrusted)
-        throwCatalogVerdict(CheckSignatureResult::ResultNotValid);
+        throwCatalogVerdict(CheckSignatureResult(CheckSignatureResult::ResultNotValid));
+    if (loaded == jvtErrTooManySignatureChecks)
+        throwCatalogVerdict(tooManySignatureChecksResult(), tooManySignatureChecksText());
     if (loaded == jvtErrInvalidFormat)
-        throwCatalogVerdict(CheckSignatureResult::ResultNotFound);
+        throwCatalogVerdict(CheckSignatureResult(CheckSignatureResult::ResultNotFound));
     if (loaded < 0)
         throw JvtException(L"Failed to load Hash Container", loaded);
 
@@ -132,7 +152,13 @@ std::vector<CheckSignatureResult> JvtWrapper::checkSignatureByHashContainer(
 
         // Only jvtOk is trusted: an information code is no verdict the
         // library gives for an object, and is refused rather than taken as
-        // valid.
+        // valid. A container refused for the checks it needs is one more
+        // verdict, not valid.
+        if (verified == jvtErrTooManySignatureChecks)
+        {
+            results.push_back(tooManySignatureChecksResult());
+            continue;
+        }
         if (verified != jvtOk && verified != jvtErrUntrusted)
             throw JvtException(L"Failed to verify inside signature", verified);
         results.emplace_back(verified == jvtOk ? CheckSignatureResult::ResultValid

@@ -29,9 +29,19 @@ using JvtVerifierPtr = std::unique_ptr<JvtVerifier, std::function<void(JvtVerifi
 // A verifier that trusts |rootCertificate| (DER) alone and checks revocation
 // against |revocationDatabase| (a revocation database container; empty for
 // none). A refusal of the library throws JvtException "Failed to initialize
-// JVT Verifier" with its result. Neither vector needs to outlive the call.
+// JVT Verifier" with its result; a database whose signature needs more
+// signature checks than the library makes says so in the text. Neither
+// vector needs to outlive the call.
 JvtVerifierPtr createJVTVerifier(const std::vector<uint8_t>& rootCertificate,
                                  const std::vector<uint8_t>& revocationDatabase);
+
+// Why the library refused a signature with jvtErrTooManySignatureChecks, as
+// the records give it: "verifying it needs more than <n> signature checks".
+std::wstring tooManySignatureChecksText();
+
+// The verdict of a signature that the library refused with
+// jvtErrTooManySignatureChecks: not valid, and why.
+nvs::common::CheckSignatureResult tooManySignatureChecksResult();
 
 // JvtDeleteVerifier of |verifier|; the owning pointer ignores the result.
 JvtResult deleteJVTVerifier(JvtVerifier* verifier);
@@ -73,7 +83,11 @@ public:
     // The same check over |count| files whose paths |pathAt| gives by
     // position, without a copy of the list: the results come back by
     // position, one per file in the order given (a path given twice is
-    // checked twice). Verdicts and exceptions as above.
+    // checked twice). Verdicts and exceptions as above. A catalog or an
+    // embedded signature that needs more signature checks than the library
+    // makes is refused as not valid, with the additional result
+    // AdditionalResultTooManySignatureChecks (and, for the catalog, the
+    // reason in the exception's text).
     std::vector<nvs::common::CheckSignatureResult> checkSignatureByHashContainer(
         std::size_t count, const std::function<const std::wstring&(std::size_t)>& pathAt, bool mixName,
         const std::vector<unsigned char>& catalog, const std::vector<unsigned char>& rootCertificate,

@@ -106,6 +106,10 @@ std::vector<uint8_t> purposeOf(const nvs::gost::CustomPurposeRecord& purpose)
 
 CheckSignatureResult verdictOf(JvtResult verified, const JvtSignatureVerificationResult& record)
 {
+    // A container refused for the signature checks it needs is one that is
+    // there and not valid.
+    if (verified == jvtErrTooManySignatureChecks)
+        return tooManySignatureChecksResult();
     if (verified == jvtErrUntrusted)
     {
         if (record.embeddedSignatureSize == 0)

@@ -138,6 +138,12 @@ std::wstring CheckSignatureResult::formatAdditionalResultAsString(AdditionalChec
             text += L"\r\n";
         text += L"Invalid purpose";
     }
+    if (flags & AdditionalResultTooManySignatureChecks)
+    {
+        if (!text.empty())
+            text += L"\r\n";
+        text += L"Signature(s) refused: verification needs too many signature checks";
+    }
     return text;
 }
 }  // namespace common

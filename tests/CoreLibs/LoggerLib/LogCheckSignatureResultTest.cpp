@@ -31,8 +31,8 @@ CheckSignatureResult resultOf(CheckSignatureResult::tagCheckSignatureResult code
         result.setAdditionalResult(CheckSignatureResult::AdditionalResultRevoked);
     if (flags & CheckSignatureResult::AdditionalResultInvalidPurpose)
         result.setAdditionalResult(CheckSignatureResult::AdditionalResultInvalidPurpose);
-    if (flags & 4)
-        result.setAdditionalResult(static_cast<CheckSignatureResult::AdditionalCheckResult>(4));
+    if (flags & 8)
+        result.setAdditionalResult(static_cast<CheckSignatureResult::AdditionalCheckResult>(8));
     return result;
 }
 
@@ -94,7 +94,7 @@ TEST_F(LogCheckSignatureResultTest, Lines)
          {},
          {{L"error", L"File [ /tmp/a.bin ] - GOST " + R::formatResultAsString(R::ResultNotFound)}}},
         {"a flag without text",
-         resultOf(R::ResultNotValid, 4),
+         resultOf(R::ResultNotValid, 8),
          L"GOST",
          L"Registry file",
          {},

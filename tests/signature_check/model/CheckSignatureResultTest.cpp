@@ -75,9 +75,15 @@ TEST(CheckSignatureResult, FlagTexts)
         {1, L"Signature(s) or Certificate(s) is(are) revoked", true},
         {2, L"Invalid purpose", true},
         {3, L"Signature(s) or Certificate(s) is(are) revoked\r\nInvalid purpose", true},
+        // A signature refused for the checks it needs.
+        {4, L"Signature(s) refused: verification needs too many signature checks", true},
+        {7,
+         L"Signature(s) or Certificate(s) is(are) revoked\r\nInvalid purpose\r\nSignature(s) refused: verification "
+         L"needs too many signature checks",
+         true},
         // Bits without a text are kept but print nothing.
-        {4, L"", true},
-        {6, L"Invalid purpose", true},
+        {8, L"", true},
+        {10, L"Invalid purpose", true},
     };
     for (const auto& c : cases)
     {
