@@ -24,6 +24,18 @@
 //       before the time every catalog is signed at.
 //   nvs_v3demo foreign-revocation-db <out.crl>
 //       The same for a fresh hierarchy that no build trusts.
+//   nvs_v3demo crafted <demo-dir> <shape> catalog <out.cat> <file>...
+//   nvs_v3demo crafted <demo-dir> <shape> embedded <in> <out>
+//   nvs_v3demo crafted <demo-dir> <shape> revocation-db <out.crl>
+//       Signatures crafted to be costly to verify (the craft kit): a catalog
+//       listing the files as sign-catalog does, <in> followed by an embedded
+//       container over it as sign-embedded makes it, or a revocation
+//       database container for the demo root, its genuine signer info by the
+//       catalog signer (the CRL-signing leaf for a database). <shape> is a
+//       comma-separated list of fillers=N, per-filler=N (signer infos per
+//       filler), filler-bytes=N (an extension's size in each filler),
+//       chain=N, forged=N, genuine=N, bytes=N (the size the signed data
+//       grows to) and signed-data=N (signed data in an embedded container).
 #include <gcrypt.h>
 
 #include <algorithm>
@@ -36,6 +48,7 @@
 
 #include "cert_builder.h"
 #include "cmskit.h"
+#include "craftkit.h"
 #include "rdbkit.h"
 #include "revdb_writer.h"
 #include "test_signer.h"
@@ -200,6 +213,75 @@ void ForeignRevocationDb(const std::string& out)
     WriteFile(out, nvs::rdbkit::SignedContainer(nvs::rdbkit::MakeHierarchy(plan)));
 }
 
+nvs::craftkit::Shape ParseShape(const std::string& text)
+{
+    nvs::craftkit::Shape shape;
+    std::size_t at = 0;
+    while (at < text.size())
+    {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        const std::string item = text.substr(at, end - at);
+        const std::size_t equals = item.find('=');
+        if (equals == std::string::npos)
+            throw std::runtime_error("shape item without a count: " + item);
+        const std::string name = item.substr(0, equals);
+        const std::size_t count = std::stoul(item.substr(equals + 1));
+        if (name == "fillers")
+            shape.fillers = count;
+        else if (name == "chain")
+            shape.chainSignerInfos = count;
+        else if (name == "forged")
+            shape.forgedCopies = count;
+        else if (name == "genuine")
+            shape.genuineCopies = count;
+        else if (name == "bytes")
+            shape.targetBytes = count;
+        else if (name == "per-filler")
+            shape.signerInfosPerFiller = count;
+        else if (name == "filler-bytes")
+            shape.fillerExtraBytes = count;
+        else if (name == "signed-data")
+            shape.signedData = count;
+        else
+            throw std::runtime_error("unknown shape item: " + name);
+        at = end + 1;
+    }
+    return shape;
+}
+
+int Crafted(const std::string& demo, const std::string& shapeText, const std::vector<std::string>& rest)
+{
+    const nvs::rdbkit::Hierarchy h = LoadHierarchy(demo);
+    const nvs::craftkit::Shape shape = ParseShape(shapeText);
+    const nvs::craftkit::Target code{h.root.certificate, h.codeLeaf, h.tsa};
+    if (rest.size() >= 3 && rest[0] == "catalog")
+    {
+        std::vector<Bytes> digests;
+        for (std::size_t i = 2; i < rest.size(); ++i)
+            digests.push_back(
+                nvs::cmskit::CatalogDigest(PeNormalised(ReadFile(rest[i])), nvs::v1fixture::MixedName(rest[i])));
+        WriteFile(rest[1], nvs::craftkit::Catalog(code, shape, digests));
+        return 0;
+    }
+    if (rest.size() == 3 && rest[0] == "embedded")
+    {
+        Bytes file = ReadFile(rest[1]);
+        const Bytes name = nvs::v1fixture::MixedName(rest[2]);
+        const Bytes container =
+            nvs::craftkit::EmbeddedContainer(code, shape, nvs::rdbkit::EmbeddedDigest(PeNormalised(file), &name));
+        file.insert(file.end(), container.begin(), container.end());
+        WriteFile(rest[2], file);
+        return 0;
+    }
+    if (rest.size() == 2 && rest[0] == "revocation-db")
+    {
+        const nvs::craftkit::Target crl{h.root.certificate, h.crlLeaf, h.tsa};
+        WriteFile(rest[1], nvs::craftkit::RevocationDatabase(crl, shape, h.rootSerial));
+        return 0;
+    }
+    return 2;
+}
+
 int Usage(const char* self)
 {
     std::fprintf(stderr,
@@ -207,8 +289,11 @@ int Usage(const char* self)
                  "       %s sign-catalog <demo-dir> <out.cat> <file>...\n"
                  "       %s sign-embedded <demo-dir> <in> <out>\n"
                  "       %s revocation-db <demo-dir> <out.crl> [revoke-catalog-signer]\n"
-                 "       %s foreign-revocation-db <out.crl>\n",
-                 self, self, self, self, self);
+                 "       %s foreign-revocation-db <out.crl>\n"
+                 "       %s crafted <demo-dir> <shape> catalog <out.cat> <file>...\n"
+                 "       %s crafted <demo-dir> <shape> embedded <in> <out>\n"
+                 "       %s crafted <demo-dir> <shape> revocation-db <out.crl>\n",
+                 self, self, self, self, self, self, self, self);
     return 2;
 }
 
@@ -243,6 +328,11 @@ int main(int argc, char** argv)
         else if (command == "foreign-revocation-db" && argc == 3)
         {
             ForeignRevocationDb(argv[2]);
+        }
+        else if (command == "crafted" && argc >= 6)
+        {
+            if (Crafted(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc)) != 0)
+                return Usage(argv[0]);
         }
         else
         {
