@@ -5,6 +5,8 @@
  * checks each trusted signer against the caller's required purpose and the
  * revocation of that very signature.
  */
+#include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "nstdc.h"
@@ -188,51 +190,142 @@ static JvtResult FillContainers(const AsndParsedHashContainerList* parsed, JvtHa
     return jvtOk;
 }
 
+/* The catalog's copy of one trusted result, at |r|. */
+static JvtResult CopyResult(const JvtAdvancedVerificationControllerResult* source, JvtHashCatalog* catalog, size_t r)
+{
+    JvtHashCatalogVerificationResult* target = &catalog->verificationResults[r];
+    JvtHashCatalogVerificationResultInit(target);
+    catalog->verificationResultsSize = r + 1;
+    JvtResult result = NewBlob(source->leafCertificate.leafCertificateSerialNumber,
+                               (JvtConstBlob**)&target->leafCertificateSerialNumber);
+    if (result >= 0)
+        result = NewBlob(source->leafCertificate.rootCertificateSerialNumber,
+                         (JvtConstBlob**)&target->rootCertificateSerialNumber);
+    if (result < 0)
+        return result;
+    size_t purposes = source->leafCertificate.leafCertificatePurposesSize;
+    if (purposes != 0 && source->leafCertificate.leafCertificatePurposes != NULL)
+    {
+        JvtConstBlob* blobs = (JvtConstBlob*)AllocArray(purposes, sizeof(JvtConstBlob));
+        if (blobs == NULL)
+            return jvtErrBadAlloc;
+        target->leafCertificatePurposes = blobs;
+        for (size_t p = 0; p < purposes; ++p)
+        {
+            const CBS* purpose = &source->leafCertificate.leafCertificatePurposes[p];
+            result = CopyBlob(CBS_data(purpose), CBS_len(purpose), &blobs[p]);
+            target->leafCertificatePurposesSize = p + 1;
+            if (result < 0)
+                return result;
+        }
+    }
+    target->contentVerificationFlags = source->contentVerificationFlags;
+    target->timestampVerificationFlags = source->timestampVerificationFlags;
+    return jvtOk;
+}
+
+/* Copies of one signer info each leave a trusted result, all alike: views
+ * of the same root's and leaf's serial numbers and of the same purposes
+ * (the certificates are found once, whoever names them), with the same
+ * flags. A lookup answers the same for each of them, so only the first is
+ * kept: otherwise every object looked up would walk every copy. */
+typedef struct ResultPlace
+{
+    const JvtAdvancedVerificationControllerResult* result;
+    size_t position;
+} ResultPlace;
+
+static int CompareAddresses(const void* a, const void* b)
+{
+    return (uintptr_t)a < (uintptr_t)b ? -1 : (uintptr_t)a > (uintptr_t)b;
+}
+
+static int CompareSizes(size_t a, size_t b)
+{
+    return a < b ? -1 : a > b;
+}
+
+/* Orders results by what a lookup reads of them. */
+static int CompareResults(const JvtAdvancedVerificationControllerResult* a,
+                          const JvtAdvancedVerificationControllerResult* b)
+{
+    const JvtAdvancedVerificationControllerCertificate* x = &a->leafCertificate;
+    const JvtAdvancedVerificationControllerCertificate* y = &b->leafCertificate;
+    int order = CompareAddresses(x->rootCertificateSerialNumber, y->rootCertificateSerialNumber);
+    if (order == 0)
+        order = CompareAddresses(x->leafCertificateSerialNumber, y->leafCertificateSerialNumber);
+    if (order == 0)
+        order = CompareAddresses(x->leafCertificatePurposes, y->leafCertificatePurposes);
+    if (order == 0)
+        order = CompareSizes(x->leafCertificatePurposesSize, y->leafCertificatePurposesSize);
+    if (order == 0)
+        order = CompareSizes(a->contentVerificationFlags, b->contentVerificationFlags);
+    if (order == 0)
+        order = CompareSizes(a->timestampVerificationFlags, b->timestampVerificationFlags);
+    return order;
+}
+
+static int CompareResultPlaces(const void* left, const void* right)
+{
+    const ResultPlace* a = (const ResultPlace*)left;
+    const ResultPlace* b = (const ResultPlace*)right;
+    int order = CompareResults(a->result, b->result);
+    return order != 0 ? order : CompareSizes(a->position, b->position);
+}
+
+/* |keep|[i] := 1 for the first, in list order, of each group of alike
+ * results. Sorting keeps this to n log n however many copies there are. */
+static JvtResult MarkDistinctResults(const JvtList* trustedResults, size_t count, uint8_t* keep)
+{
+    ResultPlace* places = (ResultPlace*)AllocArray(count, sizeof(ResultPlace));
+    if (places == NULL)
+        return jvtErrBadAlloc;
+    size_t i = 0;
+    for (JvtListIterator it = JvtListGetBegin(trustedResults); it != JvtListGetEnd(trustedResults);
+         it = JvtListIteratorGetNext(it), ++i)
+    {
+        places[i].result = (const JvtAdvancedVerificationControllerResult*)JvtListIteratorGetItem(it);
+        places[i].position = i;
+    }
+    qsort(places, count, sizeof(ResultPlace), CompareResultPlaces);
+    for (i = 0; i < count; ++i)
+        keep[places[i].position] = i == 0 || CompareResults(places[i - 1].result, places[i].result) != 0;
+    NstdcFree(places);
+    return jvtOk;
+}
+
 static JvtResult FillResults(const JvtList* trustedResults, JvtHashCatalog* catalog)
 {
     size_t count = JvtListGetSize(trustedResults);
     if (count == 0)
         return jvtOk;
+    uint8_t* keep = (uint8_t*)AllocArray(count, 1);
+    if (keep == NULL)
+        return jvtErrBadAlloc;
+    JvtResult marked = MarkDistinctResults(trustedResults, count, keep);
+    if (marked < 0)
+    {
+        NstdcFree(keep);
+        return marked;
+    }
     catalog->verificationResults =
         (JvtHashCatalogVerificationResult*)AllocArray(count, sizeof(JvtHashCatalogVerificationResult));
     if (catalog->verificationResults == NULL)
-        return jvtErrBadAlloc;
-    size_t r = 0;
-    for (JvtListIterator it = JvtListGetBegin(trustedResults); it != JvtListGetEnd(trustedResults);
-         it = JvtListIteratorGetNext(it), ++r)
     {
-        const JvtAdvancedVerificationControllerResult* source =
-            (const JvtAdvancedVerificationControllerResult*)JvtListIteratorGetItem(it);
-        JvtHashCatalogVerificationResult* target = &catalog->verificationResults[r];
-        JvtHashCatalogVerificationResultInit(target);
-        catalog->verificationResultsSize = r + 1;
-        JvtResult result = NewBlob(source->leafCertificate.leafCertificateSerialNumber,
-                                   (JvtConstBlob**)&target->leafCertificateSerialNumber);
-        if (result >= 0)
-            result = NewBlob(source->leafCertificate.rootCertificateSerialNumber,
-                             (JvtConstBlob**)&target->rootCertificateSerialNumber);
-        if (result < 0)
-            return result;
-        size_t purposes = source->leafCertificate.leafCertificatePurposesSize;
-        if (purposes != 0 && source->leafCertificate.leafCertificatePurposes != NULL)
-        {
-            JvtConstBlob* blobs = (JvtConstBlob*)AllocArray(purposes, sizeof(JvtConstBlob));
-            if (blobs == NULL)
-                return jvtErrBadAlloc;
-            target->leafCertificatePurposes = blobs;
-            for (size_t p = 0; p < purposes; ++p)
-            {
-                const CBS* purpose = &source->leafCertificate.leafCertificatePurposes[p];
-                result = CopyBlob(CBS_data(purpose), CBS_len(purpose), &blobs[p]);
-                target->leafCertificatePurposesSize = p + 1;
-                if (result < 0)
-                    return result;
-            }
-        }
-        target->contentVerificationFlags = source->contentVerificationFlags;
-        target->timestampVerificationFlags = source->timestampVerificationFlags;
+        NstdcFree(keep);
+        return jvtErrBadAlloc;
     }
-    return jvtOk;
+    size_t r = 0, position = 0;
+    JvtResult result = jvtOk;
+    for (JvtListIterator it = JvtListGetBegin(trustedResults); it != JvtListGetEnd(trustedResults) && result >= 0;
+         it = JvtListIteratorGetNext(it), ++position)
+    {
+        if (!keep[position])
+            continue;
+        result = CopyResult((const JvtAdvancedVerificationControllerResult*)JvtListIteratorGetItem(it), catalog, r++);
+    }
+    NstdcFree(keep);
+    return result;
 }
 
 static JvtResult BuildCatalog(const AsndParsedHashContainerList* parsed, const JvtList* trustedResults,
