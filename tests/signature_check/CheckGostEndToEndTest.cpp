@@ -47,6 +47,8 @@ std::string notValid(const std::string& file)
     return "File [ " + file + " ] - GOST Signature(s) is(are) not valid";
 }
 
+const std::string tooManyChecks = "Registry file - Signature(s) refused: verification needs too many signature checks";
+
 std::string failed(int code)
 {
     return "Operation failed, error code: " + std::to_string(code);
@@ -244,6 +246,23 @@ const Case cases[] = {
       "@fixtures/foreign-hierarchy.crl"},
      255, {"CRL successfully loaded from @fixtures/foreign-hierarchy.crl", tryV3},
      {"JvtException: Failed to initialize JVT Verifier. Code: -19", failed(255)}},
+
+    // A signature that needs more signature checks than a verification
+    // makes (fillers in the root's name before the genuine signer info) is
+    // refused, and the result says why; a revocation database so refused
+    // leaves the verifier without one, which ends the run.
+    {"catalog needing too many signature checks",
+     {"check_gost", "--file", "files/readme.txt", "--registry", "@fixtures/crafted.cat"}, 41,
+     {noCrl, tryV3, tryV1}, {notValid("files/readme.txt"), tooManyChecks, failed(41)}},
+    {"embedded container needing too many signature checks",
+     {"check_gost", "--file", "files/crafted-readme.txt", "--registry", catalog}, 41,
+     {noCrl, tryV3, tryV1}, {notValid("files/crafted-readme.txt"), tooManyChecks, failed(41)}, {}, {}, {},
+     {{"@fixtures/crafted-readme.txt", "files/crafted-readme.txt"}}},
+    {"revocation database needing too many signature checks",
+     {"check_gost", "--file", "files/readme.txt", "--registry", catalog, "--crl", "@fixtures/crafted.crl"}, 255,
+     {"CRL successfully loaded from @fixtures/crafted.crl", tryV3},
+     {"JvtException: Failed to initialize JVT Verifier: revocation database refused, verifying it needs more than "
+      "128 signature checks. Code: -22", failed(255)}},
 
     // Errors before a verdict end with 255.
     {"empty signature file", {"check_gost", "--file", "files/readme.txt", "--registry", "empty.sig"}, 255,
