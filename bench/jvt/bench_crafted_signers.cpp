@@ -2,21 +2,40 @@
 //
 //   bench_crafted_signers [signer infos] [rounds]
 //
-// Every crafted signer info (default 1,500 of them) names the leaf of a
-// self-made chain of ten certificates (a foreign self-signed root, eight
-// intermediates and the leaf, all shipped in the signature) and carries a
-// time-stamp token, so that the check reaches chain building for each one.
-// Three crafted inputs, each checked by the built program:
+// Two groups of crafted signatures, each check timed (the best of |rounds|
+// runs, default 3) against a check of the plain file with a normal
+// one-signer catalog of the build's demo hierarchy in the same run, the
+// checks taking turns.
+//
+// Foreign chains: every crafted signer info (default 1,500 of them) names
+// the leaf of a self-made chain of ten certificates under a foreign
+// self-signed root (all shipped in the signature) and carries a time-stamp
+// token, so that the check reaches chain building for each one:
 //   - a hash catalog given with --registry that lists the checked file;
 //   - the same signer infos as an embedded container at the end of the
 //     checked file, whose digest matches, checked with a normal catalog of
 //     that file;
 //   - a catalog holding 150 distinct foreign chains of ten certificates, the
 //     signer infos spread evenly over their leaves.
-// Each is timed (the best of |rounds| runs, default 3) against a check of the
-// plain file with a normal one-signer catalog of the build's demo hierarchy,
-// and the ratio printed (target <= 3). Exits 1 when a target is missed or a
-// check ends with another exit code than expected.
+// Target: ratio <= 3.
+//
+// Shapes aimed at the trusted root, made with the craft kit (through the
+// demo tool, which holds the hierarchy's keys), each about 2 MB:
+//   - 1,024 fillers (certificates in the root's name whose signatures do not
+//     verify, each named by one signer info), then a self-made chain of ten
+//     under the root's name named by signer infos up to the size, then the
+//     genuine signer info;
+//   - 1,024 fillers, then copies of the genuine signer info;
+//   - copies of the genuine signer info alone;
+//   - 100 fillers (within the bound), then the chain, then the genuine one;
+//   - forged copies of the genuine signer info (a signature value of its own
+//     each), then the genuine one;
+// each as the catalog (--registry), as the embedded container of the
+// checked file (checked with the normal catalog, which does not list it) and
+// as the revocation database (--crl). Target: at most 3 s and at most 60
+// times the normal check.
+// Exits 1 when a target is missed or a check ends with another exit code
+// than expected.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +46,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -279,6 +299,27 @@ void signCatalog(const fs::path& directory, const std::string& catalog, const st
         throw std::runtime_error("signing " + file + " failed");
 }
 
+// The demo tool's crafted signatures: |what| and its arguments.
+void craft(const fs::path& directory, const std::string& shape, const std::vector<std::string>& what)
+{
+    std::vector<std::string> arguments{NVS_V3DEMO_TOOL, "crafted", NVS_V3_DEMO_DIR, shape};
+    arguments.insert(arguments.end(), what.begin(), what.end());
+    if (runProgram(arguments, directory).exitCode != 0)
+        throw std::runtime_error("crafting " + shape + " failed");
+}
+
+constexpr double kCraftedSeconds = 3.0;
+constexpr double kCraftedRatio = 60.0;
+constexpr std::size_t kCraftedBytes = 2000000;
+
+struct Shape
+{
+    const char* what;
+    const char* name;
+    std::string shape;  // the demo tool's
+    bool refused;       // by the bound on signature checks
+};
+
 // Keeps the smallest times of the runs that end as expected; a run that
 // does not is kept only when no run did.
 void keepBest(Run& best, const Run& run, int expectedExit, bool first)
@@ -356,6 +397,43 @@ int main(int argc, char** argv)
         std::vector<Case*> all{&baseline};
         for (Case& c : crafted)
             all.push_back(&c);
+        // Shapes aimed at the trusted root, in each place a check meets one.
+        const std::string size = ",bytes=" + std::to_string(kCraftedBytes);
+        const Shape kShapes[] = {
+            {"1,024 fillers, a self-made ten-chain, the genuine signer info", "fillers-chain",
+             "fillers=1024,chain=1,genuine=1" + size, true},
+            {"1,024 fillers, copies of the genuine signer info", "fillers-copies", "fillers=1024,genuine=1" + size,
+             true},
+            {"copies of the genuine signer info", "copies", "genuine=1" + size, false},
+            {"100 fillers, a self-made ten-chain, the genuine signer info", "few-fillers-chain",
+             "fillers=100,chain=1,genuine=1" + size, false},
+            {"1,900 forged copies of the genuine signer info, then it", "forged", "forged=1900,genuine=1", true},
+        };
+        std::printf("crafting %zu shapes of about %zu bytes each...\n", std::size(kShapes), kCraftedBytes);
+        std::fflush(stdout);
+        std::vector<Case> shaped;
+        for (const Shape& shape : kShapes)
+        {
+            const std::string name = shape.name;
+            craft(scratch, shape.shape, {"catalog", name + ".cat", "plain.bin"});
+            craft(scratch, shape.shape, {"embedded", "plain.bin", name + ".bin"});
+            craft(scratch, shape.shape, {"revocation-db", name + ".crl"});
+            shaped.push_back({std::string(shape.what) + ", as the catalog",
+                              check("plain.bin", name + ".cat"),
+                              shape.refused ? 41 : 0,
+                              {}});
+            shaped.push_back({std::string(shape.what) + ", as the embedded container",
+                              check(name + ".bin", "plain.cat"),
+                              shape.refused ? 41 : 0,
+                              {}});
+            std::vector<std::string> withCrl = check("plain.bin", "plain.cat");
+            withCrl.insert(withCrl.end(), {"--crl", name + ".crl"});
+            shaped.push_back(
+                {std::string(shape.what) + ", as the revocation database", withCrl, shape.refused ? 255 : 0, {}});
+        }
+        for (Case& c : shaped)
+            all.push_back(&c);
+
         runProgram(baseline.arguments, scratch);  // into the page cache
         // The checks take turns, so that a change in the load of a shared
         // machine falls on all of them alike.
@@ -378,6 +456,19 @@ int main(int argc, char** argv)
                         c.what.c_str(), c.best.seconds, c.best.cpuSeconds, c.best.exitCode, c.expectedExit, wallRatio,
                         cpuRatio, kTarget, wallRatio <= kTarget ? "met" : "NOT met");
             if (!exitRight || wallRatio > kTarget)
+                status = 1;
+        }
+        std::printf("\nshapes aimed at the trusted root (target <= %.0f s and <= %.0fx the normal check)\n",
+                    kCraftedSeconds, kCraftedRatio);
+        for (const Case& c : shaped)
+        {
+            const double wallRatio = c.best.seconds / baseline.best.seconds;
+            const bool met = c.best.seconds <= kCraftedSeconds && wallRatio <= kCraftedRatio;
+            const bool exitRight = c.best.exitCode == c.expectedExit;
+            std::printf("%s: wall %.3f s, CPU %.3f s, exit %d (expected %d), ratio %.1f: %s\n", c.what.c_str(),
+                        c.best.seconds, c.best.cpuSeconds, c.best.exitCode, c.expectedExit, wallRatio,
+                        met ? "met" : "NOT met");
+            if (!exitRight || !met)
                 status = 1;
         }
     }
