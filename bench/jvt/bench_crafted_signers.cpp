@@ -1,6 +1,6 @@
 // check_gost on signatures crafted to be costly (not a test).
 //
-//   bench_crafted_signers [signer infos] [rounds]
+//   bench_crafted_signers [signer infos] [rounds] [program]
 //
 // Two groups of crafted signatures, each check timed (the best of |rounds|
 // runs, default 3) against a check of the plain file with a normal
@@ -34,6 +34,9 @@
 // checked file (checked with the normal catalog, which does not list it) and
 // as the revocation database (--crl). Target: at most 3 s and at most 60
 // times the normal check.
+// |program| times another build of the program in place of this one's (one
+// that trusts the same demo root: a build from other sources configured with
+// this build's anchors), for a before-and-after table.
 // Exits 1 when a target is missed or a check ends with another exit code
 // than expected.
 #include <fcntl.h>
@@ -343,9 +346,11 @@ struct Case
     Run best;
 };
 
+std::string s_program = NVS_SIGNATURE_CHECK_PROGRAM;
+
 std::vector<std::string> check(const std::string& file, const std::string& registry)
 {
-    return {NVS_SIGNATURE_CHECK_PROGRAM, "check_gost", "--file", file, "--registry", registry};
+    return {s_program, "check_gost", "--file", file, "--registry", registry};
 }
 
 }  // namespace
@@ -354,9 +359,11 @@ int main(int argc, char** argv)
 {
     const std::size_t signerInfos = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1500;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (argc > 3)
+        s_program = fs::absolute(argv[3]).string();
     if (signerInfos == 0 || rounds <= 0)
     {
-        std::fprintf(stderr, "usage: bench_crafted_signers [signer infos] [rounds]\n");
+        std::fprintf(stderr, "usage: bench_crafted_signers [signer infos] [rounds] [program]\n");
         return 2;
     }
     const fs::path scratch = fs::temp_directory_path() / fs::unique_path("nvs-crafted-%%%%-%%%%");
