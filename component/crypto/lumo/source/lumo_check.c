@@ -514,34 +514,25 @@ uint32_t LUMO_CheckObjectsUsingRegsSet(HLUMO hLUMO, HLUMOLIST hObjectsList, uint
         return code;
     }
 
-    uint32_t r = LUMO_ERR_INVALID_OBJTYPE;
+    /* Hash registries of the associated types. Their outcome is not the
+     * call's: an object they vouch for leaves the set, one they do not keeps
+     * its status for the stages below, and the result is decided by the last
+     * stage that runs. */
     HDATA collection = LUMO_NewTypeCollection();
     if (collection != NULL)
     {
         (void)LUMO_CheckObjectTypeByAssoc(hLUMO, hObjectsList, list, dwObjectsType, collection);
         uint32_t count = LUMO_CollectionCount(collection);
-        int any = 0;
-        for (uint32_t i = 0; i < count; ++i)
-            any |= LUMO_CollectionItem(collection, i) != 0;
-        if (any)
+        for (uint32_t i = 0; i < count && !Empty(set); ++i)
         {
-            r = LUMO_ERR_REG_NOT_FOUND;
-            for (uint32_t i = 0; i < count && !Empty(set); ++i)
-            {
-                uint32_t t = LUMO_CollectionItem(collection, i);
-                HDATA container = t != 0 ? HashContainer(hLUMO, t) : NULL;
-                if (container == NULL)
-                    continue;
-                HDATA reg = DATA_Get_FirstEx(container, NULL, 0);
-                if (reg == NULL)
-                    r = LUMO_ERR_OK;
-                for (; reg != NULL && !Empty(set); reg = DATA_Get_Next(reg, NULL))
-                {
-                    (void)LUMO_CheckObjectsByHashRegData(hLUMO, set, reg);
-                    r = LUMO_ERR_NOT_ALL_OBJECTS_FOUND;
-                }
-                (void)LUMO_ProcessObjectsError(list, set, 0);
-            }
+            uint32_t t = LUMO_CollectionItem(collection, i);
+            HDATA container = t != 0 ? HashContainer(hLUMO, t) : NULL;
+            if (container == NULL)
+                continue;
+            for (HDATA reg = DATA_Get_FirstEx(container, NULL, 0); reg != NULL && !Empty(set);
+                 reg = DATA_Get_Next(reg, NULL))
+                (void)LUMO_CheckObjectsByHashRegData(hLUMO, set, reg);
+            (void)LUMO_ProcessObjectsError(list, set, 0);
         }
         DATA_Remove(collection, NULL);
     }
@@ -573,7 +564,7 @@ uint32_t LUMO_CheckObjectsUsingRegsSet(HLUMO hLUMO, HLUMOLIST hObjectsList, uint
     }
     const uint8_t* master = NULL;
     uint32_t master_size = 0;
-    r = LUMO_GetMasterKey(hLUMO, &master, &master_size);
+    uint32_t r = LUMO_GetMasterKey(hLUMO, &master, &master_size);
     HDATA keys = r == LUMO_ERR_OK ? DATA_Add(NULL, NULL, LUMO_PID_KEY_REG, 0, 0) : NULL;
     if (r == LUMO_ERR_OK && keys == NULL)
         r = LUMO_ERR_DATA_PROCESSING;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HexBytes.h"
@@ -664,6 +665,36 @@ TEST_F(RevocationDb, RepeatedVolumesAreRefused)
                                                "01000000 01000000 01000000 01000000 32000000"
                                                "AA01 AA02");
     EXPECT_EQ(loadDb(DatabaseBytes({hexBytes("01"), 0, {{2, twoSignatureVolumes}}})), jvtErrInvalidFormat);
+}
+
+// A certificate section with volumes of serial number sizes 16, then 8: the
+// lookup of an 8-byte serial number stops at the 16-byte volume and never
+// reaches the one that lists it, so a revoked certificate would pass. The
+// loader refuses that order; the same volumes in key order load, and swapped
+// in place afterwards they show the miss that the refusal keeps out.
+TEST_F(RevocationDb, VolumesOutOfKeyOrderWouldHideARevokedCertificate)
+{
+    const Bytes serial = hexBytes("0800000000000008");
+    const std::vector<RevokedCertificate> rows = {{Bytes(16, 0x10), 16}, {serial, 8}};
+    EXPECT_EQ(loadDb(DatabaseBytes(MakeDatabase(hexBytes("01"), 0, rows, {}, Order::AsGiven))), jvtErrInvalidFormat);
+
+    EXPECT_EQ(loadDb(DatabaseBytes(MakeDatabase(hexBytes("01"), 0, rows, {})),
+                     [&](const JvtRevocationDb* db)
+                     {
+                         const JvtRevocationCertificate wanted{serial.data(), 8};
+                         JvtDatetime date = 0;
+                         EXPECT_EQ(JvtRevocationFindCertificate(db, &wanted, &date), jvtOk);
+                         EXPECT_EQ(date, 8u);
+
+                         auto* section = static_cast<JvtRdbCertificateSection*>(const_cast<void*>(
+                             JvtRdbSectionsTable_FindSection(&db->sectionsTable, JVT_RDB_SECTION_CERTIFICATES)));
+                         ASSERT_NE(section, nullptr);
+                         ASSERT_EQ(section->volumesArraySize, 2u);
+                         ASSERT_EQ(section->volumesArray[0].serialNumberSize, 8u);
+                         std::swap(section->volumesArray[0], section->volumesArray[1]);
+                         EXPECT_EQ(JvtRevocationFindCertificate(db, &wanted, &date), jvtErrNotFound);
+                     }),
+              jvtOk);
 }
 
 // ---- Lookups ------------------------------------------------------------------------------------

@@ -54,9 +54,12 @@ static int FitsU32(size_t size)
     return size <= UINT32_MAX;
 }
 
-JvtResult CheckCertificateRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
-                                     const CBS* childSerial, der_time_t checkingTime,
-                                     JvtSignatureVerificationResultFlags* flags)
+/* The lookups behind the real checker's slots, reached only through its
+ * table: -8 (jvtErrUnknown) for a root serial number no anchor has; without a
+ * database the skipped bit. */
+static JvtResult CheckCertificateRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
+                                            const CBS* childSerial, der_time_t checkingTime,
+                                            JvtSignatureVerificationResultFlags* flags)
 {
     if (flags == NULL || childSerial == NULL)
         return jvtErrInvalidArgument;
@@ -86,9 +89,9 @@ JvtResult CheckCertificateRevocation(const JvtTrustAnchor* anchors, size_t ancho
     return jvtOk;
 }
 
-JvtResult CheckSignatureRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
-                                   const CBS* childSerial, JvtHashAlgorithmId digestAlgorithm, const CBS* digest,
-                                   JvtSignatureVerificationResultFlags* flags)
+static JvtResult CheckSignatureRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
+                                          const CBS* childSerial, JvtHashAlgorithmId digestAlgorithm, const CBS* digest,
+                                          JvtSignatureVerificationResultFlags* flags)
 {
     if (flags == NULL || childSerial == NULL || digest == NULL)
         return jvtErrInvalidArgument;

@@ -84,17 +84,6 @@ extern "C"
                                          const uint8_t* rootCertificate, size_t rootCertificateSize,
                                          JvtSignatureVerificationResultHandler* resultHandler);
 
-    /* ---- revocation_checker.c: the real revocation checker ------------------- */
-
-    /* The lookups behind the real checker's slots: -8 (jvtErrUnknown) for a root
-     * serial number no anchor has; without a database the skipped bit. */
-    JvtResult CheckCertificateRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
-                                         const CBS* childSerial, der_time_t checkingTime,
-                                         JvtSignatureVerificationResultFlags* flags);
-    JvtResult CheckSignatureRevocation(const JvtTrustAnchor* anchors, size_t anchorsSize, const CBS* rootSerial,
-                                       const CBS* childSerial, JvtHashAlgorithmId digestAlgorithm, const CBS* digest,
-                                       JvtSignatureVerificationResultFlags* flags);
-
 #ifdef __cplusplus
 }
 #endif

@@ -64,8 +64,12 @@ JvtResult JvtRdbLoadSectionVolumes(const JvtRdbVolumeKind* kind, const uint8_t* 
         result = kind->load(array, i, data, size, &offset);
         if (result != jvtOk)
             return result;
-        /* The lookup stops at the first larger key: a volume after a larger
-         * or equal one would never be searched. */
+        /* The lookups search the volumes in key order and stop at the first
+         * larger key, so a volume after a larger or equal one is never
+         * searched: the certificates or signatures it lists would not be
+         * found, and a revoked one would pass as good. Loading such a section
+         * would report success for a database that cannot answer, so it is
+         * refused instead: the check fails closed. */
         if (i > 0 && kind->compare(array, i - 1, i) >= 0)
             return jvtErrInvalidFormat;
         /* Rows are addressed by a 32-bit index over the whole section. */

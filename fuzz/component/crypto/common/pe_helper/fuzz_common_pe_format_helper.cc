@@ -8,8 +8,7 @@
 #include <cstring>
 #include <vector>
 
-// The in-memory I/O of the unit tests.
-#include "../../../../../tests/component/crypto/common/MemoryIo.h"
+#include "MemoryIo.h"
 #include "exception_handling.h"
 #include "io_filter.h"
 #include "nvs_fuzz.h"

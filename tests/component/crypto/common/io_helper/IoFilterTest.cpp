@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../MemoryIo.h"
+#include "MemoryIo.h"
 #include "exception_handling.h"
 #include "io_filter.h"
 

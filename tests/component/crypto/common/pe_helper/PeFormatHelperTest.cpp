@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "../MemoryIo.h"
-#include "../RecordingTracer.h"
+#include "MemoryIo.h"
 #include "PeImages.h"
+#include "RecordingTracer.h"
 #include "exception_handling.h"
 #include "pe_format_helper.h"
 #include "urx_trace.h"

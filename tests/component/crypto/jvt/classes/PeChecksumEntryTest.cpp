@@ -1,9 +1,9 @@
 // The library's PE checksum entry point: result codes, outputs and traces.
 #include <gtest/gtest.h>
 
-#include "../../common/MemoryIo.h"
-#include "../../common/RecordingTracer.h"
+#include "MemoryIo.h"
 #include "PeImages.h"
+#include "RecordingTracer.h"
 #include "jvt_classes.h"
 
 using crypto::jvt::pe_utils::UpdatePeOptionalHeaderChecksum;

@@ -2,7 +2,7 @@
 // tracer whatever the nesting, prefixes joined with a dot.
 #include <gtest/gtest.h>
 
-#include "../../common/RecordingTracer.h"
+#include "RecordingTracer.h"
 #include "jvt_classes.h"
 #include "pe_format_helper.h"
 #include "urx_trace.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../../common/RecordingTracer.h"
 #include "HexBytes.h"
+#include "RecordingTracer.h"
 #include "cert_builder.h"
 #include "der_certificate.h"
 #include "der_utils.h"

@@ -71,8 +71,11 @@ static JvtResult LoadSection(void* load, uint32_t index, uint32_t sectionId, con
     SectionsLoad* sections = (SectionsLoad*)load;
     if (sectionId == JVT_RDB_SECTION_CERTIFICATES || sectionId == JVT_RDB_SECTION_SIGNATURES)
     {
-        /* The lookup finds the first section of an id and stops at a
-         * larger one: a repeated or descending id would hide a section. */
+        /* The lookups find the first section of an id and stop at a larger
+         * one, so a repeated or descending id hides a section: what it lists
+         * would never be found, and a revoked certificate or signature would
+         * pass as good. Rather than report success for such a database, the
+         * load refuses it: the check fails closed. */
         if (sectionId <= sections->lastKnownId)
             return jvtErrInvalidFormat;
         sections->lastKnownId = sectionId;
