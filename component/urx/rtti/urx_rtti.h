@@ -106,6 +106,12 @@ union code_storage_t
     code_storage_t() noexcept : external_code() {}
     explicit code_storage_t(string8_view code) noexcept : external_code(code) {}
     explicit code_storage_t(const static_string<char, 15>& code) noexcept : inline_code(code) {}
+    // The compile-time form: the code given as a list of characters fills
+    // inline_code in a constant expression.
+    template <char... Cs>
+    constexpr explicit code_storage_t(std::integer_sequence<char, Cs...> code) noexcept : inline_code(code)
+    {
+    }
 
     static_string<char, 15> inline_code;
     string8_view external_code;
@@ -922,34 +928,36 @@ inline type_t make_inline_type(uint64_t size, type_traits_t traits, string8_view
     type.code_storage = code_storage_t(static_string<char, 15>(code));
     return type;
 }
+
+// The compile-time form, for descriptions that are constants of the program.
+template <char... Cs>
+constexpr type_t make_inline_type(uint64_t size, type_traits_t traits, std::integer_sequence<char, Cs...> code) noexcept
+{
+    return type_t{nullptr, size, traits, InlinedCode, code_storage_t(code)};
+}
 }  // namespace detail
 
+// The descriptions of program types are constants built by the compiler: no
+// first-call initialisation and no guard tested on each call, and usable
+// from any other static's initialisation or destruction.
 template <class T> struct type_of_impl;
 
 template <> struct type_of_impl<types::empty_t>
 {
-    static const type_t& get() noexcept
-    {
-        static const type_t type =
-            detail::make_inline_type(0, static_cast<type_traits_t>(31), string8_view("\x01\x00", 2));
-        return type;
-    }
+    static constexpr type_t value =
+        detail::make_inline_type(0, static_cast<type_traits_t>(31), std::integer_sequence<char, '\x01', '\x00'>());
 };
 
 template <> struct type_of_impl<int32_t>
 {
-    static const type_t& get() noexcept
-    {
-        static const type_t type =
-            detail::make_inline_type(4, static_cast<type_traits_t>(30), string8_view("\x01\x14", 2));
-        return type;
-    }
+    static constexpr type_t value =
+        detail::make_inline_type(4, static_cast<type_traits_t>(30), std::integer_sequence<char, '\x01', '\x14'>());
 };
 
 // type_of: the description of the empty type or of the signed 32-bit integer.
-template <class T> inline const type_t& type_of() noexcept
+template <class T> constexpr const type_t& type_of() noexcept
 {
-    return type_of_impl<T>::get();
+    return type_of_impl<T>::value;
 }
 
 }  // namespace rtti

@@ -229,6 +229,17 @@ TEST(UrxRtti, EveryCategoryDecodesToItsView)
     }
 }
 
+// The descriptions of program types are constants that the compiler builds:
+// each one, code storage included, is a constant expression.
+constexpr type_t kInt32Description = urx::rtti::type_of<int32_t>();
+constexpr type_t kEmptyDescription = urx::rtti::type_of<urx::types::empty_t>();
+static_assert(kInt32Description.refs == nullptr && kInt32Description.size == 4 && kInt32Description.traits == 30 &&
+                  kInt32Description.flags == urx::rtti::InlinedCode,
+              "the signed 32-bit integer at compile time");
+static_assert(kEmptyDescription.refs == nullptr && kEmptyDescription.size == 0 && kEmptyDescription.traits == 31 &&
+                  kEmptyDescription.flags == urx::rtti::InlinedCode,
+              "the empty type at compile time");
+
 TEST(UrxRtti, TypeOfAndInlineCode)
 {
     const type_t& i = urx::rtti::type_of<int32_t>();
