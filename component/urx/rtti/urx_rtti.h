@@ -532,6 +532,53 @@ inline field_range make_field_range(const void* const* refs, std::pair<const uin
                        field_iterator(refs, detail::block_decoder(block.second, block.second))};
 }
 
+// One method of an interface: its flags and the descriptions of the value it
+// takes and the value it gives (the empty type where there is none).
+struct MethodInfo
+{
+    uint32_t m_flags = 0;
+    type_t m_inputType;
+    type_t m_outputType;
+
+    uint32_t flags() const noexcept { return m_flags; }
+    const type_t& input_type() const noexcept { return m_inputType; }
+    const type_t& output_type() const noexcept { return m_outputType; }
+};
+
+// The methods block of an interface's code, one method after another: its
+// flags (varint), a sized block holding the input type's typed item, and one
+// holding the output type's. The types take the interface's reference
+// table. Like the fields, methods are decoded as they are read, so a view
+// holds only pointers into the code.
+class method_block
+{
+public:
+    method_block() noexcept = default;
+    method_block(const void* const* refs, std::pair<const uint8_t*, const uint8_t*> block) noexcept
+        : m_refs(refs), m_decoder(block)
+    {
+    }
+
+    // next: the method at the cursor, which moves past it; none at the end
+    // of the block.
+    optional_t<MethodInfo> next() noexcept
+    {
+        if (m_decoder.empty())
+            return nullopt;
+        MethodInfo method;
+        method.m_flags = m_decoder.decode_glyth();
+        detail::block_decoder input(m_decoder.decode_sized_block());
+        method.m_inputType = input.decode_type(m_refs);
+        detail::block_decoder output(m_decoder.decode_sized_block());
+        method.m_outputType = output.decode_type(m_refs);
+        return method;
+    }
+
+private:
+    const void* const* m_refs = nullptr;
+    detail::block_decoder m_decoder;
+};
+
 // The legacy serialisation descriptor: its helper copy-constructs (first
 // operation) and destroys (third) objects.
 class SerObjDescriptorHelper
@@ -695,7 +742,7 @@ struct Interface : NonTrivial<intrusive_ptr<IObject>>
     const void* const* m_refs;
     uint32_t m_proxyFactoryIndex;
     uint32_t m_stubFactoryIndex;
-    std::pair<const uint8_t*, const uint8_t*> m_methods;
+    method_block m_methods;
     iid_t m_iid;
 
     const void* proxy_factory() const noexcept { return m_refs != nullptr ? m_refs[m_proxyFactoryIndex] : nullptr; }
@@ -806,7 +853,7 @@ inline Interface decode_interface(block_decoder& d, const void* const* refs) noe
     view.m_iid = d.decode_fixed_size<uint32_t>();
     view.m_proxyFactoryIndex = d.decode_glyth();
     view.m_stubFactoryIndex = d.decode_glyth();
-    view.m_methods = d.decode_sized_block();
+    view.m_methods = method_block(refs, d.decode_sized_block());
     return view;
 }
 

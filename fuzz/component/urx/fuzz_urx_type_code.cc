@@ -60,6 +60,14 @@ struct Walk
     size_t operator()(const urx::rtti::Vector& v) const { return 1 + of(v.m_valueType); }
     size_t operator()(const urx::rtti::Optional& v) const { return 1 + of(v.m_valueType); }
     size_t operator()(const urx::rtti::RangeContainer& v) const { return 1 + of(v.m_valueType) + of(v.m_vectorType); }
+    size_t operator()(const urx::rtti::Interface& v) const
+    {
+        size_t n = 1;
+        urx::rtti::method_block methods = v.m_methods;
+        while (const urx::optional_t<urx::rtti::MethodInfo> method = methods.next())
+            n += of(method->input_type()) + of(method->output_type());
+        return n;
+    }
     size_t operator()(const urx::rtti::Any&) const { return 1; }
 };
 

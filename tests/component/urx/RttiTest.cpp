@@ -110,7 +110,12 @@ struct Describe
     {
         char hex[16];
         std::snprintf(hex, sizeof(hex), "%X", v.m_iid);
-        return std::string("Interface ") + hex;
+        std::string out = std::string("Interface ") + hex;
+        urx::rtti::method_block methods = v.m_methods;
+        while (const urx::optional_t<urx::rtti::MethodInfo> method = methods.next())
+            out += " (" + std::to_string(method->flags()) + ": " + of(method->input_type()) + " -> " +
+                   of(method->output_type()) + ")";
+        return out;
     }
     std::string operator()(const urx::rtti::Vector& v) const { return "Vector of " + of(v.m_valueType); }
     std::string operator()(const urx::rtti::Optional& v) const { return "Optional of " + of(v.m_valueType); }
@@ -210,6 +215,13 @@ TEST(UrxRtti, EveryCategoryDecodesToItsView)
          "Struct x@0:Primitive 20 | y@4:Primitive 20"},
         {"struct without fields", Bytes("\x05\x00\x00\x00", 4), 1, g_table, "Struct |"},
         {"interface", "\x06" + u32(0xCE153B3B) + varint(0) + varint(1) + sized(""), 8, g_table, "Interface CE153B3B"},
+        // Methods: flags, then the input and the output type, each in a
+        // sized block; their references go to the interface's table.
+        {"interface with methods",
+         "\x06" + u32(0x6EF3329B) + varint(0) + varint(1) +
+             sized(varint(300) + sized(intItem) + sized(item(31, 0, Bytes("\x01\x00", 2))) + varint(1) +
+                   sized(item(0, 48, kString8Code)) + sized(item(kTrivial, 4, Bytes("\x00\x01", 2)))),
+         8, g_table, "Interface 6EF3329B (300: Primitive 20 -> Primitive 0) (1: Primitive 7 -> Primitive 20)"},
         {"vector", "\x07" + intItem, 32, nullptr, "Vector of Primitive 20"},
         {"optional", "\x08" + intItem, 8, nullptr, "Optional of Primitive 20"},
         {"object pointer", Bytes("\x09\x02", 2), 8, g_table, "Interface A"},
