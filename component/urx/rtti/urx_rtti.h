@@ -21,6 +21,7 @@
 #include "intrusive_ptr.h"
 #include "optional_t.h"
 #include "range_t.h"
+#include "retval.h"
 #include "static_string.h"
 #include "string_t.h"
 #include "urx_assert.h"
@@ -735,18 +736,43 @@ struct Struct : Any
     field_range members() const noexcept { return make_field_range(m_refs, m_members); }
 };
 
-// The factories are entries of the reference table, looked up only when
-// asked for: decoding reads nothing but the code.
+// A described interface's methods made callable by number: the method's
+// index in the interface's methods block, its input value and the place
+// where its output value is built, both as the method's description says.
+class IInvokable : public IObject
+{
+public:
+    enum : uint32_t
+    {
+        uuid = 0x5A7E61C3
+    };
+    static constexpr iid_t IfaceId = uuid;
+    static constexpr iid_t TypedUuid = uuid;
+
+    virtual result_t Invoke(uint32_t method, const void* input, void* output) = 0;
+
+protected:
+    IInvokable() = default;
+    IInvokable(const IInvokable&) = default;
+    IInvokable(IInvokable&&) = default;
+    IInvokable& operator=(const IInvokable&) = default;
+    IInvokable& operator=(IInvokable&&) = default;
+    ~IInvokable() = default;
+};
+
+// proxy_factory_t: makes an object of the interface whose calls go to
+// `target`; the answer holds a reference for the caller.
+using proxy_factory_t = retval<IObject*> (*)(const intrusive_ptr<IInvokable>& target);
+// stub_factory_t: makes the IInvokable that calls the methods of `object`.
+using stub_factory_t = intrusive_ptr<IInvokable> (*)(IObject* object);
+
 struct Interface : NonTrivial<intrusive_ptr<IObject>>
 {
     const void* const* m_refs;
-    uint32_t m_proxyFactoryIndex;
-    uint32_t m_stubFactoryIndex;
+    proxy_factory_t m_proxyFactory;
+    stub_factory_t m_stubFactory;
     method_block m_methods;
     iid_t m_iid;
-
-    const void* proxy_factory() const noexcept { return m_refs != nullptr ? m_refs[m_proxyFactoryIndex] : nullptr; }
-    const void* stub_factory() const noexcept { return m_refs != nullptr ? m_refs[m_stubFactoryIndex] : nullptr; }
 };
 
 template <template <class...> class C> struct Container;
@@ -845,14 +871,23 @@ inline decltype(auto) DecodePrimitiveType(typeid_t id, Operation&& operation, Ar
     }
 }
 
-// The interface data that follows category 6: iid, factory indices, methods.
+// The reference table holds functions as untyped pointers. Decoding takes
+// the factories out of it, so a table holds every index its code names, as a
+// generator's table does; a description without a table has no factories.
+template <class Function> inline Function table_function(const void* const* refs, glyth_t index) noexcept
+{
+    return refs != nullptr ? reinterpret_cast<Function>(const_cast<void*>(refs[index])) : nullptr;
+}
+
+// The interface data that follows category 6: iid, the factories' indices in
+// the table, methods.
 inline Interface decode_interface(block_decoder& d, const void* const* refs) noexcept
 {
     Interface view;
     view.m_refs = refs;
     view.m_iid = d.decode_fixed_size<uint32_t>();
-    view.m_proxyFactoryIndex = d.decode_glyth();
-    view.m_stubFactoryIndex = d.decode_glyth();
+    view.m_proxyFactory = table_function<proxy_factory_t>(refs, d.decode_glyth());
+    view.m_stubFactory = table_function<stub_factory_t>(refs, d.decode_glyth());
     view.m_methods = method_block(refs, d.decode_sized_block());
     return view;
 }

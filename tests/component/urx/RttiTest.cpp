@@ -12,6 +12,8 @@
 #include "aligned_storage.h"
 #include "format_stream.h"
 #include "optional_t.h"
+#include "result_code.h"
+#include "retval.h"
 #include "rtti_any.h"
 #include "rtti_memory.h"
 #include "string_t.h"
@@ -329,16 +331,17 @@ TEST(UrxRtti, FieldIteratorAdvancesOnDereference)
     EXPECT_EQ(descriptor.GetType().size, 4u);
 }
 
-// Takes the optional view out of a dispatch, and nothing else.
-struct AsOptional
+// Takes one view out of a dispatch, and nothing else.
+template <class View> struct Take
 {
-    urx::rtti::Optional operator()(const urx::rtti::Optional& v) const { return v; }
-    urx::rtti::Optional operator()(const urx::rtti::Any&) const
+    View operator()(const View& v) const { return v; }
+    View operator()(const urx::rtti::Any&) const
     {
-        ADD_FAILURE() << "not an optional";
-        return urx::rtti::Optional();
+        ADD_FAILURE() << "another view";
+        return View();
     }
 };
+using AsOptional = Take<urx::rtti::Optional>;
 
 TEST(UrxRtti, OptionalViewSeesTheValueAndItsFlag)
 {
@@ -367,6 +370,82 @@ TEST(UrxRtti, OptionalViewSeesTheValueAndItsFlag)
     out.initialized() = true;
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(*target, 77);
+}
+
+// An object that is its own stub.
+class SelfInvoking final : public urx::rtti::IInvokable
+{
+public:
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    urx::result_t QueryInterface(urx::iid_t, void**) override { return urx::result_code::eNoInterface; }
+    urx::result_t Invoke(uint32_t method, const void*, void*) override { return static_cast<urx::result_t>(method); }
+    uint32_t refs = 1;
+};
+
+urx::intrusive_ptr<urx::rtti::IInvokable> stubOf(urx::IObject* object)
+{
+    return urx::intrusive_ptr<urx::rtti::IInvokable>(urx::copy_ref, static_cast<SelfInvoking*>(object));
+}
+
+urx::retval<urx::IObject*> proxyOf(const urx::intrusive_ptr<urx::rtti::IInvokable>& target)
+{
+    if (target.get() == nullptr)
+        return static_cast<urx::error_code_t>(urx::result_code::eInvalidArgument);
+    target->AddRef();
+    return static_cast<urx::IObject*>(target.get());
+}
+
+// The factories of a described interface are the functions its table holds
+// at the two indices of its code (varints), in the table of the description
+// that holds the interface data.
+TEST(UrxRtti, InterfaceFactoriesComeFromItsTable)
+{
+    static const void* factories[200] = {};
+    factories[150] = reinterpret_cast<const void*>(&proxyOf);
+    factories[3] = reinterpret_cast<const void*>(&stubOf);
+    static const Bytes ifaceCode = "\x06" + u32(0x5A7E61C3) + varint(150) + varint(3) + sized("");
+    static const Bytes storedCode = sized(item(0, 8, ifaceCode));
+    static const urx::rtti::detail::TypeDescriptor stored{reinterpret_cast<const uint8_t*>(storedCode.data()),
+                                                          factories};
+    static const void* const outer[] = {&stored};
+
+    struct
+    {
+        const char* name;
+        type_t type;
+    } const kCases[] = {
+        {"interface", described(ifaceCode, 8, 0, factories)},
+        {"object pointer", described(Bytes("\x09\x00", 2), 8, 0, outer)},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const urx::rtti::Interface view = urx::rtti::DecodeType(c.type, Take<urx::rtti::Interface>());
+        EXPECT_EQ(view.m_iid, 0x5A7E61C3u);
+        ASSERT_EQ(view.m_proxyFactory, &proxyOf);
+        ASSERT_EQ(view.m_stubFactory, &stubOf);
+
+        SelfInvoking object;
+        {
+            const urx::intrusive_ptr<urx::rtti::IInvokable> stub = view.m_stubFactory(&object);
+            EXPECT_EQ(stub.get(), &object);
+            const urx::retval<urx::IObject*> proxy = view.m_proxyFactory(stub);
+            ASSERT_TRUE(proxy.has_value());
+            EXPECT_EQ(proxy.value(), &object);
+            EXPECT_EQ(object.refs, 3u);
+            proxy.value()->Release();
+        }
+        EXPECT_EQ(object.refs, 1u);
+        const urx::retval<urx::IObject*> refused = view.m_proxyFactory(nullptr);
+        EXPECT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), urx::result_code::eInvalidArgument);
+    }
+
+    // Without a table there are no factories.
+    const urx::rtti::Interface bare = urx::rtti::DecodeType(described(ifaceCode, 8, 0), Take<urx::rtti::Interface>());
+    EXPECT_EQ(bare.m_proxyFactory, nullptr);
+    EXPECT_EQ(bare.m_stubFactory, nullptr);
 }
 
 // The element views pair the element type with the address they were made
