@@ -21,6 +21,7 @@
 #include "intrusive_ptr.h"
 #include "optional_t.h"
 #include "range_t.h"
+#include "retval.h"
 #include "static_string.h"
 #include "string_t.h"
 #include "urx_assert.h"
@@ -106,6 +107,12 @@ union code_storage_t
     code_storage_t() noexcept : external_code() {}
     explicit code_storage_t(string8_view code) noexcept : external_code(code) {}
     explicit code_storage_t(const static_string<char, 15>& code) noexcept : inline_code(code) {}
+    // The compile-time form: the code given as a list of characters fills
+    // inline_code in a constant expression.
+    template <char... Cs>
+    constexpr explicit code_storage_t(std::integer_sequence<char, Cs...> code) noexcept : inline_code(code)
+    {
+    }
 
     static_string<char, 15> inline_code;
     string8_view external_code;
@@ -526,6 +533,53 @@ inline field_range make_field_range(const void* const* refs, std::pair<const uin
                        field_iterator(refs, detail::block_decoder(block.second, block.second))};
 }
 
+// One method of an interface: its flags and the descriptions of the value it
+// takes and the value it gives (the empty type where there is none).
+struct MethodInfo
+{
+    uint32_t m_flags = 0;
+    type_t m_inputType;
+    type_t m_outputType;
+
+    uint32_t flags() const noexcept { return m_flags; }
+    const type_t& input_type() const noexcept { return m_inputType; }
+    const type_t& output_type() const noexcept { return m_outputType; }
+};
+
+// The methods block of an interface's code, one method after another: its
+// flags (varint), a sized block holding the input type's typed item, and one
+// holding the output type's. The types take the interface's reference
+// table. Like the fields, methods are decoded as they are read, so a view
+// holds only pointers into the code.
+class method_block
+{
+public:
+    method_block() noexcept = default;
+    method_block(const void* const* refs, std::pair<const uint8_t*, const uint8_t*> block) noexcept
+        : m_refs(refs), m_decoder(block)
+    {
+    }
+
+    // next: the method at the cursor, which moves past it; none at the end
+    // of the block.
+    optional_t<MethodInfo> next() noexcept
+    {
+        if (m_decoder.empty())
+            return nullopt;
+        MethodInfo method;
+        method.m_flags = m_decoder.decode_glyth();
+        detail::block_decoder input(m_decoder.decode_sized_block());
+        method.m_inputType = input.decode_type(m_refs);
+        detail::block_decoder output(m_decoder.decode_sized_block());
+        method.m_outputType = output.decode_type(m_refs);
+        return method;
+    }
+
+private:
+    const void* const* m_refs = nullptr;
+    detail::block_decoder m_decoder;
+};
+
 // The legacy serialisation descriptor: its helper copy-constructs (first
 // operation) and destroys (third) objects.
 class SerObjDescriptorHelper
@@ -682,18 +736,43 @@ struct Struct : Any
     field_range members() const noexcept { return make_field_range(m_refs, m_members); }
 };
 
-// The factories are entries of the reference table, looked up only when
-// asked for: decoding reads nothing but the code.
+// A described interface's methods made callable by number: the method's
+// index in the interface's methods block, its input value and the place
+// where its output value is built, both as the method's description says.
+class IInvokable : public IObject
+{
+public:
+    enum : uint32_t
+    {
+        uuid = 0x5A7E61C3
+    };
+    static constexpr iid_t IfaceId = uuid;
+    static constexpr iid_t TypedUuid = uuid;
+
+    virtual result_t Invoke(uint32_t method, const void* input, void* output) = 0;
+
+protected:
+    IInvokable() = default;
+    IInvokable(const IInvokable&) = default;
+    IInvokable(IInvokable&&) = default;
+    IInvokable& operator=(const IInvokable&) = default;
+    IInvokable& operator=(IInvokable&&) = default;
+    ~IInvokable() = default;
+};
+
+// proxy_factory_t: makes an object of the interface whose calls go to
+// `target`; the answer holds a reference for the caller.
+using proxy_factory_t = retval<IObject*> (*)(const intrusive_ptr<IInvokable>& target);
+// stub_factory_t: makes the IInvokable that calls the methods of `object`.
+using stub_factory_t = intrusive_ptr<IInvokable> (*)(IObject* object);
+
 struct Interface : NonTrivial<intrusive_ptr<IObject>>
 {
     const void* const* m_refs;
-    uint32_t m_proxyFactoryIndex;
-    uint32_t m_stubFactoryIndex;
-    std::pair<const uint8_t*, const uint8_t*> m_methods;
+    proxy_factory_t m_proxyFactory;
+    stub_factory_t m_stubFactory;
+    method_block m_methods;
     iid_t m_iid;
-
-    const void* proxy_factory() const noexcept { return m_refs != nullptr ? m_refs[m_proxyFactoryIndex] : nullptr; }
-    const void* stub_factory() const noexcept { return m_refs != nullptr ? m_refs[m_stubFactoryIndex] : nullptr; }
 };
 
 template <template <class...> class C> struct Container;
@@ -792,15 +871,24 @@ inline decltype(auto) DecodePrimitiveType(typeid_t id, Operation&& operation, Ar
     }
 }
 
-// The interface data that follows category 6: iid, factory indices, methods.
+// The reference table holds functions as untyped pointers. Decoding takes
+// the factories out of it, so a table holds every index its code names, as a
+// generator's table does; a description without a table has no factories.
+template <class Function> inline Function table_function(const void* const* refs, glyth_t index) noexcept
+{
+    return refs != nullptr ? reinterpret_cast<Function>(const_cast<void*>(refs[index])) : nullptr;
+}
+
+// The interface data that follows category 6: iid, the factories' indices in
+// the table, methods.
 inline Interface decode_interface(block_decoder& d, const void* const* refs) noexcept
 {
     Interface view;
     view.m_refs = refs;
     view.m_iid = d.decode_fixed_size<uint32_t>();
-    view.m_proxyFactoryIndex = d.decode_glyth();
-    view.m_stubFactoryIndex = d.decode_glyth();
-    view.m_methods = d.decode_sized_block();
+    view.m_proxyFactory = table_function<proxy_factory_t>(refs, d.decode_glyth());
+    view.m_stubFactory = table_function<stub_factory_t>(refs, d.decode_glyth());
+    view.m_methods = method_block(refs, d.decode_sized_block());
     return view;
 }
 
@@ -922,34 +1010,36 @@ inline type_t make_inline_type(uint64_t size, type_traits_t traits, string8_view
     type.code_storage = code_storage_t(static_string<char, 15>(code));
     return type;
 }
+
+// The compile-time form, for descriptions that are constants of the program.
+template <char... Cs>
+constexpr type_t make_inline_type(uint64_t size, type_traits_t traits, std::integer_sequence<char, Cs...> code) noexcept
+{
+    return type_t{nullptr, size, traits, InlinedCode, code_storage_t(code)};
+}
 }  // namespace detail
 
+// The descriptions of program types are constants built by the compiler: no
+// first-call initialisation and no guard tested on each call, and usable
+// from any other static's initialisation or destruction.
 template <class T> struct type_of_impl;
 
 template <> struct type_of_impl<types::empty_t>
 {
-    static const type_t& get() noexcept
-    {
-        static const type_t type =
-            detail::make_inline_type(0, static_cast<type_traits_t>(31), string8_view("\x01\x00", 2));
-        return type;
-    }
+    static constexpr type_t value =
+        detail::make_inline_type(0, static_cast<type_traits_t>(31), std::integer_sequence<char, '\x01', '\x00'>());
 };
 
 template <> struct type_of_impl<int32_t>
 {
-    static const type_t& get() noexcept
-    {
-        static const type_t type =
-            detail::make_inline_type(4, static_cast<type_traits_t>(30), string8_view("\x01\x14", 2));
-        return type;
-    }
+    static constexpr type_t value =
+        detail::make_inline_type(4, static_cast<type_traits_t>(30), std::integer_sequence<char, '\x01', '\x14'>());
 };
 
 // type_of: the description of the empty type or of the signed 32-bit integer.
-template <class T> inline const type_t& type_of() noexcept
+template <class T> constexpr const type_t& type_of() noexcept
 {
-    return type_of_impl<T>::get();
+    return type_of_impl<T>::value;
 }
 
 }  // namespace rtti

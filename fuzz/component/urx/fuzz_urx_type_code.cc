@@ -1,11 +1,16 @@
 // The type-description decoder over arbitrary byte code: every category is
 // decoded and walked (element types, fields, interface data) without reading
-// outside the code. Every reference-table entry is a valid stored
-// description, as a generator would supply. Malformed code is reported by
-// the framework's assertions, which trap; the target lets the trap return so
-// that decoding goes on as it does past a reported assertion.
+// outside the code. The reference table covers every index the code can
+// name, as a generator's table would: byte indices name valid stored
+// descriptions, and the interface factories' varint indices reach up to
+// 2^32 - 1. Malformed code is reported by the framework's assertions, which
+// trap; the target lets the trap return so that decoding goes on as it does
+// past a reported assertion.
+#include <sys/mman.h>
+
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "urx_rtti.h"
@@ -18,13 +23,21 @@ using urx::rtti::type_t;
 const std::string g_intCode("\x04\x1E\x04\x01\x14", 5);  // sized block: traits 30, size 4, 01 14
 const urx::rtti::detail::TypeDescriptor g_int{reinterpret_cast<const uint8_t*>(g_intCode.data()), nullptr};
 
+// One entry for every 32-bit index: 32 GiB of address space reserved, of
+// which only the first page is written; the other entries read as null from
+// pages that are never given memory.
 struct Table
 {
-    const void* entries[256];
+    const void** entries;
     Table()
     {
-        for (auto& e : entries)
-            e = &g_int;
+        const size_t bytes = (size_t{1} << 32) * sizeof(const void*);
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            std::abort();
+        entries = static_cast<const void**>(p);
+        for (size_t i = 0; i < 256; ++i)
+            entries[i] = &g_int;
     }
 };
 const Table g_table;
@@ -60,6 +73,14 @@ struct Walk
     size_t operator()(const urx::rtti::Vector& v) const { return 1 + of(v.m_valueType); }
     size_t operator()(const urx::rtti::Optional& v) const { return 1 + of(v.m_valueType); }
     size_t operator()(const urx::rtti::RangeContainer& v) const { return 1 + of(v.m_valueType) + of(v.m_vectorType); }
+    size_t operator()(const urx::rtti::Interface& v) const
+    {
+        size_t n = 1;
+        urx::rtti::method_block methods = v.m_methods;
+        while (const urx::optional_t<urx::rtti::MethodInfo> method = methods.next())
+            n += of(method->input_type()) + of(method->output_type());
+        return n;
+    }
     size_t operator()(const urx::rtti::Any&) const { return 1; }
 };
 

@@ -12,6 +12,8 @@
 #include "aligned_storage.h"
 #include "format_stream.h"
 #include "optional_t.h"
+#include "result_code.h"
+#include "retval.h"
 #include "rtti_any.h"
 #include "rtti_memory.h"
 #include "string_t.h"
@@ -110,7 +112,12 @@ struct Describe
     {
         char hex[16];
         std::snprintf(hex, sizeof(hex), "%X", v.m_iid);
-        return std::string("Interface ") + hex;
+        std::string out = std::string("Interface ") + hex;
+        urx::rtti::method_block methods = v.m_methods;
+        while (const urx::optional_t<urx::rtti::MethodInfo> method = methods.next())
+            out += " (" + std::to_string(method->flags()) + ": " + of(method->input_type()) + " -> " +
+                   of(method->output_type()) + ")";
+        return out;
     }
     std::string operator()(const urx::rtti::Vector& v) const { return "Vector of " + of(v.m_valueType); }
     std::string operator()(const urx::rtti::Optional& v) const { return "Optional of " + of(v.m_valueType); }
@@ -210,6 +217,13 @@ TEST(UrxRtti, EveryCategoryDecodesToItsView)
          "Struct x@0:Primitive 20 | y@4:Primitive 20"},
         {"struct without fields", Bytes("\x05\x00\x00\x00", 4), 1, g_table, "Struct |"},
         {"interface", "\x06" + u32(0xCE153B3B) + varint(0) + varint(1) + sized(""), 8, g_table, "Interface CE153B3B"},
+        // Methods: flags, then the input and the output type, each in a
+        // sized block; their references go to the interface's table.
+        {"interface with methods",
+         "\x06" + u32(0x6EF3329B) + varint(0) + varint(1) +
+             sized(varint(300) + sized(intItem) + sized(item(31, 0, Bytes("\x01\x00", 2))) + varint(1) +
+                   sized(item(0, 48, kString8Code)) + sized(item(kTrivial, 4, Bytes("\x00\x01", 2)))),
+         8, g_table, "Interface 6EF3329B (300: Primitive 20 -> Primitive 0) (1: Primitive 7 -> Primitive 20)"},
         {"vector", "\x07" + intItem, 32, nullptr, "Vector of Primitive 20"},
         {"optional", "\x08" + intItem, 8, nullptr, "Optional of Primitive 20"},
         {"object pointer", Bytes("\x09\x02", 2), 8, g_table, "Interface A"},
@@ -228,6 +242,17 @@ TEST(UrxRtti, EveryCategoryDecodesToItsView)
         EXPECT_EQ(urx::rtti::DecodeType(described(c.code, c.size, 0, c.refs), Describe()), c.expected);
     }
 }
+
+// The descriptions of program types are constants that the compiler builds:
+// each one, code storage included, is a constant expression.
+constexpr type_t kInt32Description = urx::rtti::type_of<int32_t>();
+constexpr type_t kEmptyDescription = urx::rtti::type_of<urx::types::empty_t>();
+static_assert(kInt32Description.refs == nullptr && kInt32Description.size == 4 && kInt32Description.traits == 30 &&
+                  kInt32Description.flags == urx::rtti::InlinedCode,
+              "the signed 32-bit integer at compile time");
+static_assert(kEmptyDescription.refs == nullptr && kEmptyDescription.size == 0 && kEmptyDescription.traits == 31 &&
+                  kEmptyDescription.flags == urx::rtti::InlinedCode,
+              "the empty type at compile time");
 
 TEST(UrxRtti, TypeOfAndInlineCode)
 {
@@ -306,16 +331,17 @@ TEST(UrxRtti, FieldIteratorAdvancesOnDereference)
     EXPECT_EQ(descriptor.GetType().size, 4u);
 }
 
-// Takes the optional view out of a dispatch, and nothing else.
-struct AsOptional
+// Takes one view out of a dispatch, and nothing else.
+template <class View> struct Take
 {
-    urx::rtti::Optional operator()(const urx::rtti::Optional& v) const { return v; }
-    urx::rtti::Optional operator()(const urx::rtti::Any&) const
+    View operator()(const View& v) const { return v; }
+    View operator()(const urx::rtti::Any&) const
     {
-        ADD_FAILURE() << "not an optional";
-        return urx::rtti::Optional();
+        ADD_FAILURE() << "another view";
+        return View();
     }
 };
+using AsOptional = Take<urx::rtti::Optional>;
 
 TEST(UrxRtti, OptionalViewSeesTheValueAndItsFlag)
 {
@@ -344,6 +370,82 @@ TEST(UrxRtti, OptionalViewSeesTheValueAndItsFlag)
     out.initialized() = true;
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(*target, 77);
+}
+
+// An object that is its own stub.
+class SelfInvoking final : public urx::rtti::IInvokable
+{
+public:
+    uint32_t AddRef() override { return ++refs; }
+    uint32_t Release() override { return --refs; }
+    urx::result_t QueryInterface(urx::iid_t, void**) override { return urx::result_code::eNoInterface; }
+    urx::result_t Invoke(uint32_t method, const void*, void*) override { return static_cast<urx::result_t>(method); }
+    uint32_t refs = 1;
+};
+
+urx::intrusive_ptr<urx::rtti::IInvokable> stubOf(urx::IObject* object)
+{
+    return urx::intrusive_ptr<urx::rtti::IInvokable>(urx::copy_ref, static_cast<SelfInvoking*>(object));
+}
+
+urx::retval<urx::IObject*> proxyOf(const urx::intrusive_ptr<urx::rtti::IInvokable>& target)
+{
+    if (target.get() == nullptr)
+        return static_cast<urx::error_code_t>(urx::result_code::eInvalidArgument);
+    target->AddRef();
+    return static_cast<urx::IObject*>(target.get());
+}
+
+// The factories of a described interface are the functions its table holds
+// at the two indices of its code (varints), in the table of the description
+// that holds the interface data.
+TEST(UrxRtti, InterfaceFactoriesComeFromItsTable)
+{
+    static const void* factories[200] = {};
+    factories[150] = reinterpret_cast<const void*>(&proxyOf);
+    factories[3] = reinterpret_cast<const void*>(&stubOf);
+    static const Bytes ifaceCode = "\x06" + u32(0x5A7E61C3) + varint(150) + varint(3) + sized("");
+    static const Bytes storedCode = sized(item(0, 8, ifaceCode));
+    static const urx::rtti::detail::TypeDescriptor stored{reinterpret_cast<const uint8_t*>(storedCode.data()),
+                                                          factories};
+    static const void* const outer[] = {&stored};
+
+    struct
+    {
+        const char* name;
+        type_t type;
+    } const kCases[] = {
+        {"interface", described(ifaceCode, 8, 0, factories)},
+        {"object pointer", described(Bytes("\x09\x00", 2), 8, 0, outer)},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.name);
+        const urx::rtti::Interface view = urx::rtti::DecodeType(c.type, Take<urx::rtti::Interface>());
+        EXPECT_EQ(view.m_iid, 0x5A7E61C3u);
+        ASSERT_EQ(view.m_proxyFactory, &proxyOf);
+        ASSERT_EQ(view.m_stubFactory, &stubOf);
+
+        SelfInvoking object;
+        {
+            const urx::intrusive_ptr<urx::rtti::IInvokable> stub = view.m_stubFactory(&object);
+            EXPECT_EQ(stub.get(), &object);
+            const urx::retval<urx::IObject*> proxy = view.m_proxyFactory(stub);
+            ASSERT_TRUE(proxy.has_value());
+            EXPECT_EQ(proxy.value(), &object);
+            EXPECT_EQ(object.refs, 3u);
+            proxy.value()->Release();
+        }
+        EXPECT_EQ(object.refs, 1u);
+        const urx::retval<urx::IObject*> refused = view.m_proxyFactory(nullptr);
+        EXPECT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error(), urx::result_code::eInvalidArgument);
+    }
+
+    // Without a table there are no factories.
+    const urx::rtti::Interface bare = urx::rtti::DecodeType(described(ifaceCode, 8, 0), Take<urx::rtti::Interface>());
+    EXPECT_EQ(bare.m_proxyFactory, nullptr);
+    EXPECT_EQ(bare.m_stubFactory, nullptr);
 }
 
 // The element views pair the element type with the address they were made

@@ -198,6 +198,7 @@ public:
 
 protected:
     standard_string() = default;
+    constexpr explicit standard_string(const Storage& storage) noexcept : m_storage(storage) {}
 
     static void throw_if_fail(const void* result)
     {

@@ -33,6 +33,15 @@ public:
         data[N] = static_cast<C>(N);
     }
 
+    // From a compile-time list of characters, usable in constant
+    // expressions, which must initialise every one of the N + 1 characters:
+    // each is given in the member initializer.
+    template <C... Cs>
+    constexpr explicit static_string_storage(std::integer_sequence<C, Cs...> chars) noexcept
+        : static_string_storage(chars, std::make_index_sequence<N + 1>())
+    {
+    }
+
     snapshot_type snapshot() const noexcept
     {
         C* d = const_cast<C*>(data);
@@ -54,6 +63,24 @@ public:
     }
 
     C data[N + 1];
+
+private:
+    template <C... Cs, size_t... Is>
+    constexpr static_string_storage(std::integer_sequence<C, Cs...>, std::index_sequence<Is...>) noexcept
+        : data{char_at<Cs...>(Is)...}
+    {
+        static_assert(sizeof...(Cs) <= N, "too many characters");
+    }
+
+    // char_at: the character at position i of a string holding Cs: the
+    // characters, zeros up to the spare one, which holds the free room.
+    template <C... Cs> static constexpr C char_at(size_t i) noexcept
+    {
+        const C chars[] = {Cs..., C()};
+        if (i < sizeof...(Cs))
+            return chars[i];
+        return i == N ? static_cast<C>(N - sizeof...(Cs)) : C();
+    }
 };
 
 template <class C, size_t N>
@@ -66,13 +93,12 @@ public:
 
     static_string() noexcept = default;
 
-    // From a compile-time list of characters.
-    template <C... Cs> explicit static_string(std::integer_sequence<C, Cs...>) noexcept
+    // From a compile-time list of characters; a constant expression, so
+    // that a static string made this way is built by the compiler.
+    template <C... Cs>
+    constexpr explicit static_string(std::integer_sequence<C, Cs...> chars) noexcept
+        : base(static_string_storage<C, N>(chars))
     {
-        static_assert(sizeof...(Cs) <= N, "too many characters");
-        const C chars[] = {Cs..., C()};
-        char_traits<C>::copy(this->m_storage.data, chars, sizeof...(Cs));
-        this->m_storage.set_size(sizeof...(Cs));
     }
 
     // From a view; a view longer than N throws std::bad_alloc.
