@@ -1,14 +1,17 @@
 // Writes the seeds of fuzz_jvt_verify_object (layout: verify_object_input.h):
 // files trusted by an embedded container (plain, base64-stored, a PE image
 // with an attribute certificate table after the container, one verified
-// without the mixed name), a file trusted by a catalog, and a file whose
-// container signer the database revokes, all under one kit hierarchy. Each
+// without the mixed name), a file trusted by a catalog, a file whose
+// container signer the database revokes, and containers and a database
+// crafted to need more signature checks than a verification makes, all
+// under one kit hierarchy. Each
 // seed is verified here before it is written, so a seed that stopped meaning
 // its name fails the maker. Test-only; the keys are generated per run and
 // never leave the process.
 // usage: make_jvt_verify_object_seeds <seeds/fuzz_jvt_verify_object>
 #include "FileBytes.h"
 #include "cmskit.h"
+#include "craftkit.h"
 #include "jvt.h"
 #include "jvt_verification.h"
 #include "rdbkit.h"
@@ -26,6 +29,7 @@ using nvs::rdbkit::Bytes;
 namespace kit = nvs::rdbkit;
 namespace cms = nvs::cmskit;
 namespace rw = nvs::revdbwriter;
+namespace craft = nvs::craftkit;
 
 void PutLe32(Bytes& b, size_t at, uint32_t v)
 {
@@ -158,6 +162,27 @@ int main(int argc, char** argv)
             kit::Container(kit::EmbeddedPayload(kit::EmbeddedDigest(text, &name), h.codeLeaf, h), true);
         base64File.insert(base64File.end(), base64Container.begin(), base64Container.end());
 
+        // Shapes of the craft kit, small enough to fuzz: past the bound on
+        // signature checks, or within it.
+        const auto shape = [](std::size_t fillers, std::size_t forged, std::size_t genuine)
+        {
+            craft::Shape s;
+            s.fillers = fillers;
+            s.forgedCopies = forged;
+            s.genuineCopies = genuine;
+            return s;
+        };
+        const craft::Target code{h.root.certificate, h.codeLeaf, h.tsa};
+        const craft::Target crl{h.root.certificate, h.crlLeaf, h.tsa};
+        auto crafted = [&](const craft::Shape& s)
+        {
+            Bytes file = text;
+            const Bytes container = craft::EmbeddedContainer(code, s, kit::EmbeddedDigest(text, &name));
+            file.insert(file.end(), container.begin(), container.end());
+            return file;
+        };
+        const Bytes fillersFile = crafted(shape(jvtMaxSignatureChecksPerVerification + 10, 0, 1));
+
         const struct
         {
             const char* name;
@@ -182,6 +207,24 @@ int main(int argc, char** argv)
              input(nvs_fuzz::kRequirePurpose, kit::SignedContainer(h, {revoked}), {},
                    kit::SignWithContainer(text, h.codeLeaf, h, &name)),
              jvtErrUntrusted},
+            {"crafted-fillers-container", input(nvs_fuzz::kRequirePurpose, database, {}, fillersFile),
+             jvtErrTooManySignatureChecks},
+            {"crafted-fillers-container-listed",
+             input(nvs_fuzz::kRequirePurpose, database,
+                   cms::WriteCatalog(cms::ValidCatalog({cms::CatalogDigest(fillersFile, name)}, h.codeLeaf,
+                                                       {h.codeLeaf.certificate}, h.tsa, {h.tsa.certificate})),
+                   fillersFile),
+             jvtOk},
+            {"crafted-forged-container",
+             input(0, database, {}, crafted(shape(0, jvtMaxSignatureChecksPerVerification + 10, 1))),
+             jvtErrTooManySignatureChecks},
+            {"crafted-copies-container", input(nvs_fuzz::kRequirePurpose, database, {}, crafted(shape(0, 0, 40))),
+             jvtOk},
+            {"crafted-fillers-database",
+             input(0,
+                   craft::RevocationDatabase(crl, shape(jvtMaxSignatureChecksPerVerification + 10, 0, 1), h.rootSerial),
+                   {}, kit::SignWithContainer(text, h.codeLeaf, h, &name)),
+             jvtErrTooManySignatureChecks},
         };
         for (const auto& seed : kSeeds)
         {

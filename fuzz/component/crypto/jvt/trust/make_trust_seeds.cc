@@ -1,12 +1,15 @@
 // Writes the seeds of fuzz_jvt_signed_data_verify: kit-made catalogs over a
 // builder-made hierarchy, each prefixed with its root (2-byte big-endian
 // length, then the DER); the valid ones also followed by a change inside
-// their signed bytes (3-byte position, 1-byte mask). Test-only; the keys are generated per run and never
-// leave the process.
+// their signed bytes (3-byte position, 1-byte mask); and the craft kit's
+// costly shapes under the same hierarchy. Test-only; the keys are generated
+// per run and never leave the process.
 // usage: make_jvt_trust_seeds <output directory>
 #include "FileBytes.h"
 #include "cert_builder.h"
 #include "cmskit.h"
+#include "craftkit.h"
+#include "jvt.h"
 
 #include <functional>
 #include <iostream>
@@ -142,6 +145,34 @@ int main(int argc, char** argv)
                           changes[i]);
             }
         }
+
+        // Costly shapes: past the bound on signature checks (fillers in the
+        // root's name, forged copies of the genuine signer info), within it
+        // (a self-made chain, copies), and a large filler named many times.
+        const nvs::craftkit::Target target{pki.root, kit::Identity{pki.leaf, pki.leafKey},
+                                           kit::Identity{pki.tsa, pki.tsaKey}};
+        const std::size_t past = jvtMaxSignatureChecksPerVerification + 10;
+        nvs::craftkit::Shape fillers, forged, chain, copies, large;
+        fillers.fillers = past;
+        fillers.genuineCopies = 1;
+        forged.forgedCopies = past;
+        forged.genuineCopies = 1;
+        chain.fillers = 10;
+        chain.chainSignerInfos = 20;
+        chain.genuineCopies = 1;
+        copies.genuineCopies = 40;
+        large.fillers = 1;
+        large.signerInfosPerFiller = 40;
+        large.fillerExtraBytes = 20000;
+        const std::pair<const char*, nvs::craftkit::Shape> kCrafted[] = {
+            {"crafted-fillers", fillers}, {"crafted-forged", forged},      {"crafted-chain", chain},
+            {"crafted-copies", copies},   {"crafted-large-filler", large},
+        };
+        const Bytes digest = kit::CatalogDigest({'s', 'e', 'e', 'd'}, {});
+        for (const auto& [name, shape] : kCrafted)
+            write(dir, name, pki.root, nvs::craftkit::Catalog(target, shape, {digest}));
+        write(dir, "crafted-copies-changed", pki.root, nvs::craftkit::Catalog(target, copies, {digest}),
+              {0x10, 0x00, 0x00, 0x01});
     }
     catch (const std::exception& e)
     {
