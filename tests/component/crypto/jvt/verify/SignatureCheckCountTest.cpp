@@ -256,3 +256,37 @@ TEST(SignatureCheckCount, CopiesOfASignerInfoAreOneSignerOfTheCatalog)
     EXPECT_EQ(JvtVerifyHash(verifier.get(), jvtGost3411_2012_256, digest.data(), digest.size(), nullptr, 0, nullptr),
               jvtOk);
 }
+
+// The signed data of one embedded container share one bound: a container of
+// many signed data costs no more than one, whatever it holds.
+TEST(SignatureCheckCount, TheSignedDataOfAContainerShareTheBound)
+{
+    LibraryScope library;
+    const kit::Hierarchy h = kit::MakeHierarchy();
+    const craft::Target code{h.root.certificate, h.codeLeaf, h.tsa};
+    const craft::Target crl{h.root.certificate, h.crlLeaf, h.tsa};
+    craft::Shape shape;
+    shape.fillers = kBound / 2 + 10;
+    shape.signedData = 3;
+    const Bytes content(4096, 0x42);
+    Bytes file = content;
+    const Bytes container = craft::EmbeddedContainer(code, shape, kit::EmbeddedDigest(content));
+    file.insert(file.end(), container.begin(), container.end());
+
+    const VerifierPtr verifier = verifierOf(h);
+    JvtSignatureVerificationResult record{};
+    const Count object =
+        counted([&] { return JvtVerifyObjectByBuffer(verifier.get(), file.data(), file.size(), nullptr, 0, &record); });
+    EXPECT_EQ(object.result, jvtErrTooManySignatureChecks);
+    EXPECT_EQ(object.verifications, kBound);
+
+    const std::size_t creation = counted([&] { return verifierOf(h) ? jvtOk : jvtErrUnknown; }).verifications;
+    const Bytes database = craft::RevocationDatabase(crl, shape, h.rootSerial);
+    const JvtTrustedRoot root{h.root.certificate.data(), h.root.certificate.size()};
+    JvtVerifier* withDatabase = nullptr;
+    const Count created =
+        counted([&] { return JvtCreateVerifier(&root, 1, database.data(), database.size(), &withDatabase); });
+    EXPECT_EQ(created.result, jvtErrTooManySignatureChecks);
+    EXPECT_EQ(created.verifications - creation, kBound);
+    EXPECT_EQ(withDatabase, nullptr);
+}
