@@ -27,7 +27,7 @@
 //     genuine signer info;
 //   - 1,024 fillers, then copies of the genuine signer info;
 //   - copies of the genuine signer info alone;
-//   - 100 fillers (within the bound), then the chain, then the genuine one;
+//   - 40 fillers (within the bound), then the chain, then the genuine one;
 //   - forged copies of the genuine signer info (a signature value of its own
 //     each), then the genuine one;
 // each as the catalog (--registry), as the embedded container of the
@@ -412,8 +412,8 @@ int main(int argc, char** argv)
             {"1,024 fillers, copies of the genuine signer info", "fillers-copies", "fillers=1024,genuine=1" + size,
              true},
             {"copies of the genuine signer info", "copies", "genuine=1" + size, false},
-            {"100 fillers, a self-made ten-chain, the genuine signer info", "few-fillers-chain",
-             "fillers=100,chain=1,genuine=1" + size, false},
+            {"40 fillers, a self-made ten-chain, the genuine signer info", "few-fillers-chain",
+             "fillers=40,chain=1,genuine=1" + size, false},
             {"1,900 forged copies of the genuine signer info, then it", "forged", "forged=1900,genuine=1", true},
         };
         std::printf("crafting %zu shapes of about %zu bytes each...\n", std::size(kShapes), kCraftedBytes);

@@ -262,7 +262,7 @@ const Case cases[] = {
      {"check_gost", "--file", "files/readme.txt", "--registry", catalog, "--crl", "@fixtures/crafted.crl"}, 255,
      {"CRL successfully loaded from @fixtures/crafted.crl", tryV3},
      {"JvtException: Failed to initialize JVT Verifier: revocation database refused, verifying it needs more than "
-      "128 signature checks. Code: -22", failed(255)}},
+      "64 signature checks. Code: -22", failed(255)}},
 
     // Errors before a verdict end with 255.
     {"empty signature file", {"check_gost", "--file", "files/readme.txt", "--registry", "empty.sig"}, 255,

@@ -74,7 +74,7 @@ extern "C"
      * second. */
     enum
     {
-        jvtMaxSignatureChecksPerVerification = 128
+        jvtMaxSignatureChecksPerVerification = 64
     };
 
     /* Byte offset in a stream and byte count. */

@@ -122,14 +122,16 @@ const JvtSignatureVerificationResultHandlerVtbl kHandlerVtbl = {
 };
 
 // Whether the advanced controller trusts the signed data.
-bool runAdvanced(const JvtVerifier* verifier, const JvtParsedSignedData* signedData, Handler* handler)
+bool runAdvanced(const JvtVerifier* verifier, const JvtParsedSignedData* signedData, Handler* handler,
+                 JvtSignatureChecks* checks)
 {
     JvtAdvancedVerificationController* controller = nullptr;
     if (JvtAdvancedVerificationController_Create(jvtGost3411_2012_256, jvtCertificateChainUsageCodeSigning, verifier,
                                                  &handler->base, &controller) != jvtOk)
         return false;
     JvtVerificationControllerInterface* base = JvtAdvancedVerificationController_CastToBasePtr(controller);
-    if (base->vtbl->OnSignedDataVerificationBegin(base, signedData) >= 0 && VerifySignedData(base, signedData) >= 0)
+    if (base->vtbl->OnSignedDataVerificationBegin(base, signedData) >= 0 &&
+        VerifySignedData_Ex(base, signedData, checks) >= 0)
         base->vtbl->OnSignedDataVerificationEnd(base, signedData, 0);
     // What the catalog loader copies out: the views must still be readable.
     for (JvtListIterator it = JvtListGetBegin(controller->signedDataResults);
@@ -148,7 +150,8 @@ bool runAdvanced(const JvtVerifier* verifier, const JvtParsedSignedData* signedD
 }
 
 // Whether the default controller trusts the signed data.
-bool runDefault(const JvtVerifier* verifier, const JvtParsedSignedData* signedData, Handler* handler)
+bool runDefault(const JvtVerifier* verifier, const JvtParsedSignedData* signedData, Handler* handler,
+                JvtSignatureChecks* checks)
 {
     static const uint8_t kDigest[32] = {0};
     static const uint8_t kPurpose[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x8E, 0x08, 0x05};
@@ -160,7 +163,8 @@ bool runDefault(const JvtVerifier* verifier, const JvtParsedSignedData* signedDa
                                                 &controller) != jvtOk)
         return false;
     JvtVerificationControllerInterface* base = JvtDefaultVerificationController_CastToBasePtr(controller);
-    if (base->vtbl->OnSignedDataVerificationBegin(base, signedData) >= 0 && VerifySignedData(base, signedData) >= 0)
+    if (base->vtbl->OnSignedDataVerificationBegin(base, signedData) >= 0 &&
+        VerifySignedData_Ex(base, signedData, checks) >= 0)
         base->vtbl->OnSignedDataVerificationEnd(base, signedData, 0);
     const bool trusted = (JvtDefaultVerificationController_GetFlags(controller) & jvtSignatureVerificationTrusted) != 0;
     JvtDefaultVerificationController_Destroy(controller);
@@ -218,10 +222,16 @@ bool Verify(const JvtVerifier* verifier, const uint8_t* catalog, size_t catalogS
     {
         if (JvtParseSignedData(content, signedData) == jvtOk)
         {
+            // Both controllers verify the same bytes: one record of the
+            // signature checks serves them, as it serves the signed data of
+            // one container, and bounds what an input costs the target.
+            JvtSignatureChecks checks;
+            JvtSignatureChecks_Init(&checks);
             Handler handler{{&kHandlerVtbl}, {}};
-            trusted = runAdvanced(verifier, signedData, &handler);
+            trusted = runAdvanced(verifier, signedData, &handler, &checks);
             handler.contentChains.clear();
-            trusted = runDefault(verifier, signedData, &handler) || trusted;
+            trusted = runDefault(verifier, signedData, &handler, &checks) || trusted;
+            JvtSignatureChecks_Clean(&checks);
             if (ranges != nullptr && trusted)
                 *ranges = SignedRanges(catalog, catalogSize, signedData, handler);
         }

@@ -127,8 +127,8 @@ TEST(SignatureCheckCount, EachShapeCostsAtMostWhatTheDesignAllows)
         {"fillers past the bound, then a self-made chain and the genuine signer info", shape(200, 40, 0, 1), Refused,
          kBound},
         {"fillers past the bound, then copies of the genuine signer info", shape(200, 0, 0, 20), Refused, kBound},
-        {"fillers within the bound, then the chain and the genuine signer info", shape(100, 40, 0, 1), Trusted,
-         100 + 1 + kGenuine},
+        {"fillers within the bound, then the chain and the genuine signer info", shape(kBound - 20, 40, 0, 1), Trusted,
+         kBound - 20 + 1 + kGenuine},
         // Copies cost what one costs.
         {"copies of the genuine signer info", shape(0, 0, 0, 300), Trusted, kGenuine},
         // The chain's link to the root is checked first, once.
@@ -136,8 +136,8 @@ TEST(SignatureCheckCount, EachShapeCostsAtMostWhatTheDesignAllows)
         // Each forged content signature under the genuine chain is a check
         // of its own.
         {"forged signatures past the bound, then the genuine signer info", shape(0, 0, 200, 1), Refused, kBound},
-        {"forged signatures within the bound, then the genuine signer info", shape(0, 0, 50, 1), Trusted,
-         1 + 50 + kGenuine - 1},
+        {"forged signatures within the bound, then the genuine signer info", shape(0, 0, kBound / 2, 1), Trusted,
+         1 + kBound / 2 + kGenuine - 1},
         {"a large filler named by many signer infos", largeFiller, Untrusted, 1},
     };
 
