@@ -56,6 +56,7 @@ fuzz_smoke() {
 case "${1:-all}" in
   all)
     check_format
+    python3 scripts/check-headers.py
     run_suite build/release -DCMAKE_BUILD_TYPE=Release -DNVS_WERROR=ON
     python3 scripts/check-unit-loops.py build/release
     fuzz_smoke
