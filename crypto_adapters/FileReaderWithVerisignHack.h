@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "FileReader"
+#include "FileReader.h"
 
 namespace nvs
 {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "DigestAlgorithm"
+#include "DigestAlgorithm.h"
 #include "der_hasher.h"
 #include "jvt.h"
 #include "jvt_crypto.h"

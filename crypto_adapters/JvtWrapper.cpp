@@ -1,8 +1,8 @@
 #include "JvtWrapper.h"
 
 #include "CalculateMixedFileName.h"
-#include "CheckSignatureException"
-#include "FileReader"
+#include "CheckSignatureException.h"
+#include "FileReader.h"
 #include "JvtException.h"
 #include "JvtInitializer.h"
 #include "jvt_verification.h"

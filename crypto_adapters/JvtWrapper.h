@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "CheckSignatureResult"
-#include "CustomCertificatePurpose"
-#include "DigestAlgorithm"
-#include "FileReader"
+#include "CheckSignatureResult.h"
+#include "CustomCertificatePurpose.h"
+#include "DigestAlgorithm.h"
+#include "FileReader.h"
 #include "FlexibleLogger.h"
 #include "jvt.h"
 #include "jvt_trust.h"

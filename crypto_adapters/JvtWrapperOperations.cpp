@@ -18,7 +18,7 @@
 
 #include "CalculateMixedFileName.h"
 #include "Conversion.h"
-#include "FileOperations"
+#include "FileOperations.h"
 #include "JvtException.h"
 #include "JvtHasherImpl.h"
 #include "JvtWrapper.h"

@@ -14,7 +14,7 @@
 #include <boost/system/error_code.hpp>
 
 #include "Conversion.h"
-#include "FileOperations"
+#include "FileOperations.h"
 #include "HashStreamUtils.h"
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"

@@ -7,7 +7,7 @@
 
 #include <boost/thread/once.hpp>
 
-#include "FileReader"
+#include "FileReader.h"
 #include "FileReaderWithVerisignHack.h"
 #include "HashStreamUtils.h"
 #include "LumoLibException.h"

@@ -8,12 +8,12 @@
 
 #include <boost/thread/once.hpp>
 
-#include "CheckSignatureResult"
-#include "DigestAlgorithm"
-#include "GostSignatureAlgorithm"
+#include "CheckSignatureResult.h"
+#include "DigestAlgorithm.h"
+#include "GostSignatureAlgorithm.h"
 #include "LumoLibInitializer.h"
 #include "LumoListWrapper.h"
-#include "PublicKeysBodies"
+#include "PublicKeysBodies.h"
 #include "lumo.h"
 
 namespace nvs

@@ -12,7 +12,7 @@
 #include <boost/filesystem/path.hpp>
 
 #include "Conversion.h"
-#include "FilterValue"
+#include "FilterValue.h"
 #include "lumo.h"
 
 namespace nvs

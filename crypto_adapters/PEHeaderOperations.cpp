@@ -1,6 +1,6 @@
 #include "PEHeaderOperations.h"
 
-#include "FileOperations"
+#include "FileOperations.h"
 
 namespace nvs
 {

@@ -15,8 +15,7 @@ jobs=$(nproc)
 sanitizer_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
-# Every C and C++ file of the tree, as git knows it: the sources, and the
-# application's headers, which have no extension.
+# Every C and C++ file of the tree, as git knows it (scripts/format-files.sh).
 check_format() {
   bash scripts/format-files.sh |
     xargs -0 -n 50 -P "$jobs" clang-format --dry-run -Werror
@@ -57,6 +56,7 @@ fuzz_smoke() {
 case "${1:-all}" in
   all)
     check_format
+    python3 scripts/check-headers.py
     run_suite build/release -DCMAKE_BUILD_TYPE=Release -DNVS_WERROR=ON
     python3 scripts/check-unit-loops.py build/release
     fuzz_smoke

@@ -16,12 +16,12 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/path.hpp>
 
-#include "CommandLine"
+#include "CommandLine.h"
 #include "Conversion.h"
 #include "Exceptions.h"
-#include "ExitCodes"
+#include "ExitCodes.h"
 #include "Logger"
-#include "SignatureCheckCommandBase"
+#include "SignatureCheckCommandBase.h"
 
 namespace
 {

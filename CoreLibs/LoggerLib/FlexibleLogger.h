@@ -28,7 +28,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "LoggerTypes.h"
-#include "SessionParameters"
+#include "SessionParameters.h"
 
 namespace nvs
 {

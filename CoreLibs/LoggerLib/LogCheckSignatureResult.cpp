@@ -1,6 +1,6 @@
 #include "LogCheckSignatureResult.h"
 
-#include "CheckSignatureResult"
+#include "CheckSignatureResult.h"
 
 namespace nvs
 {

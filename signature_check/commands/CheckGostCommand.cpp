@@ -1,4 +1,4 @@
-#include "CheckGostCommand"
+#include "CheckGostCommand.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,20 +12,20 @@
 #include <boost/program_options/value_semantic.hpp>
 
 #include "CheckGostAnchors.h"
-#include "CheckSignatureResult"
+#include "CheckSignatureResult.h"
 #include "Conversion.h"
-#include "CustomCertificatePurpose"
+#include "CustomCertificatePurpose.h"
 #include "Exceptions.h"
-#include "ExitCodes"
-#include "FileOperations"
-#include "GostSignatureAlgorithm"
+#include "ExitCodes.h"
+#include "FileOperations.h"
+#include "GostSignatureAlgorithm.h"
 #include "LogCheckSignatureResult.h"
 #include "Logger"
-#include "ObjectsToPerform"
-#include "PublicKeysBodies"
-#include "RealFileInfoEvaluator"
-#include "RegistryCheckFlow"
-#include "SignatureFormat"
+#include "ObjectsToPerform.h"
+#include "PublicKeysBodies.h"
+#include "RealFileInfoEvaluator.h"
+#include "RegistryCheckFlow.h"
+#include "SignatureFormat.h"
 
 const char* const CMDLINEKEY_SingleFileKey = "file";
 const char* const CMDLINEKEY_RootKey = "root";

@@ -1,4 +1,4 @@
-#include "CommandLine"
+#include "CommandLine.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "RegistryCheckFlow"
+#include "RegistryCheckFlow.h"
 
 #include <functional>
 #include <stdexcept>
@@ -9,7 +9,7 @@
 #include <boost/log/attributes/constant.hpp>
 #include <boost/log/attributes/scoped_attribute.hpp>
 
-#include "CalculateHashesForAllFiles"
+#include "CalculateHashesForAllFiles.h"
 #include "Conversion.h"
 #include "Exceptions.h"
 #include "HashStreamUtils.h"
@@ -17,7 +17,7 @@
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
 #include "LumoListWrapper.h"
-#include "RealFileInfoEvaluator"
+#include "RealFileInfoEvaluator.h"
 
 namespace nvs
 {

@@ -1,6 +1,6 @@
 // The V3 side of the registry check flow, over the container-signature
 // adapter.
-#include "RegistryCheckFlow"
+#include "RegistryCheckFlow.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CheckSignatureException"
+#include "CheckSignatureException.h"
 #include "Conversion.h"
 #include "JvtWrapper.h"
 #include "LogCheckSignatureResult.h"

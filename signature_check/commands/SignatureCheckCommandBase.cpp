@@ -1,9 +1,9 @@
-#include "SignatureCheckCommandBase"
+#include "SignatureCheckCommandBase.h"
 
 #include <cwctype>
 #include <sstream>
 
-#include "CheckGostCommand"
+#include "CheckGostCommand.h"
 #include "Conversion.h"
 
 std::shared_ptr<nvs::logger::FlexibleLogger> SignatureCheckCommandBase::s_globalLoggerPtr;

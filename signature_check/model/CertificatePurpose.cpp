@@ -1,4 +1,4 @@
-#include "CertificatePurpose"
+#include "CertificatePurpose.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "CheckSignatureException"
+#include "CheckSignatureException.h"
 
 namespace nvs
 {

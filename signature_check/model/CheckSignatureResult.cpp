@@ -1,4 +1,4 @@
-#include "CheckSignatureResult"
+#include "CheckSignatureResult.h"
 
 #include "ParametersMap.h"
 

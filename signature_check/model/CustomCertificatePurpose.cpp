@@ -1,4 +1,4 @@
-#include "CustomCertificatePurpose"
+#include "CustomCertificatePurpose.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "DigestAlgorithm"
+#include "DigestAlgorithm.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "FileInfo"
+#include "FileInfo.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/filesystem/path.hpp>

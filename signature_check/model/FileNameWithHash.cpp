@@ -1,4 +1,4 @@
-#include "FileNameWithHash"
+#include "FileNameWithHash.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>

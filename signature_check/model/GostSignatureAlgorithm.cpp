@@ -1,4 +1,4 @@
-#include "GostSignatureAlgorithm"
+#include "GostSignatureAlgorithm.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "ObjectsToPerform"
+#include "ObjectsToPerform.h"
 
 namespace nvs
 {

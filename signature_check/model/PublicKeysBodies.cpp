@@ -1,4 +1,4 @@
-#include "PublicKeysBodies"
+#include "PublicKeysBodies.h"
 
 #include "Conversion.h"
 #include "ParametersMap.h"

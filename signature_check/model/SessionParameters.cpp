@@ -1,4 +1,4 @@
-#include "SessionParameters"
+#include "SessionParameters.h"
 
 #include <boost/format.hpp>
 

@@ -1,4 +1,4 @@
-#include "SignatureAlgorithm"
+#include "SignatureAlgorithm.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "SignatureFormat"
+#include "SignatureFormat.h"
 
 #include <stdexcept>
 

@@ -9,7 +9,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "DigestAlgorithm"
+#include "DigestAlgorithm.h"
 #include "FilesTestSupport.h"
 #include "JvtWrapper.h"
 #include "LittleEndian.h"

@@ -13,9 +13,9 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "CheckSignatureResult"
-#include "CustomCertificatePurpose"
-#include "DigestAlgorithm"
+#include "CheckSignatureResult.h"
+#include "CustomCertificatePurpose.h"
+#include "DigestAlgorithm.h"
 #include "FilesTestSupport.h"
 #include "GostR3411Examples.h"
 #include "HexBytes.h"

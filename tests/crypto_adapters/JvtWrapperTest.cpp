@@ -15,10 +15,10 @@
 
 #include <boost/filesystem/operations.hpp>
 
-#include "CheckSignatureException"
-#include "CheckSignatureResult"
-#include "CustomCertificatePurpose"
-#include "FileReader"
+#include "CheckSignatureException.h"
+#include "CheckSignatureResult.h"
+#include "CustomCertificatePurpose.h"
+#include "FileReader.h"
 #include "FilesTestSupport.h"
 #include "JvtException.h"
 #include "JvtWrapper.h"

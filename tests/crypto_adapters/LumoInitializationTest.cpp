@@ -5,8 +5,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include "DigestAlgorithm"
-#include "GostSignatureAlgorithm"
+#include "DigestAlgorithm.h"
+#include "GostSignatureAlgorithm.h"
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
 #include "LumoListWrapper.h"

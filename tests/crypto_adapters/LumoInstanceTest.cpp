@@ -17,7 +17,7 @@
 #include "FilesTestSupport.h"
 #include "HashStreamUtils.h"
 #include "HexBytes.h"
-#include "IFileReader"
+#include "IFileReader.h"
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
 #include "LumoListWrapper.h"

@@ -1,8 +1,8 @@
-#include "CalculateHashesForAllFiles"
+#include "CalculateHashesForAllFiles.h"
 
 #include <utility>
 
-#include "MultiThreadedObjectsHandler"
+#include "MultiThreadedObjectsHandler.h"
 
 namespace nvs
 {

@@ -1,4 +1,4 @@
-#include "FileOperations"
+#include "FileOperations.h"
 
 #include <sys/stat.h>
 
@@ -16,8 +16,8 @@
 #include <boost/log/sources/record_ostream.hpp>
 
 #include "Conversion.h"
-#include "FileReader"
-#include "FileWriter"
+#include "FileReader.h"
+#include "FileWriter.h"
 #include "PathMasks.h"
 
 namespace fs = boost::filesystem;

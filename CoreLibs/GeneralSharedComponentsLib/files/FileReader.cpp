@@ -1,4 +1,4 @@
-#include "FileReader"
+#include "FileReader.h"
 
 #include <stdexcept>
 

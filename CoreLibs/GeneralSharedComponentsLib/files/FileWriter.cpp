@@ -1,4 +1,4 @@
-#include "FileWriter"
+#include "FileWriter.h"
 
 #include <cerrno>
 #include <cstring>

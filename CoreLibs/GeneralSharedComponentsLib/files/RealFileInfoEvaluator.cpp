@@ -1,4 +1,4 @@
-#include "RealFileInfoEvaluator"
+#include "RealFileInfoEvaluator.h"
 
 #include <algorithm>
 

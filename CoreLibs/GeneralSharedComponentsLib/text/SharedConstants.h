@@ -11,7 +11,7 @@ namespace nvs
 {
 
 // The chunk size of whole-file and chunked reads, maxBufferSize, is declared
-// with the file reader (CoreLibs/GeneralSharedComponentsLib/IFileReader).
+// with the file reader (CoreLibs/GeneralSharedComponentsLib/files/IFileReader.h).
 
 constexpr std::uint32_t InvalidUserId = static_cast<std::uint32_t>(-1);
 

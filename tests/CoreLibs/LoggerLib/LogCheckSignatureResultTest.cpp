@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CheckSignatureResult"
+#include "CheckSignatureResult.h"
 #include "ConsoleCapture.h"
 #include "Conversion.h"
 

@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "LogFileFixture.h"
-#include "SessionParameters"
+#include "SessionParameters.h"
 
 namespace
 {

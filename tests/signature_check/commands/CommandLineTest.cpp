@@ -9,8 +9,8 @@
 #include <boost/program_options/errors.hpp>
 #include <gtest/gtest.h>
 
-#include "CheckGostCommand"
-#include "CommandLine"
+#include "CheckGostCommand.h"
+#include "CommandLine.h"
 #include "Conversion.h"
 
 namespace

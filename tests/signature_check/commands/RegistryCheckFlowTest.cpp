@@ -10,17 +10,17 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "CertificatePurpose"
-#include "CheckSignatureResult"
+#include "CertificatePurpose.h"
+#include "CheckSignatureResult.h"
 #include "Conversion.h"
-#include "CustomCertificatePurpose"
-#include "FileOperations"
+#include "CustomCertificatePurpose.h"
+#include "FileOperations.h"
 #include "FilesTestSupport.h"
 #include "JvtException.h"
 #include "LumoLibException.h"
 #include "LumoLibWrapper.h"
-#include "RealFileInfoEvaluator"
-#include "RegistryCheckFlow"
+#include "RealFileInfoEvaluator.h"
+#include "RegistryCheckFlow.h"
 #include "rdbkit.h"
 
 namespace

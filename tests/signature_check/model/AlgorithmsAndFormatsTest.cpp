@@ -6,12 +6,12 @@
 #include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
-#include "DigestAlgorithm"
+#include "DigestAlgorithm.h"
 #include "Exceptions.h"
-#include "GostSignatureAlgorithm"
+#include "GostSignatureAlgorithm.h"
 #include "MessageOf.h"
-#include "SignatureAlgorithm"
-#include "SignatureFormat"
+#include "SignatureAlgorithm.h"
+#include "SignatureFormat.h"
 
 namespace
 {

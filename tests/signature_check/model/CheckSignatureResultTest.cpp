@@ -3,8 +3,8 @@
 #include <boost/lexical_cast.hpp>
 #include <gtest/gtest.h>
 
-#include "CheckSignatureException"
-#include "CheckSignatureResult"
+#include "CheckSignatureException.h"
+#include "CheckSignatureResult.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <boost/property_tree/xml_parser.hpp>
 #include <gtest/gtest.h>
 
-#include "CustomCertificatePurpose"
+#include "CustomCertificatePurpose.h"
 #include "Exceptions.h"
 
 namespace

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "Exceptions.h"
-#include "FileInfo"
-#include "FileNameWithHash"
-#include "ObjectsToPerform"
-#include "SessionParameters"
+#include "FileInfo.h"
+#include "FileNameWithHash.h"
+#include "ObjectsToPerform.h"
+#include "SessionParameters.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CertificatePurpose"
+#include "CertificatePurpose.h"
 #include "Exceptions.h"
-#include "PublicKeysBodies"
+#include "PublicKeysBodies.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "CalculateHashesForAllFiles"
-#include "FileOperations"
+#include "CalculateHashesForAllFiles.h"
+#include "FileOperations.h"
 #include "FilesTestSupport.h"
-#include "RealFileInfoEvaluator"
+#include "RealFileInfoEvaluator.h"
 
 using files_test::TempDir;
 

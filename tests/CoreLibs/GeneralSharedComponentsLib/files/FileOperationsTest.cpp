@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "Exceptions.h"
-#include "FileOperations"
+#include "FileOperations.h"
 #include "FilesTestSupport.h"
-#include "IFileReader"
+#include "IFileReader.h"
 #include "MessageOf.h"
 
 namespace fs = boost::filesystem;

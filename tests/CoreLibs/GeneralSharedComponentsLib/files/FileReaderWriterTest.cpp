@@ -11,8 +11,8 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "FileReader"
-#include "FileWriter"
+#include "FileReader.h"
+#include "FileWriter.h"
 #include "FilesTestSupport.h"
 #include "MessageOf.h"
 

@@ -11,7 +11,7 @@
 #include "Exceptions.h"
 #include "FilesTestSupport.h"
 #include "MessageOf.h"
-#include "RealFileInfoEvaluator"
+#include "RealFileInfoEvaluator.h"
 
 namespace fs = boost::filesystem;
 using files_test::TempDir;

@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CalculateHashesForAllFiles"
+#include "CalculateHashesForAllFiles.h"
 #include "FilesTestSupport.h"
-#include "MultiThreadedObjectsHandler"
+#include "MultiThreadedObjectsHandler.h"
 
 using files_test::TempDir;
 

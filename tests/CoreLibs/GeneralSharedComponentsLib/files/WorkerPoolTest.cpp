@@ -7,10 +7,10 @@
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
 
-#include "CheckSignatureResult"
+#include "CheckSignatureResult.h"
 #include "Exceptions.h"
 #include "FilesTestSupport.h"
-#include "MultiThreadedObjectsHandler"
+#include "MultiThreadedObjectsHandler.h"
 
 namespace fs = boost::filesystem;
 using files_test::TempDir;

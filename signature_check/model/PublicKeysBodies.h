@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ParametersMapType"
+#include "ParametersMapType.h"
 
 namespace nvs
 {

@@ -5,7 +5,7 @@
 
 #include <boost/program_options/options_description.hpp>
 
-#include "SignatureCheckCommandBase"
+#include "SignatureCheckCommandBase.h"
 
 // The version banner: a line feed, the product line with the build date and
 // time, then two line ends.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ParametersMapType"
+#include "ParametersMapType.h"
 
 namespace nvs
 {

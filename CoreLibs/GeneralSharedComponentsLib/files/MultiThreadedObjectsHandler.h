@@ -17,11 +17,11 @@
 #include <boost/filesystem/path.hpp>
 
 #include "Exceptions.h"
-#include "FileInfo"
-#include "FileOperations"
+#include "FileInfo.h"
+#include "FileOperations.h"
 #include "Logger"
-#include "ObjectsToPerform"
-#include "RealFileInfoEvaluator"
+#include "ObjectsToPerform.h"
+#include "RealFileInfoEvaluator.h"
 
 namespace detail_mt
 {

@@ -9,9 +9,9 @@
 #include <boost/filesystem/operations.hpp>
 #include <boost/filesystem/path.hpp>
 
-#include "FileInfo"
+#include "FileInfo.h"
 #include "Logger"
-#include "ObjectsToPerform"
+#include "ObjectsToPerform.h"
 
 namespace nvs
 {

@@ -7,8 +7,8 @@
 
 #include <boost/property_tree/ptree.hpp>
 
-#include "CertificatePurpose"
-#include "ParametersMapType"
+#include "CertificatePurpose.h"
+#include "ParametersMapType.h"
 
 namespace nvs
 {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "DigestAlgorithm"
+#include "DigestAlgorithm.h"
 #include "Exceptions.h"
-#include "FileNameWithHash"
+#include "FileNameWithHash.h"
 #include "Logger"
-#include "ObjectsToPerform"
-#include "RealFileInfoEvaluator"
+#include "ObjectsToPerform.h"
+#include "RealFileInfoEvaluator.h"
 
 namespace nvs
 {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "DigestAlgorithm"
-#include "FileInfo"
+#include "DigestAlgorithm.h"
+#include "FileInfo.h"
 
 namespace nvs
 {

@@ -5,8 +5,8 @@
 #include <map>
 #include <string>
 
-#include "DigestAlgorithm"
-#include "ParametersMapType"
+#include "DigestAlgorithm.h"
+#include "ParametersMapType.h"
 
 namespace nvs
 {

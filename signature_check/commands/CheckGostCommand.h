@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "SignatureCheckCommandBase"
+#include "SignatureCheckCommandBase.h"
 
 // Command-line keys of check_gost.
 extern const char* const CMDLINEKEY_SingleFileKey;          // "file"

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "ParametersMapType"
+#include "ParametersMapType.h"
 
 namespace nvs
 {

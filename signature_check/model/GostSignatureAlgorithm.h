@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "SignatureAlgorithm"
+#include "SignatureAlgorithm.h"
 
 namespace nvs
 {

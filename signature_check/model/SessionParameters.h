@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ParametersMapType"
+#include "ParametersMapType.h"
 
 namespace nvs
 {

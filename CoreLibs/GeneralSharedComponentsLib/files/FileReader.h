@@ -9,7 +9,7 @@
 
 #include <boost/filesystem/path.hpp>
 
-#include "IFileReader"
+#include "IFileReader.h"
 
 namespace nvs
 {

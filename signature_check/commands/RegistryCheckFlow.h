@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "CheckSignatureResult"
-#include "CustomCertificatePurpose"
-#include "GostSignatureAlgorithm"
+#include "CheckSignatureResult.h"
+#include "CustomCertificatePurpose.h"
+#include "GostSignatureAlgorithm.h"
 #include "Logger"
-#include "ObjectsToPerform"
-#include "PublicKeysBodies"
-#include "RealFileInfoEvaluator"
-#include "SignatureFormat"
+#include "ObjectsToPerform.h"
+#include "PublicKeysBodies.h"
+#include "RealFileInfoEvaluator.h"
+#include "SignatureFormat.h"
 
 namespace nvs
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "CheckSignatureResult"
+#include "CheckSignatureResult.h"
 #include "Exceptions.h"
 
 namespace nvs

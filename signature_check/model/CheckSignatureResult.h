@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "ParametersMapType"
+#include "ParametersMapType.h"
 
 namespace nvs
 {
