@@ -1,13 +1,16 @@
-// The prologue every fuzz target repeats: the oracle's trap, a library set up
-// once, the input cut into fields and exactly sized copies, and the reads a
-// byte-source callback makes over those copies. Header-only and free of any
-// library, so that targets and their seed makers can share it.
+// The prologue every fuzz target repeats: the oracle's trap and the message
+// before it, a library set up once, the input cut into fields and exactly
+// sized copies, and the reads a byte-source callback makes over those copies.
+// Header-only and free of any library, so that targets and their seed makers
+// can share it.
 #ifndef NVS_FUZZ_H
 #define NVS_FUZZ_H
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +23,19 @@ inline void check(bool condition)
 {
     if (!condition)
         __builtin_trap();
+}
+
+// fail writes |format| and its arguments, as printf does, and a line end to
+// standard error, then traps: the crash report starts with what the oracle
+// found, not only where.
+[[noreturn]] __attribute__((format(printf, 1, 2))) inline void fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+    __builtin_trap();
 }
 
 // Once runs |init| the first time this call site is reached and returns its

@@ -14,7 +14,6 @@
 // (make_root_prefixed_seeds.cc).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "jvt.h"
@@ -25,13 +24,12 @@
 namespace
 {
 
+using nvs_fuzz::check;
+
 void Expect(bool condition, const char* what, uint32_t slice, uint32_t row)
 {
     if (!condition)
-    {
-        std::fprintf(stderr, "%s (database %u, row %u)\n", what, slice, row);
-        __builtin_trap();
-    }
+        nvs_fuzz::fail("%s (database %u, row %u)", what, slice, row);
 }
 
 // Queries |checker| with every row of the database in |content|.
@@ -43,10 +41,9 @@ void QueryRows(const JvtRevocationChecker* checker, const uint8_t* content, uint
     JvtRevocationHierarchyId id{};
     JvtDatetime issued = 0;
     uint32_t certificates = 0, signatures = 0;
-    if (JvtRevocationGetDbInfo(db, &id, &issued) != jvtOk ||
-        JvtRevocationGetCertificateCount(db, &certificates) != jvtOk ||
-        JvtRevocationGetSignatureCount(db, &signatures) != jvtOk)
-        __builtin_trap();
+    check(JvtRevocationGetDbInfo(db, &id, &issued) == jvtOk &&
+          JvtRevocationGetCertificateCount(db, &certificates) == jvtOk &&
+          JvtRevocationGetSignatureCount(db, &signatures) == jvtOk);
     CBS rootSerial;
     CBS_init(&rootSerial, id.id, id.idSize);
 
@@ -93,17 +90,15 @@ void QueryRows(const JvtRevocationChecker* checker, const uint8_t* content, uint
 void QueryContainer(const JvtRevocationChecker* checker, const std::vector<uint8_t>& container)
 {
     JvtRevocationContainer* loaded = nullptr;
-    if (JvtRevocationLoadContainer(container.data(), static_cast<uint32_t>(container.size()), &loaded) != jvtOk)
-        __builtin_trap();  // the verifier was made over it
+    // The verifier was made over it.
+    check(JvtRevocationLoadContainer(container.data(), static_cast<uint32_t>(container.size()), &loaded) == jvtOk);
     uint32_t count = 0;
-    if (JvtRevocationGetDatabaseCount(loaded, &count) != jvtOk)
-        __builtin_trap();
+    check(JvtRevocationGetDatabaseCount(loaded, &count) == jvtOk);
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint8_t* content = nullptr;
         uint32_t contentSize = 0;
-        if (JvtRevocationGetDatabase(loaded, i, &content, &contentSize) != jvtOk)
-            __builtin_trap();
+        check(JvtRevocationGetDatabase(loaded, i, &content, &contentSize) == jvtOk);
         QueryRows(checker, content, contentSize, i);
     }
     JvtRevocationDestroyContainer(loaded);
@@ -128,8 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         JvtCreateVerifier(&trusted, 1, container.empty() ? nullptr : container.data(), container.size(), &verifier);
     if (result == jvtOk)
     {
-        if (verifier == nullptr)
-            __builtin_trap();
+        check(verifier != nullptr);
         // A verifier with a database must answer lookups for its root.
         const JvtRevocationChecker* checker = verifier->revocationChecker;
         CBS serial, digest;
@@ -146,12 +140,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checker->vtbl->CheckSignatureRevocation(checker, &rootSerial, &serial, jvtGost3411_2012_256, &digest, &flags);
         if (!container.empty())
             QueryContainer(checker, container);
-        if (JvtDeleteVerifier(verifier) != jvtOk)
-            __builtin_trap();
+        check(JvtDeleteVerifier(verifier) == jvtOk);
     }
-    else if (verifier != nullptr)
+    else
     {
-        __builtin_trap();
+        check(verifier == nullptr);
     }
     return 0;
 }

@@ -13,7 +13,6 @@
 // databases under one test hierarchy (make_verify_object_seeds.cc).
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
 #include "jvt.h"
@@ -23,6 +22,8 @@
 
 namespace
 {
+
+using nvs_fuzz::check;
 
 struct Source
 {
@@ -47,14 +48,12 @@ bool SameRecord(const JvtSignatureVerificationResult& a, const JvtSignatureVerif
 void Fail(const char* what, JvtResult byBuffer, JvtResult byCallback, const JvtSignatureVerificationResult& a,
           const JvtSignatureVerificationResult& b)
 {
-    std::fprintf(stderr, "%s: buffer %d {%llu, %llu, 0x%x, %d}, callback %d {%llu, %llu, 0x%x, %d}\n", what,
-                 static_cast<int>(byBuffer), static_cast<unsigned long long>(a.checkedContentSize),
-                 static_cast<unsigned long long>(a.embeddedSignatureSize), a.verificationResultFlags,
-                 static_cast<int>(a.fileFormat), static_cast<int>(byCallback),
-                 static_cast<unsigned long long>(b.checkedContentSize),
-                 static_cast<unsigned long long>(b.embeddedSignatureSize), b.verificationResultFlags,
-                 static_cast<int>(b.fileFormat));
-    __builtin_trap();
+    nvs_fuzz::fail(
+        "%s: buffer %d {%llu, %llu, 0x%x, %d}, callback %d {%llu, %llu, 0x%x, %d}", what, static_cast<int>(byBuffer),
+        static_cast<unsigned long long>(a.checkedContentSize), static_cast<unsigned long long>(a.embeddedSignatureSize),
+        a.verificationResultFlags, static_cast<int>(a.fileFormat), static_cast<int>(byCallback),
+        static_cast<unsigned long long>(b.checkedContentSize), static_cast<unsigned long long>(b.embeddedSignatureSize),
+        b.verificationResultFlags, static_cast<int>(b.fileFormat));
 }
 
 }  // namespace
@@ -76,16 +75,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!tried || in.root != lastRoot || in.database != lastDatabase)
     {
         tried = true;
-        if (last != nullptr && JvtDeleteVerifier(last) != jvtOk)
-            __builtin_trap();
+        check(last == nullptr || JvtDeleteVerifier(last) == jvtOk);
         last = nullptr;
         lastRoot = in.root;
         lastDatabase = in.database;
         JvtTrustedRoot root{lastRoot.data(), lastRoot.size()};
         lastCreated = JvtCreateVerifier(&root, 1, lastDatabase.empty() ? nullptr : lastDatabase.data(),
                                         lastDatabase.size(), &last) == jvtOk;
-        if (!lastCreated && last != nullptr)
-            __builtin_trap();
+        check(lastCreated || last == nullptr);
     }
     if (!lastCreated)
         return 0;
@@ -134,7 +131,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             !(flags & (jvtSignatureVerificationEmbedded | jvtSignatureVerificationCatalog)))
             Fail("trusted without its source", byBuffer, byCallback, byBufferRecord, byCallbackRecord);
     }
-    if (JvtDeleteVerifier(verifier) != jvtOk)
-        __builtin_trap();
+    check(JvtDeleteVerifier(verifier) == jvtOk);
     return 0;
 }

@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -293,10 +292,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             bytes[position] ^= mask;
             if (Verify(&verifier, bytes.data(), bytes.size(), nullptr))
-            {
-                std::fprintf(stderr, "changed catalog still trusted: byte %zu XOR 0x%02x\n", position, mask);
-                __builtin_trap();
-            }
+                nvs_fuzz::fail("changed catalog still trusted: byte %zu XOR 0x%02x", position, mask);
         }
     }
     anchors->vtbl->ReleaseReference(anchors);
