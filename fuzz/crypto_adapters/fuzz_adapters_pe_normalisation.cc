@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     catch (const nvs::FileIsNotPE&)
     {
-        if (image != before)
-            std::abort();
+        nvs_fuzz::checkSameBytes(image, before, "image refused as not PE");
         return 0;
     }
     size_t changed = 0;

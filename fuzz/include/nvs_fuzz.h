@@ -1,8 +1,8 @@
 // The prologue every fuzz target repeats: the oracle's trap and the message
 // before it, a library set up once, the input cut into fields and exactly
-// sized copies, and the reads a byte-source callback makes over those copies.
-// Header-only and free of any library, so that targets and their seed makers
-// can share it.
+// sized copies, and the reads a byte-source callback makes over those copies;
+// and the comparisons its oracles repeat, which say what differed. Header-only
+// and free of any library, so that targets and their seed makers can share it.
 #ifndef NVS_FUZZ_H
 #define NVS_FUZZ_H
 
@@ -36,6 +36,30 @@ inline void check(bool condition)
     va_end(args);
     std::fputc('\n', stderr);
     __builtin_trap();
+}
+
+// checkSameBytes traps unless the |aSize| bytes at |a| and the |bSize| bytes
+// at |b| are the same bytes, and says |what|, the first byte that differs and
+// both sizes.
+inline void checkSameBytes(const uint8_t* a, size_t aSize, const uint8_t* b, size_t bSize, const char* what)
+{
+    const size_t common = std::min(aSize, bSize);
+    size_t at = 0;
+    while (at < common && a[at] == b[at])
+        ++at;
+    if (at < common)
+        fail("%s: byte %zu is 0x%02x against 0x%02x (%zu and %zu bytes)", what, at, a[at], b[at], aSize, bSize);
+    if (aSize != bSize)
+        fail("%s: %zu bytes against %zu, alike up to the shorter", what, aSize, bSize);
+}
+
+// The same for two runs of bytes that have data() and size(): vectors,
+// strings, the framework's blobs and ranges.
+template <typename A, typename B> void checkSameBytes(const A& a, const B& b, const char* what)
+{
+    static_assert(sizeof(*a.data()) == 1 && sizeof(*b.data()) == 1, "checkSameBytes compares bytes");
+    checkSameBytes(reinterpret_cast<const uint8_t*>(a.data()), a.size(), reinterpret_cast<const uint8_t*>(b.data()),
+                   b.size(), what);
 }
 
 // Once runs |init| the first time this call site is reached and returns its

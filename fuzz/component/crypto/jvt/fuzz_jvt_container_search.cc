@@ -213,19 +213,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(!modelFound || (a.position == modelPosition && a.size == modelSize));
     check(b.result == a.result);
     check(a.total == stream.size() && b.total == a.total);
-    check(b.whole == a.whole && a.whole == digest(stream.data(), stream.size()));
+    nvs_fuzz::checkSameBytes(b.whole, a.whole, "whole-stream hash of the cut and the whole scan");
+    nvs_fuzz::checkSameBytes(a.whole, digest(stream.data(), stream.size()), "whole-stream hash against the stream's");
     if (a.result == jvtOk)
     {
-        check(b.position == a.position && b.size == a.size && b.container == a.container);
+        check(b.position == a.position && b.size == a.size);
+        nvs_fuzz::checkSameBytes(b.container, a.container, "container of the cut and the whole scan");
         check(a.position + a.size <= stream.size());
-        check(std::equal(a.container.begin(), a.container.end(), stream.begin() + a.position));
-        check(b.upto == a.upto && a.upto == digest(stream.data(), a.position));
+        nvs_fuzz::checkSameBytes(a.container.data(), a.container.size(), stream.data() + a.position, a.container.size(),
+                                 "container against the stream at its position");
+        nvs_fuzz::checkSameBytes(b.upto, a.upto, "hash before the container of the cut and the whole scan");
+        nvs_fuzz::checkSameBytes(a.upto, digest(stream.data(), a.position),
+                                 "hash before the container against the stream's");
         const Payload pa = payloadOf(a.container);
         const Payload pb = payloadOf(b.container);
         // A container the scan accepts has its frame: it is refused, if at
         // all, for its contents.
         check(pa.result == jvtOk || pa.result == jvtErrInvalidFormat);
-        check(pb.result == pa.result && pb.bytes == pa.bytes);
+        check(pb.result == pa.result);
+        nvs_fuzz::checkSameBytes(pb.bytes, pa.bytes, "payload of the cut and the whole scan");
     }
     else
         check(a.size == 0 && b.size == 0 && a.container.empty() && b.container.empty());

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "format_aware_hasher.h"
 #include "jvt_crypto.h"
@@ -34,9 +33,10 @@ Digest HashInPieces(const uint8_t* data, size_t size, size_t piece)
     return digest;
 }
 
-bool Same(const Digest& a, const Digest& b)
+void checkSame(const Digest& a, const Digest& b, const char* what)
 {
-    return a.format == b.format && std::memcmp(a.bytes, b.bytes, sizeof(a.bytes)) == 0;
+    check(a.format == b.format);
+    nvs_fuzz::checkSameBytes(a.bytes, sizeof(a.bytes), b.bytes, sizeof(b.bytes), what);
 }
 
 }  // namespace
@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size--;
 
     const Digest whole = HashInPieces(data, size, size == 0 ? 1 : size);
-    check(Same(whole, HashInPieces(data, size, 1)));
-    check(Same(whole, HashInPieces(data, size, piece)));
+    checkSame(whole, HashInPieces(data, size, 1), "digest fed whole and byte by byte");
+    checkSame(whole, HashInPieces(data, size, piece), "digest fed whole and in pieces");
     if (whole.format == jvtFileFormatUnspecified)
     {
         JvtHasher* plain = nullptr;
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint8_t digest[32];
         check(JvtFinalizeHasher(plain, digest, sizeof(digest)) == jvtOk);
         JvtDeleteHasher(plain);
-        check(std::memcmp(digest, whole.bytes, sizeof(digest)) == 0);
+        nvs_fuzz::checkSameBytes(whole.bytes, sizeof(whole.bytes), digest, sizeof(digest),
+                                 "digest of content not PE against the plain digest");
     }
     return 0;
 }

@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(changed <= 12);
     check(bufferFormat != jvtFileFormatUnspecified || changed == 0);
     std::vector<uint8_t> again;
-    check(readAll(bufferRead, bufferContext, piece, &again) && again == expected);
+    check(readAll(bufferRead, bufferContext, piece, &again));
+    nvs_fuzz::checkSameBytes(again, expected, "buffer reader's bytes in pieces and in one read");
     JvtDestroyFormatAwareReader(bufferContext);
 
     Source source = {content.data(), content.size(), chunk, failAt, 0};
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(created == jvtOk && format == bufferFormat);
     std::vector<uint8_t> seen;
     if (readAll(read, context, piece, &seen))
-        check(seen == expected);
+        nvs_fuzz::checkSameBytes(seen, expected, "callback reader's bytes against the buffer reader's");
     JvtDestroyFormatAwareReader(context);
     return 0;
 }

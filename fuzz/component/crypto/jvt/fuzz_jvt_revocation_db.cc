@@ -4,7 +4,6 @@
 // enumeration hands out is found by its lookup (the loader refuses any order
 // that would hide one), and indexes past the end are refused.
 #include <cstdint>
-#include <cstring>
 
 #include "jvt.h"
 #include "jvt_rdb.h"
@@ -35,7 +34,11 @@ void checkDatabase(const uint8_t* content, uint32_t size)
     JvtDatetime issued = 0;
     check(JvtRevocationGetDbInfo(db, &id, &issued) == jvtOk);
     check(id.idSize == header.idSize && id.idSize <= 64);
-    check(id.idSize == 0 ? id.id == nullptr : std::memcmp(id.id, header.id, id.idSize) == 0);
+    if (id.idSize == 0)
+        check(id.id == nullptr);
+    else
+        nvs_fuzz::checkSameBytes(id.id, id.idSize, header.id, header.idSize,
+                                 "hierarchy id of the loader and the reader");
 
     uint32_t count = 0;
     check(JvtRevocationGetCertificateCount(db, &count) == jvtOk);

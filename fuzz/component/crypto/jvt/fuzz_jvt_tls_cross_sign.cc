@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         urx::types::blob_t second;
         check(PrepareTbsCertificateForSigning(nullptr, first, second) == 0);
-        check(urx::types::const_blob_range_t(first) == urx::types::const_blob_range_t(second));
+        nvs_fuzz::checkSameBytes(first, second, "prepared TBSCertificate prepared again");
     }
     catch (const urx::CheckFailedException&)
     {

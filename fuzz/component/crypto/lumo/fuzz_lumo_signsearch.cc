@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace
@@ -67,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
         if (whole_result == LUMO_ERR_OK)
         {
-            if (sign_size != stream_sign_size || std::memcmp(sign, stream_sign, sign_size) != 0 ||
-                std::memcmp(hash, stream_hash, sizeof hash) != 0)
-                __builtin_trap();
+            nvs_fuzz::checkSameBytes(sign, sign_size, stream_sign, stream_sign_size,
+                                     "signature text whole and streamed");
+            nvs_fuzz::checkSameBytes(hash, sizeof hash, stream_hash, sizeof stream_hash, "hash whole and streamed");
             Decode(instance, sign, sign_size);
             LUMO_Free(sign);
             LUMO_Free(stream_sign);

@@ -15,11 +15,6 @@ namespace
 
 using nvs_fuzz::check;
 
-bool sameBytes(const uint8_t* data, size_t len, const CBS& expected)
-{
-    return len == CBS_len(&expected) && (len == 0 || std::memcmp(data, CBS_data(&expected), len) == 0);
-}
-
 // Rebuilds an element from its tag and contents and compares with the input.
 void checkReencodes(unsigned tag, const CBS& contents, const CBS& element)
 {
@@ -28,7 +23,7 @@ void checkReencodes(unsigned tag, const CBS& contents, const CBS& element)
     size_t outLen = 0;
     check(CBB_init(&cbb, 0) && CBB_add_asn1(&cbb, &child, tag) &&
           CBB_add_bytes(&child, CBS_data(&contents), CBS_len(&contents)) && CBB_finish(&cbb, &out, &outLen));
-    check(sameBytes(out, outLen, element));
+    nvs_fuzz::checkSameBytes(out, outLen, CBS_data(&element), CBS_len(&element), "element rebuilt from its contents");
     std::free(out);
 }
 
@@ -38,7 +33,7 @@ template <typename Writer> void checkWriter(Writer writer, const CBS& element)
     uint8_t* out = nullptr;
     size_t outLen = 0;
     check(CBB_init(&cbb, 0) && writer(&cbb) && CBB_finish(&cbb, &out, &outLen));
-    check(sameBytes(out, outLen, element));
+    nvs_fuzz::checkSameBytes(out, outLen, CBS_data(&element), CBS_len(&element), "element written from its value");
     std::free(out);
 }
 

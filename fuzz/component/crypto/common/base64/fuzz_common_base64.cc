@@ -3,7 +3,6 @@
 // any over-read), writes what its length function promised, and encoding
 // round-trips.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "base64.h"
@@ -30,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(base64encode(encoded.data(), reinterpret_cast<const char*>(data), len) == static_cast<int>(encoded.size()));
     std::vector<char> back(static_cast<size_t>(base64decode_len(encoded.data(), encoded.size())));
     check(base64decode(back.data(), encoded.data(), encoded.size()) == len);
-    check(size == 0 || std::memcmp(back.data(), data, size) == 0);
+    nvs_fuzz::checkSameBytes(reinterpret_cast<const uint8_t*>(back.data()), size, data, size,
+                             "input encoded and decoded again");
     return 0;
 }

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const FileFormatType type = helper.UpdateOptionalPeHeaderChecksum(ref.get(), checksum, offset, 4096);
     if (type == FileFormatType::None)
     {
-        check(io->data == content);
+        nvs_fuzz::checkSameBytes(io->data, content, "content the update found no PE in");
         return 0;
     }
     check(offset + 4 <= size);
@@ -67,6 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(masked->Read(got.data() + at, piece, read) == 0 && read == piece);
         at += piece;
     }
-    check(got == expected);
+    nvs_fuzz::checkSameBytes(got, expected, "masked view against the content with the field zeroed");
     return 0;
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         blob_t octets;
         check(utils::ObjectIdentifierFromString(text.c_str(), octets));
-        check(const_blob_range_t(octets) == input);
+        nvs_fuzz::checkSameBytes(octets, input, "OID octets read back from their text");
     }
 
     const std::string asText(reinterpret_cast<const char*>(data), size);
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(utils::ObjectIdentifierToString(fromText, normal));
         blob_t again;
         check(utils::ObjectIdentifierFromString(normal.c_str(), again));
-        check(const_blob_range_t(again) == const_blob_range_t(fromText));
+        nvs_fuzz::checkSameBytes(again, fromText, "OID octets read back from their normal text");
     }
 
     try
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             blob_t second;
             check(Rebuild(first, second));
-            check(const_blob_range_t(first) == const_blob_range_t(second));
+            nvs_fuzz::checkSameBytes(first, second, "TBSCertificate rebuilt from its own rebuild");
         }
     }
     catch (const urx::CheckFailedException&)
