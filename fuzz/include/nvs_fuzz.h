@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace nvs_fuzz
@@ -36,6 +37,22 @@ inline void check(bool condition)
     va_end(args);
     std::fputc('\n', stderr);
     __builtin_trap();
+}
+
+// checkEqual traps unless |a| and |b|, two answers that must agree (one
+// question put two ways, or a value against the one it must be), are equal,
+// and says |what| and both. They are integers, enumerations or truth values of
+// one type; a caller casts where its two differ.
+template <typename T> void checkEqual(T a, T b, const char* what)
+{
+    static_assert(std::is_integral<T>::value || std::is_enum<T>::value, "checkEqual compares numbers");
+    if (a == b)
+        return;
+    using Number =
+        typename std::conditional_t<std::is_enum<T>::value, std::underlying_type<T>, std::common_type<T>>::type;
+    if (std::is_signed<Number>::value)
+        fail("%s: %lld against %lld", what, static_cast<long long>(a), static_cast<long long>(b));
+    fail("%s: %llu against %llu", what, static_cast<unsigned long long>(a), static_cast<unsigned long long>(b));
 }
 
 // checkSameBytes traps unless the |aSize| bytes at |a| and the |bSize| bytes

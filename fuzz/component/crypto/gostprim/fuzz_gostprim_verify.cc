@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             GostPrim_Verify(curve, pub.data(), pub.size(), digest.data(), digest.size(), sig.data(), sig.size());
         check(rc == GOST_OK || rc == GOST_SIGNATURE_INVALID);
         if (!tamper)
-            check((rc == GOST_OK) == !infinity);
+            nvs_fuzz::checkEqual(rc == GOST_OK, !infinity, "check of the signature as built");
 
         // libgcrypt's check of the same numbers, big-endian.
         const Bytes point = [&]
@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool inRange = gcry_mpi_cmp_ui(rr, 0) > 0 && gcry_mpi_cmp(rr, q) < 0 && gcry_mpi_cmp_ui(ss, 0) > 0 &&
                              gcry_mpi_cmp(ss, q) < 0;
         if (inRange)
-            check((gcry_pk_verify(gsig, gdata, gpub) == 0) == (rc == GOST_OK));
+            nvs_fuzz::checkEqual(rc == GOST_OK, gcry_pk_verify(gsig, gdata, gpub) == 0, "check against libgcrypt's");
         else
             check(rc == GOST_SIGNATURE_INVALID);
         gcry_mpi_release(rr);

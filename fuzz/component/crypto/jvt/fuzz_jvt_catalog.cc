@@ -49,13 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     JvtResult byBuffer = JvtLoadSignaturesCatalogByBuffer(verifier, body.data(), body.size());
     size_t attached = verifier->hashCatalogsList->hashCatalogItemsSize;
-    if ((byBuffer == jvtOk) != (attached == 1))
-        __builtin_trap();
+    nvs_fuzz::checkEqual(byBuffer == jvtOk, attached == 1, "catalog loaded and one catalog attached");
 
     Source source{&body, uint32_t(body.size() % 7 + 1)};
     JvtResult byCallback = JvtLoadSignaturesCatalogByCallback(verifier, ReadChunked, &source);
-    if (!body.empty() && byCallback != byBuffer)
-        __builtin_trap();
+    if (!body.empty())
+        nvs_fuzz::checkEqual(byCallback, byBuffer, "catalog loaded by callback and by buffer");
 
     // Look every listed digest up; each lookup must end in a verdict.
     const JvtHashCatalogsList* catalogs = verifier->hashCatalogsList;

@@ -209,15 +209,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t modelPosition = 0;
     size_t modelSize = 0;
     const int modelFound = modelLast(stream, &modelPosition, &modelSize);
-    check(a.result == (modelFound ? jvtOk : jvtSignatureNotFound));
-    check(!modelFound || (a.position == modelPosition && a.size == modelSize));
-    check(b.result == a.result);
-    check(a.total == stream.size() && b.total == a.total);
+    nvs_fuzz::checkEqual(a.result, static_cast<JvtResult>(modelFound ? jvtOk : jvtSignatureNotFound),
+                         "whole scan against the model");
+    if (modelFound)
+    {
+        nvs_fuzz::checkEqual(a.position, file_pos_t{modelPosition}, "container position of the scan and the model");
+        nvs_fuzz::checkEqual(size_t{a.size}, modelSize, "container size of the scan and the model");
+    }
+    nvs_fuzz::checkEqual(b.result, a.result, "cut and whole scan");
+    nvs_fuzz::checkEqual(a.total, file_size_t{stream.size()}, "size the scan read against the stream's");
+    nvs_fuzz::checkEqual(b.total, a.total, "size read by the cut and the whole scan");
     nvs_fuzz::checkSameBytes(b.whole, a.whole, "whole-stream hash of the cut and the whole scan");
     nvs_fuzz::checkSameBytes(a.whole, digest(stream.data(), stream.size()), "whole-stream hash against the stream's");
     if (a.result == jvtOk)
     {
-        check(b.position == a.position && b.size == a.size);
+        nvs_fuzz::checkEqual(b.position, a.position, "container position of the cut and the whole scan");
+        nvs_fuzz::checkEqual(b.size, a.size, "container size of the cut and the whole scan");
         nvs_fuzz::checkSameBytes(b.container, a.container, "container of the cut and the whole scan");
         check(a.position + a.size <= stream.size());
         nvs_fuzz::checkSameBytes(a.container.data(), a.container.size(), stream.data() + a.position, a.container.size(),
@@ -230,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // A container the scan accepts has its frame: it is refused, if at
         // all, for its contents.
         check(pa.result == jvtOk || pa.result == jvtErrInvalidFormat);
-        check(pb.result == pa.result);
+        nvs_fuzz::checkEqual(pb.result, pa.result, "payload of the cut and the whole scan");
         nvs_fuzz::checkSameBytes(pb.bytes, pa.bytes, "payload of the cut and the whole scan");
     }
     else
@@ -248,7 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* at = nullptr;
     size_t found = 0;
     const JvtResult result = JvtFindSignatureContainer(stream.data(), stream.size(), &at, &found);
-    check(result == masked.result);
+    nvs_fuzz::checkEqual(result, masked.result, "buffer search against the scan of the masked reader");
     if (result == jvtOk)
         check(at == stream.data() + masked.position && found == masked.size);
     else

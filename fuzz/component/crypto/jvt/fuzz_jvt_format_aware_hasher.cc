@@ -35,7 +35,7 @@ Digest HashInPieces(const uint8_t* data, size_t size, size_t piece)
 
 void checkSame(const Digest& a, const Digest& b, const char* what)
 {
-    check(a.format == b.format);
+    nvs_fuzz::checkEqual(a.format, b.format, what);
     nvs_fuzz::checkSameBytes(a.bytes, sizeof(a.bytes), b.bytes, sizeof(b.bytes), what);
 }
 

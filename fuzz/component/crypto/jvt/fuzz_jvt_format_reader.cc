@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> expected;
     // One read of everything.
     check(readAll(bufferRead, bufferContext, static_cast<uint32_t>(content.size() + 1), &expected));
-    check(expected.size() == content.size());
+    nvs_fuzz::checkEqual(expected.size(), content.size(), "bytes read against the content's size");
     size_t changed = 0;
     for (size_t i = 0; i < content.size(); i++)
         if (expected[i] != content[i])
@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(created == kSourceFailure && context == nullptr);
         return 0;
     }
-    check(created == jvtOk && format == bufferFormat);
+    check(created == jvtOk);
+    nvs_fuzz::checkEqual(format, bufferFormat, "format found through the callback and in the buffer");
     std::vector<uint8_t> seen;
     if (readAll(read, context, piece, &seen))
         nvs_fuzz::checkSameBytes(seen, expected, "callback reader's bytes against the buffer reader's");

@@ -25,7 +25,7 @@ void checkDatabase(const uint8_t* content, uint32_t size)
         check(db == nullptr);
         // A header the id reader refuses fails the load with the same code.
         if (headerResult != jvtOk)
-            check(loadResult == headerResult);
+            nvs_fuzz::checkEqual(loadResult, headerResult, "load of a header the id reader refuses");
         return;
     }
     check(headerResult == jvtOk);
@@ -33,7 +33,8 @@ void checkDatabase(const uint8_t* content, uint32_t size)
     JvtRevocationHierarchyId id{};
     JvtDatetime issued = 0;
     check(JvtRevocationGetDbInfo(db, &id, &issued) == jvtOk);
-    check(id.idSize == header.idSize && id.idSize <= 64);
+    nvs_fuzz::checkEqual(id.idSize, header.idSize, "hierarchy id size of the loader and the reader");
+    check(id.idSize <= 64);
     if (id.idSize == 0)
         check(id.id == nullptr);
     else

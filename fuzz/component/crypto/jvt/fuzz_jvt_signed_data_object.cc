@@ -45,10 +45,10 @@ void checkAttributes(const Input& input, const JvtParsedAttributes& attributes)
             input.within(*static_cast<const CBS*>(JvtListIteratorGetItem(v)));
             ++valueCount;
         }
-        check(valueCount == JvtListGetSize(values));
+        nvs_fuzz::checkEqual(valueCount, JvtListGetSize(values), "attribute values walked and listed");
         ++count;
     }
-    check(count == JvtListGetSize(list));
+    nvs_fuzz::checkEqual(count, JvtListGetSize(list), "attributes walked and listed");
 }
 
 void checkSignedData(const Input& input, const JvtParsedSignedData& signedData, int depth)

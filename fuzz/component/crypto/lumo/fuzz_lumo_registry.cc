@@ -22,8 +22,8 @@ void ReadBack(HLUMO instance, HDATA tree)
     if (needed == 0)
         return;
     std::vector<std::uint8_t> blob(needed);
-    if (LUMO_SerializeRegToBuffer(instance, 0x42, tree, blob.data(), needed) != needed)
-        __builtin_trap();
+    nvs_fuzz::checkEqual(LUMO_SerializeRegToBuffer(instance, 0x42, tree, blob.data(), needed), needed,
+                         "registry written against its measured size");
     HDATA again = nullptr;
     if (LUMO_DeserializeRegBuffer(instance, blob.data(), needed, nullptr, nullptr, 0x42, &again) != LUMO_ERR_OK)
         __builtin_trap();

@@ -62,8 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint32_t stream_result =
             LUMO_HashBufferFindSign(instance, work.data(), static_cast<std::uint32_t>(work.size()), &Read, &source,
                                     stream_hash, 32, &stream_sign, &stream_sign_size, nullptr);
-        if (whole_result != stream_result)
-            __builtin_trap();
+        nvs_fuzz::checkEqual(whole_result, stream_result, "search whole and streamed");
         if (whole_result == LUMO_ERR_OK)
         {
             nvs_fuzz::checkSameBytes(sign, sign_size, stream_sign, stream_sign_size,

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint8_t work[7];
     TPX_dword used_streamed = 0;
     HDATA streamed = DATA_Deserialize(&opt, work, sizeof work, &used_streamed);
-    if ((tree == nullptr) != (streamed == nullptr) || used != used_streamed)
-        std::abort();
+    nvs_fuzz::checkEqual(tree != nullptr, streamed != nullptr, "tree read whole and through the work buffer");
+    nvs_fuzz::checkEqual(used, used_streamed, "bytes used whole and through the work buffer");
     if (streamed)
         DATA_Remove(streamed, nullptr);
 
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             std::vector<uint8_t> out(measured);
             TPX_dword written = 0;
-            if (!DATA_Serialize(tree, nullptr, nullptr, out.data(), measured, &written) || written != measured)
-                std::abort();
+            nvs_fuzz::check(DATA_Serialize(tree, nullptr, nullptr, out.data(), measured, &written));
+            nvs_fuzz::checkEqual(written, measured, "stream written against its measured size");
             HDATA again = DATA_Deserialize(nullptr, out.data(), written, &used);
             if (!again)
                 std::abort();

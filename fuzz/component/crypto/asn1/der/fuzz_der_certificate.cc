@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AsndParsedCertificate validated;
     AsndParsedCertificateInit(&validated);
     const AsndResult result = AsndParseAndValidateCertificate(in, &validated);
-    check(result == validateResult);
+    nvs_fuzz::checkEqual(result, validateResult, "parse-and-validate against parse, then validate");
     if (result == asndErrOk)
     {
         viewsInside(validated);

@@ -214,7 +214,8 @@ void walkTstInfo(CBS input)
     if (visited != asndErrOk)
         check(prepared == visited || prepared == asndErrNotSupported);
     else
-        check(prepared == (checker.critical ? asndErrNotSupported : asndErrOk));
+        nvs_fuzz::checkEqual(prepared, checker.critical ? asndErrNotSupported : asndErrOk,
+                             "TSTInfo record against its visitor");
     if (prepared == asndErrOk)
     {
         inside(&info.policy);
@@ -266,7 +267,7 @@ void walkHashContainer(CBS input)
     AsndHashContainerVisitor visitor;
     check(AsndHashContainerVisitorInit(&visitor, &list) == asndErrOk);
     const AsndResult built = AsndParseHashContainer(input, &visitor.base);
-    check(built == counted);
+    nvs_fuzz::checkEqual(built, counted, "hash container into the tree and through the counter");
     // Whatever was reported before a failure is in the tree too.
     size_t digests = 0, attributes = 0;
     for (size_t i = 0; i < list.hashContainerItemsSize; i++)
@@ -286,8 +287,9 @@ void walkHashContainer(CBS input)
             }
         }
     }
-    check(list.hashContainerItemsSize == counter.containers && digests == counter.digests &&
-          attributes == counter.attributes);
+    nvs_fuzz::checkEqual(list.hashContainerItemsSize, counter.containers, "containers in the tree and counted");
+    nvs_fuzz::checkEqual(digests, counter.digests, "digests in the tree and counted");
+    nvs_fuzz::checkEqual(attributes, counter.attributes, "attributes in the tree and counted");
     AsndParsedHashContainerListClean(&list);
     check(list.hashContainerItems == nullptr && list.hashContainerItemsSize == 0);
 }

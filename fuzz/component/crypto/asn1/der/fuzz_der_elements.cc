@@ -64,7 +64,8 @@ void readOne(const CBS& element, unsigned tag, size_t headerLen)
         AsndParsedBitString bits;
         check(AsndParseBitString(contents, &bits) == asndErrOk);
         for (unsigned bit = 0; bit < 16; bit++)
-            check(CBS_asn1_bitstring_has_bit(&contents, bit) == AsndParsedBitStringAssertBit(&bits, bit));
+            nvs_fuzz::checkEqual(CBS_asn1_bitstring_has_bit(&contents, bit), AsndParsedBitStringAssertBit(&bits, bit),
+                                 "bit of the raw bit string and of the parsed one");
     }
 
     // Structure readers over the element as a parent.

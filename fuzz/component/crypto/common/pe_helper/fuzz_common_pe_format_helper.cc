@@ -41,11 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (i < offset || i >= offset + 4)
             check(io->data[i] == content[i]);
     uint32_t readBack = 0;
-    check(helper.GetOptionalPeHeaderChecksum(ref.get(), readBack) == type);
-    check(readBack == checksum);
+    nvs_fuzz::checkEqual(helper.GetOptionalPeHeaderChecksum(ref.get(), readBack), type,
+                         "format found reading the checksum back");
+    nvs_fuzz::checkEqual(readBack, checksum, "checksum read back");
     uint32_t again = 0;
-    check(helper.UpdateOptionalPeHeaderChecksum(ref.get(), again, offset, 7) == type);
-    check(again == checksum);
+    nvs_fuzz::checkEqual(helper.UpdateOptionalPeHeaderChecksum(ref.get(), again, offset, 7), type,
+                         "format of the second update");
+    nvs_fuzz::checkEqual(again, checksum, "checksum of the second update");
 
     urx::types::blob_t signedData;
     check(helper.ExtractSignedData(ref.get(), signedData) == type);
