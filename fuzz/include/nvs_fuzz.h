@@ -79,6 +79,21 @@ template <typename A, typename B> void checkSameBytes(const A& a, const B& b, co
                    b.size(), what);
 }
 
+// checkInside traps unless the |n| bytes at |at| lie wholly inside the |size|
+// bytes at |data|, and says |what| and where both lie; no bytes (n is 0) lie
+// anywhere. The views a parser hands out must point into what it was given.
+inline void checkInside(const uint8_t* data, size_t size, const uint8_t* at, size_t n, const char* what)
+{
+    // As addresses, so that a view far outside is measured without pointer
+    // arithmetic across objects.
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t from = reinterpret_cast<uintptr_t>(at);
+    if (n == 0 || (from >= begin && from - begin <= size && n <= size - (from - begin)))
+        return;
+    fail("%s: %zu bytes at %p, not inside the %zu bytes at %p", what, n, static_cast<const void*>(at), size,
+         static_cast<const void*>(data));
+}
+
 // Once runs |init| the first time this call site is reached and returns its
 // result then and every time after. Each lambda has a type of its own, so
 // each call site keeps its own result.

@@ -18,14 +18,12 @@ using nvs_fuzz::check;
 
 struct Input
 {
-    const uint8_t* begin;
-    const uint8_t* end;
+    const uint8_t* data;
+    size_t size;
 
     void within(const CBS& view) const
     {
-        if (CBS_len(&view) == 0)
-            return;
-        check(CBS_data(&view) >= begin && CBS_data(&view) + CBS_len(&view) <= end);
+        nvs_fuzz::checkInside(data, size, CBS_data(&view), CBS_len(&view), "view of the parsed signed data");
     }
 };
 
@@ -106,7 +104,7 @@ void checkSignedData(const Input& input, const JvtParsedSignedData& signedData, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Input input{data, data + size};
+    const Input input{data, size};
     JvtParsedSignedData* signedData = nullptr;
     check(JvtParsedSignedData_Create(&signedData) == jvtOk);
     const JvtResult result = JvtParseSignedData(AsndMakeCbs(data, size), signedData);

@@ -15,14 +15,12 @@ namespace
 
 using nvs_fuzz::check;
 
-const uint8_t* g_begin;
-const uint8_t* g_end;
+const uint8_t* g_input;
+size_t g_inputSize;
 
 void inside(const CBS& view)
 {
-    if (CBS_len(&view) == 0)
-        return;
-    check(CBS_data(&view) >= g_begin && CBS_data(&view) + CBS_len(&view) <= g_end);
+    nvs_fuzz::checkInside(g_input, g_inputSize, CBS_data(&view), CBS_len(&view), "view of the certificate record");
 }
 
 void viewsInside(const AsndParsedCertificate& c)
@@ -48,8 +46,8 @@ void viewsInside(const AsndParsedCertificate& c)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    g_begin = data;
-    g_end = data + size;
+    g_input = data;
+    g_inputSize = size;
     CBS in;
     CBS_init(&in, data, size);
 

@@ -32,16 +32,14 @@ namespace
 
 using nvs_fuzz::check;
 
-const uint8_t* g_begin;
-const uint8_t* g_end;
+const uint8_t* g_input;
+size_t g_inputSize;
 
 // A view is empty or lies wholly inside the input.
 void inside(const CBS* view)
 {
     check(view != nullptr);
-    if (CBS_len(view) == 0)
-        return;
-    check(CBS_data(view) >= g_begin && CBS_len(view) <= static_cast<size_t>(g_end - CBS_data(view)));
+    nvs_fuzz::checkInside(g_input, g_inputSize, CBS_data(view), CBS_len(view), "view handed out");
 }
 
 void insideAlgorithm(const AsndAlgorithmIdentifier* algorithm)
@@ -404,8 +402,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!in.takeByte(&selector))
         return 0;
     const std::vector<uint8_t> bytes = in.restCopy();
-    g_begin = bytes.data();
-    g_end = bytes.data() + bytes.size();
+    g_input = bytes.data();
+    g_inputSize = bytes.size();
     CBS input;
     CBS_init(&input, bytes.data(), bytes.size());
     switch (selector % 10)
