@@ -3,7 +3,6 @@
 // were; a success only zeroes, and at most the 20 bytes of the fields.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "PEHeaderOperations.h"
@@ -32,11 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         if (image[i] == before[i])
             continue;
-        if (image[i] != 0)
-            std::abort();
+        nvs_fuzz::check(image[i] == 0);
         ++changed;
     }
-    if (changed > (checksumOnly ? 4u : 20u))
-        std::abort();
+    nvs_fuzz::check(changed <= (checksumOnly ? 4u : 20u));
     return 0;
 }

@@ -69,12 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 const JvtConstBlob& digest = container->hashItems[i].digest;
                 JvtResult r =
                     JvtVerifyHash(verifier, jvtGost3411_2012_256, digest.data, digest.size, nullptr, 0, nullptr);
-                if (r != jvtOk && r != jvtErrUntrusted && r != jvtErrInvalidArgument)
-                    __builtin_trap();
+                nvs_fuzz::check(r == jvtOk || r == jvtErrUntrusted || r == jvtErrInvalidArgument);
             }
         }
     }
-    if (JvtDeleteVerifier(verifier) != jvtOk)
-        __builtin_trap();
+    nvs_fuzz::check(JvtDeleteVerifier(verifier) == jvtOk);
     return 0;
 }

@@ -177,8 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         int steps = 0;
         for (std::uint32_t e = LUMO_ParList_GetFirstObjectError(list, &code); e != 0;
              e = LUMO_ParList_GetNextObjectError(list, e, &code))
-            if (++steps > 16)
-                __builtin_trap();
+            nvs_fuzz::check(++steps <= 16);
         // A second preparation on the same instance.
         (void)LUMO_PrepareRegsSet(instance, list, 0);
     }

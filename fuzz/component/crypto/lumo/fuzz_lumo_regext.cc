@@ -49,8 +49,8 @@ void Listings(HLUMO instance, HLUMOLIST params, std::vector<std::uint8_t>& blob)
                                                          blob.data(), n, &out, &out_size) == LUMO_ERR_OK)
     {
         HDATA again = nullptr;
-        if (LUMO_DeserializeRegBuffer(instance, out, out_size, nullptr, nullptr, header_type, &again) != LUMO_ERR_OK)
-            __builtin_trap();
+        nvs_fuzz::checkEqual(LUMO_DeserializeRegBuffer(instance, out, out_size, nullptr, nullptr, header_type, &again),
+                             LUMO_ERR_OK, "registry with a key added, read again");
         DATA_Remove(again, nullptr);
         LUMO_Free(out);
     }

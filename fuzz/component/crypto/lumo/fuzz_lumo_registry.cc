@@ -25,8 +25,8 @@ void ReadBack(HLUMO instance, HDATA tree)
     nvs_fuzz::checkEqual(LUMO_SerializeRegToBuffer(instance, 0x42, tree, blob.data(), needed), needed,
                          "registry written against its measured size");
     HDATA again = nullptr;
-    if (LUMO_DeserializeRegBuffer(instance, blob.data(), needed, nullptr, nullptr, 0x42, &again) != LUMO_ERR_OK)
-        __builtin_trap();
+    nvs_fuzz::checkEqual(LUMO_DeserializeRegBuffer(instance, blob.data(), needed, nullptr, nullptr, 0x42, &again),
+                         LUMO_ERR_OK, "registry written and read again");
     DATA_Remove(again, nullptr);
 }
 

@@ -11,6 +11,8 @@
 namespace
 {
 
+using nvs_fuzz::check;
+
 struct Source
 {
     const uint8_t* data;
@@ -38,8 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> whole(data, data + size);
     TPX_dword used = 0;
     HDATA tree = DATA_Deserialize(nullptr, whole.data(), static_cast<TPX_dword>(size), &used);
-    if (used > size)
-        std::abort();
+    check(used <= size);
 
     // The same bytes through a 7-byte work buffer must give the same verdict.
     Source src{data, size, 0};
@@ -61,11 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         {
             std::vector<uint8_t> out(measured);
             TPX_dword written = 0;
-            nvs_fuzz::check(DATA_Serialize(tree, nullptr, nullptr, out.data(), measured, &written));
+            check(DATA_Serialize(tree, nullptr, nullptr, out.data(), measured, &written));
             nvs_fuzz::checkEqual(written, measured, "stream written against its measured size");
             HDATA again = DATA_Deserialize(nullptr, out.data(), written, &used);
-            if (!again)
-                std::abort();
+            check(again != nullptr);
             DATA_Remove(again, nullptr);
         }
         DATA_Remove(tree, nullptr);
