@@ -4,11 +4,11 @@
 // converts the same way again.
 #include <clocale>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <typeinfo>
 
+#include "nvs_fuzz.h"
 #include "text_converters.h"
 
 namespace
@@ -19,19 +19,13 @@ using Utf16 = urx::text::detail::Utf16CharConverterBase<char16_t>;
 using urx::types::string16_t;
 using urx::types::string8_t;
 
-const bool g_locale = std::setlocale(LC_ALL, "C.UTF-8") != nullptr;
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
+using nvs_fuzz::check;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    (void)g_locale;
+    nvs_fuzz::Once([] { return std::setlocale(LC_ALL, "C.UTF-8") != nullptr; });
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     // UTF-8 to UTF-16 and back: a second round gives the same units.
@@ -47,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     else
     {
-        check(rc == urx::result_code::eInvalidArgument);
+        nvs_fuzz::checkEqual(rc, urx::result_t{urx::result_code::eInvalidArgument}, "UTF-8 refused");
         check(std::u16string(units.c_str(), units.size()) == u"previous");
     }
 

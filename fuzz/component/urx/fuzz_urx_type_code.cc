@@ -10,9 +10,9 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
+#include "nvs_fuzz.h"
 #include "urx_rtti.h"
 
 namespace
@@ -26,23 +26,22 @@ const urx::rtti::detail::TypeDescriptor g_int{reinterpret_cast<const uint8_t*>(g
 // One entry for every 32-bit index: 32 GiB of address space reserved, of
 // which only the first page is written; the other entries read as null from
 // pages that are never given memory.
-struct Table
-{
-    const void** entries;
-    Table()
-    {
-        const size_t bytes = (size_t{1} << 32) * sizeof(const void*);
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (p == MAP_FAILED)
-            std::abort();
-        entries = static_cast<const void**>(p);
-        for (size_t i = 0; i < 256; ++i)
-            entries[i] = &g_int;
-    }
-};
-const Table g_table;
+const void** g_table;
 
-const bool g_trapsReturn = std::signal(SIGTRAP, SIG_IGN) != SIG_ERR;
+// Reserves the table and lets the assertions' traps return; false when the
+// table cannot be had.
+bool SetUp()
+{
+    const size_t bytes = (size_t{1} << 32) * sizeof(const void*);
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+    g_table = static_cast<const void**>(p);
+    for (size_t i = 0; i < 256; ++i)
+        g_table[i] = &g_int;
+    std::signal(SIGTRAP, SIG_IGN);
+    return true;
+}
 
 // Walks a view; returns the number of nodes seen.
 struct Walk
@@ -88,11 +87,11 @@ struct Walk
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    (void)g_trapsReturn;
+    nvs_fuzz::check(nvs_fuzz::Once([] { return SetUp(); }));
     if (size == 0 || size > 4096)
         return 0;
     type_t type;
-    type.refs = g_table.entries;
+    type.refs = g_table;
     type.size = 16;
     type.traits = urx::rtti::None;
     type.flags = urx::rtti::NoFlags;

@@ -2,10 +2,10 @@
 // the certificates it is given: any input either reads or throws
 // std::runtime_error, and what it reads lies inside the input.
 #include "cmskit.h"
+#include "nvs_fuzz.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace
@@ -20,13 +20,12 @@ bool Within(const nvs::cmskit::Bytes& part, const nvs::cmskit::Bytes& whole)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const nvs::cmskit::Bytes input(data, data + size);
+    const nvs::cmskit::Bytes input = nvs_fuzz::Input(data, size).restCopy();
     try
     {
         const nvs::cmskit::CertificateFields fields = nvs::cmskit::ReadCertificate(input);
-        if (!Within(fields.subjectKeyIdentifier, input) || !Within(fields.issuer, input) || fields.issuer.empty() ||
-            !Within(fields.serialNumber, input))
-            std::abort();
+        nvs_fuzz::check(Within(fields.subjectKeyIdentifier, input) && Within(fields.issuer, input) &&
+                        !fields.issuer.empty() && Within(fields.serialNumber, input));
     }
     catch (const std::runtime_error&)
     {
