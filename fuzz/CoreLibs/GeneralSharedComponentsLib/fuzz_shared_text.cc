@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <regex>
 #include <string>
 
@@ -12,20 +11,22 @@
 
 #include "Conversion.h"
 #include "PathMasks.h"
+#include "nvs_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
+    nvs_fuzz::Input in(data, size);
+    std::uint8_t decoder = 0;
+    if (!in.takeByte(&decoder))
         return 0;
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (data[0] % 4)
+    const std::string text(reinterpret_cast<const char*>(in.data()), in.left());
+    switch (decoder % 4)
     {
     case 0:
     {
         // UTF-8: decoded units are at most 0x1FFFFF, whose encoding decodes back.
         const std::wstring wide = nvs::convert(text, 0);
-        if (nvs::convert(nvs::convert(wide, 0), 0) != wide)
-            std::abort();
+        nvs_fuzz::check(nvs::convert(nvs::convert(wide, 0), 0) == wide);
         break;
     }
     case 1:
@@ -33,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try
         {
             const auto bytes = nvs::convertHexStringToByteSeq(text);
-            if (nvs::convertHexStringToByteSeq(nvs::convertByteSeqToHexString(bytes, (data[0] & 4) != 0)) != bytes)
-                std::abort();
+            nvs_fuzz::checkSameBytes(
+                nvs::convertHexStringToByteSeq(nvs::convertByteSeqToHexString(bytes, (decoder & 4) != 0)), bytes,
+                "bytes through their hexadecimal text");
         }
         catch (const std::runtime_error&)
         {
@@ -46,11 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try
         {
             const auto bytes = nvs::base64Decode(text);
-            if (nvs::base64Decode(nvs::base64Encode(bytes)) != bytes)
-                std::abort();
+            nvs_fuzz::checkSameBytes(nvs::base64Decode(nvs::base64Encode(bytes)), bytes, "bytes through their base64");
             // accepted text is ASCII, so the wide form reads the same
-            if (nvs::base64Decode(nvs::convert(text, 0)) != bytes)
-                std::abort();
+            nvs_fuzz::checkSameBytes(nvs::base64Decode(nvs::convert(text, 0)), bytes, "base64 read from wide text");
         }
         catch (const boost::archive::iterators::dataflow_exception&)
         {
@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           : std::wstring(1, c);
             const std::wregex reference(expression,
                                         std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
-            if (std::regex_match(name, reference) != matched)
-                __builtin_trap();
+            nvs_fuzz::checkEqual(std::regex_match(name, reference), matched, "expression against the mask matcher");
         }
         break;
     }

@@ -9,31 +9,33 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
 #include "Conversion.h"
 #include "LoggerDateTime.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    // mktime reads local time: the same for every run.
-    setenv("TZ", "UTC", 1);
-    tzset();
-    return 0;
-}
+#include "nvs_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size == 0)
+    nvs_fuzz::Once(
+        []
+        {
+            // mktime reads local time: the same for every run.
+            setenv("TZ", "UTC", 1);
+            tzset();
+            return true;
+        });
+    nvs_fuzz::Input in(data, size);
+    std::uint8_t parser = 0;
+    if (!in.takeByte(&parser))
         return 0;
-    const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string input(reinterpret_cast<const char*>(in.data()), in.left());
     const std::size_t split = input.find('\n');
     const std::wstring format = nvs::convert(input.substr(0, split), 0);
     const std::wstring text = split == std::string::npos ? std::wstring() : nvs::convert(input.substr(split + 1), 0);
 
-    if (data[0] % 2 == 0)
+    if (parser % 2 == 0)
     {
         try
         {
@@ -51,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // "%F" writes the fraction only when there is one and reads it when
         // present; the facet does not read its own "%f" output back.
         static const std::wstring kFull = L"%Y-%m-%d %H:%M:%S%F";
-        if (getDateTime(getDateTime(time, kFull), kFull) != time)
-            std::abort();
+        const std::wstring written = getDateTime(time, kFull);
+        const boost::posix_time::ptime again = getDateTime(written, kFull);
+        if (again != time)
+            nvs_fuzz::fail("time written as \"%s\" reads back as \"%s\"", nvs::convert(written, 0).c_str(),
+                           nvs::convert(getDateTime(again, kFull), 0).c_str());
     }
     return 0;
 }
