@@ -8,23 +8,25 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "JvtWrapper.h"
 #include "LumoLibWrapper.h"
+#include "nvs_fuzz.h"
 
 namespace
 {
+
+using nvs_fuzz::check;
+
 // The bytes as a file that only this process sees.
 struct MemoryFile
 {
     explicit MemoryFile(const std::vector<uint8_t>& bytes) : fd(memfd_create("fuzz", 0))
     {
-        if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-            std::abort();
+        check(fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
     }
     ~MemoryFile() { close(fd); }
     std::wstring path() const
@@ -35,8 +37,7 @@ struct MemoryFile
     std::vector<uint8_t> contents() const
     {
         std::vector<uint8_t> out(static_cast<size_t>(lseek(fd, 0, SEEK_END)));
-        if (!out.empty() && pread(fd, out.data(), out.size(), 0) != static_cast<ssize_t>(out.size()))
-            std::abort();
+        check(out.empty() || pread(fd, out.data(), out.size(), 0) == static_cast<ssize_t>(out.size()));
         return out;
     }
     int fd;
@@ -47,27 +48,25 @@ void checkCrop(const std::vector<uint8_t>& bytes, size_t foundAt, bool found, bo
 {
     if (!cropped || !found)
     {
-        if (after != bytes)
-            std::abort();
+        nvs_fuzz::checkSameBytes(after, bytes, "file the key-registry crop left as it was");
         return;
     }
-    if (after.size() != foundAt || !std::equal(after.begin(), after.end(), bytes.begin()))
-        std::abort();
+    nvs_fuzz::checkEqual(after.size(), foundAt, "size cropped to against where the search found the signature");
+    nvs_fuzz::checkSameBytes(after.data(), after.size(), bytes.data(), after.size(), "bytes the crop kept");
 }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<uint8_t> bytes(data, data + size);
+    const std::vector<uint8_t> bytes = nvs_fuzz::Input(data, size).restCopy();
 
     static nvs::crypto::JvtWrapper jvt;
     try
     {
         const auto at = jvt.findSignatureInBuffer(bytes);
-        if (at < bytes.begin() || at > bytes.end())
-            std::abort();
-        if ((at != bytes.end()) != jvt.isSignatureExists(bytes))
-            std::abort();
+        check(at >= bytes.begin() && at <= bytes.end());
+        nvs_fuzz::checkEqual(at != bytes.end(), jvt.isSignatureExists(bytes), "signature found and said to exist");
     }
     catch (const std::exception&)
     {
@@ -86,10 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         // The stream search reads the file without format-aware masking, so
         // only its own result is compared with the cut.
-        if (cropped && file.contents().size() > bytes.size())
-            std::abort();
-        if (!cropped && file.contents() != bytes)
-            std::abort();
+        if (cropped)
+            check(file.contents().size() <= bytes.size());
+        else
+            nvs_fuzz::checkSameBytes(file.contents(), bytes, "file the container-signature crop left as it was");
     }
 
     static nvs::crypto::Lumo lumo(LUMO_GOST_2012);
@@ -101,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto position = lumo.findSignatureInBuffer(bytes, signature);
         found = position != bytes.end();
         foundAt = static_cast<size_t>(position - bytes.begin());
-        if (found && signature.empty())
-            std::abort();
+        check(!found || !signature.empty());
     }
     catch (const std::exception&)
     {
