@@ -1,8 +1,8 @@
-// The prologue every fuzz target repeats: the oracle's trap and the message
-// before it, a library set up once, the input cut into fields and exactly
-// sized copies, and the reads a byte-source callback makes over those copies;
-// and the comparisons its oracles repeat, which say what differed. Header-only
-// and free of any library, so that targets and their seed makers can share it.
+// What every fuzz target repeats: the oracle's trap, and the comparisons its
+// oracles make, which say what differed before they trap; a library set up
+// once; the input cut into fields and exactly sized copies; and the reads a
+// byte-source callback makes over those copies. Header-only and free of any
+// library, so that targets and their seed makers can share it.
 #ifndef NVS_FUZZ_H
 #define NVS_FUZZ_H
 
@@ -19,7 +19,8 @@ namespace nvs_fuzz
 {
 
 // check traps when |condition| is false: a broken oracle stops the fuzzer on
-// the input that broke it.
+// the input that broke it. Where two things are compared, the helpers below
+// also say what differed.
 inline void check(bool condition)
 {
     if (!condition)
