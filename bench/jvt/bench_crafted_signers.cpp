@@ -58,9 +58,9 @@
 #include <boost/filesystem.hpp>
 
 #include "ChildRun.h"
-#include "bytestring.h"
 #include "cert_builder.h"
 #include "cmskit.h"
+#include "craftkit.h"
 #include "jvt.h"
 #include "jvt_container.h"
 #include "nstdc.h"
@@ -110,70 +110,16 @@ Bytes mixedName(const std::string& name)
     return mixed;
 }
 
-Bytes tlv(std::uint8_t tag, const Bytes& contents)
-{
-    Bytes out{tag};
-    const std::size_t n = contents.size();
-    if (n < 0x80)
-    {
-        out.push_back(static_cast<std::uint8_t>(n));
-    }
-    else
-    {
-        Bytes length;
-        for (std::size_t v = n; v != 0; v >>= 8)
-            length.insert(length.begin(), static_cast<std::uint8_t>(v));
-        out.push_back(static_cast<std::uint8_t>(0x80 | length.size()));
-        out.insert(out.end(), length.begin(), length.end());
-    }
-    out.insert(out.end(), contents.begin(), contents.end());
-    return out;
-}
-
 // A SignedData element whose signer infos are those of |signedData| repeated
 // in turn until there are |count|: each signer info is signed once, however
 // many copies the signature holds.
 Bytes withSignerInfos(const Bytes& signedData, std::size_t count)
 {
-    CBS in, body;
-    CBS_init(&in, signedData.data(), signedData.size());
-    if (!CBS_get_asn1(&in, &body, CBS_ASN1_SEQUENCE))
-        throw std::runtime_error("not a SignedData");
-    std::vector<CBS> fields;
-    while (CBS_len(&body) != 0)
-    {
-        CBS element;
-        unsigned tag = 0;
-        size_t header = 0;
-        if (!CBS_get_any_asn1_element(&body, &element, &tag, &header))
-            throw std::runtime_error("malformed SignedData");
-        fields.push_back(element);
-    }
-    CBS set = fields.back(), infos;
-    if (!CBS_get_asn1(&set, &infos, CBS_ASN1_SET))
-        throw std::runtime_error("no signer infos");
-    std::vector<CBS> signers;
-    while (CBS_len(&infos) != 0)
-    {
-        CBS element;
-        unsigned tag = 0;
-        size_t header = 0;
-        if (!CBS_get_any_asn1_element(&infos, &element, &tag, &header))
-            throw std::runtime_error("malformed signer info");
-        signers.push_back(element);
-    }
-    Bytes repeated;
+    const std::vector<Bytes> signers = nvs::craftkit::SignerInfosOf(signedData);
+    std::vector<Bytes> repeated;
     for (std::size_t i = 0; i < count; ++i)
-    {
-        const CBS& s = signers[i % signers.size()];
-        repeated.insert(repeated.end(), CBS_data(&s), CBS_data(&s) + CBS_len(&s));
-    }
-    Bytes contents;
-    for (std::size_t i = 0; i + 1 < fields.size(); ++i)
-        contents.insert(contents.end(), CBS_data(&fields[i]), CBS_data(&fields[i]) + CBS_len(&fields[i]));
-    const Bytes setOf = tlv(0x31, repeated);
-    contents.insert(contents.end(), setOf.begin(), setOf.end());
-    return tlv(0x30, contents);
+        repeated.push_back(signers[i % signers.size()]);
+    return nvs::craftkit::WithSignerInfos(signedData, repeated);
 }
 
 // One key per level of a chain, shared by every chain: certificates differ
