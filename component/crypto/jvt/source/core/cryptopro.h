@@ -30,13 +30,15 @@ JvtResult JvtCryptoPro_CheckSign(JvtSignatureAlgorithmId signatureAlgorithm, con
 /* The largest digest the library's hashers give (Streebog-512). */
 #define JvtMaxDigestSize 64
 
-/* JvtReadGost2012IssuerKey reads what checking a signature under |issuer|'s
- * key takes: the digest its key names (or its parameter set implies), the
- * signature algorithm of its parameter set and the raw key (a view into the
- * certificate). jvtErrInvalidFormat when the key or its parameters cannot be
- * used; the outputs are then undefined. */
-JvtResult JvtReadGost2012IssuerKey(const AsndParsedCertificate* issuer, JvtHashAlgorithmId* hashAlgorithm,
-                                   JvtSignatureAlgorithmId* signatureAlgorithm, CBS* publicKey);
+/* JvtReadGost2012Link reads what checking |child|'s signature under
+ * |issuer|'s key takes: the digest the key names (or its parameter set
+ * implies), the signature algorithm of its parameter set and the raw key (a
+ * view into the issuer). jvtErrInvalidFormat when the key or its parameters
+ * cannot be used, jvtErrInvalidSignature for an empty or partial-byte
+ * signature value; the outputs are then undefined. */
+JvtResult JvtReadGost2012Link(const AsndParsedCertificate* issuer, const AsndParsedCertificate* child,
+                              JvtHashAlgorithmId* hashAlgorithm, JvtSignatureAlgorithmId* signatureAlgorithm,
+                              CBS* publicKey);
 
 /* JvtDigestOfBytes hashes |size| bytes at |data| with |hashAlgorithm| into
  * |digest|, its size in |*digestSize|. Fails as JvtCryptoPro_CreateHasher,

@@ -79,8 +79,9 @@ JvtResult JvtCheckSign(JvtSignatureAlgorithmId signatureAlgorithm, const uint8_t
     return result;
 }
 
-JvtResult JvtReadGost2012IssuerKey(const AsndParsedCertificate* issuer, JvtHashAlgorithmId* hashAlgorithm,
-                                   JvtSignatureAlgorithmId* signatureAlgorithm, CBS* publicKey)
+JvtResult JvtReadGost2012Link(const AsndParsedCertificate* issuer, const AsndParsedCertificate* child,
+                              JvtHashAlgorithmId* hashAlgorithm, JvtSignatureAlgorithmId* signatureAlgorithm,
+                              CBS* publicKey)
 {
     const AsndParsedTbsCertificate* tbs = &issuer->parsedTbsCertificate;
     CBS paramSet;
@@ -106,6 +107,8 @@ JvtResult JvtReadGost2012IssuerKey(const AsndParsedCertificate* issuer, JvtHashA
         return jvtErrInvalidFormat;
     if (AsndParseEncodedPublicKeyForGost2012(tbs->subjectPublicKey, publicKey) != asndErrOk)
         return jvtErrInvalidFormat;
+    if (CBS_len(&child->signatureValue) == 0 || child->signatureUnusedBits != 0)
+        return jvtErrInvalidSignature;
     return jvtOk;
 }
 
@@ -134,13 +137,10 @@ JvtResult JvtCheckGost2012CertificateSign(const AsndParsedCertificate* parentCer
     JvtHashAlgorithmId hashAlgorithm = jvtHashAlgorithmInvalid;
     JvtSignatureAlgorithmId signatureAlgorithm = jvtInvalidSignatureAlgorithmId;
     CBS publicKey;
-    JvtResult result = JvtReadGost2012IssuerKey(parentCertificate, &hashAlgorithm, &signatureAlgorithm, &publicKey);
+    JvtResult result =
+        JvtReadGost2012Link(parentCertificate, childCertificate, &hashAlgorithm, &signatureAlgorithm, &publicKey);
     if (result != jvtOk)
         return result;
-
-    if (CBS_len(&childCertificate->signatureValue) == 0 || childCertificate->signatureUnusedBits != 0)
-        return jvtErrInvalidSignature;
-
     uint8_t digest[JvtMaxDigestSize];
     size_t digestSize = 0;
     result = JvtDigestOfBytes(hashAlgorithm, CBS_data(&childCertificate->tbsCertificateBody),

@@ -273,11 +273,9 @@ JvtResult JvtSignatureChecks_CheckCertificateSign(JvtSignatureChecks* checks, co
     JvtHashAlgorithmId hashAlgorithm = jvtHashAlgorithmInvalid;
     JvtSignatureAlgorithmId signatureAlgorithm = jvtInvalidSignatureAlgorithmId;
     CBS key;
-    JvtResult result = JvtReadGost2012IssuerKey(parent, &hashAlgorithm, &signatureAlgorithm, &key);
+    JvtResult result = JvtReadGost2012Link(parent, child, &hashAlgorithm, &signatureAlgorithm, &key);
     if (result != jvtOk)
         return result;
-    if (CBS_len(&child->signatureValue) == 0 || child->signatureUnusedBits != 0)
-        return jvtErrInvalidSignature;
     uint8_t digest[JvtMaxDigestSize];
     size_t digestSize = 0;
     result = DigestOf(checks, hashAlgorithm, &child->tbsCertificateBody, digest, &digestSize);

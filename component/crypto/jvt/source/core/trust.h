@@ -133,10 +133,10 @@ extern "C"
      * root of the anchors is reported incomplete without any signature check.
      * Links are then checked from the root down, so that each check is made
      * with a key that the root already vouches for; of several broken links
-     * the one nearest the root is reported. |outCertificateChain| must be empty and receives borrowed pointers. Returns
-     * 0 (the verdict lies with the controller), jvtErrInvalidArgument, or the
-     * first negative result of a controller slot, the revocation checker or a
-     * list operation. */
+     * the one nearest the root is reported. |outCertificateChain| must be
+     * empty and receives borrowed pointers. Returns 0 (the verdict lies with
+     * the controller), jvtErrInvalidArgument, or the first negative result of
+     * a controller slot, the revocation checker or a list operation. */
     JvtResult BuildCertificateChain(JvtVerificationControllerInterface* controller, der_time_t timestamp,
                                     const JvtList* parsedCertificates, const CBS* authorityKeyIdentifier,
                                     JvtList* outCertificateChain);
